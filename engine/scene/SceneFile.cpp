@@ -1,0 +1,287 @@
+#include "engine/scene/SceneFile.h"
+
+#include "engine/scene/AssetStore.h"
+#include "engine/scene/Clone.h"
+#include "engine/scene/Codec.h"
+#include "engine/scene/Scene.h"
+#include "engine/scene/TypeInfo.h"
+
+#include <set>
+
+namespace engine {
+namespace {
+
+std::set<std::string>& settingKeys() {
+    static std::set<std::string> keys;
+    return keys;
+}
+
+const std::set<std::string> kObjectKeys = {"name", "tag", "layer", "active", "position", "rotation", "scale",
+                                           "components", "children", "template", "set", "hideFlags"};
+
+/// Building state shared by scenes and templates.
+struct Build {
+    AssetStore& assets;
+    std::string file;
+    Scene& scene;
+    ReadContext ctx;
+    std::string error;
+
+    // "file: object/path: Type.field: message"
+    bool fail(const std::string& objectPath, const std::string& message) {
+        error = file + ": " + (objectPath.empty() ? "" : objectPath + ": ") + message;
+        return false;
+    }
+    bool failField(const std::string& objectPath) { return fail(objectPath, ctx.error); }
+
+    bool readVec3(const nlohmann::json& v, Vector3& out, const std::string& path, const char* key) {
+        float f[3];
+        ctx.fieldPath = key;
+        if (!detail::readFloats<3>(v, f, ctx)) return failField(path);
+        out = {f[0], f[1], f[2]};
+        return true;
+    }
+
+    bool readComponent(const nlohmann::json& spec, GameObject& obj, const std::string& path) {
+        if (!spec.is_object() || !spec.contains("type") || !spec["type"].is_string())
+            return fail(path, "a component needs a \"type\"");
+        std::string typeName = spec["type"].get<std::string>();
+        const TypeInfo* type = TypeRegistry::find(typeName);
+        if (!type || type->kind() != TypeInfo::Kind::Component)
+            return fail(path, "unknown component type '" + typeName + "'");
+        Component* c = nullptr;
+        if (type == &typeOf<Transform>())
+            c = &obj.transform();
+        else if (!type->canCreate())
+            return fail(path, "component type '" + typeName + "' cannot be added");
+        else
+            c = obj.addComponent(*type);
+        ctx.location = path;
+        nlohmann::json fields = spec;
+        fields.erase("type");
+        if (fields.contains("enabled")) {
+            if (!fields["enabled"].is_boolean()) return fail(path, typeName + ".enabled: expected true or false");
+            c->setEnabled(fields["enabled"].get<bool>());
+            fields.erase("enabled");
+        }
+        ctx.fieldPath = typeName;
+        if (!readGroup(*type, c, fields, ctx, false)) return failField(path);
+        return true;
+    }
+
+    /// Applies "child/path/Type.field.sub": value inside `root`.
+    bool applySet(GameObject& root, const std::string& key, const nlohmann::json& value, const std::string& path) {
+        size_t slash = key.rfind('/');
+        std::string objPath = slash == std::string::npos ? "" : key.substr(0, slash);
+        std::string rest = slash == std::string::npos ? key : key.substr(slash + 1);
+        GameObject* target = &root;
+        if (!objPath.empty()) {
+            Transform* t = root.transform().find(objPath);
+            if (!t) return fail(path, "set '" + key + "': no child '" + objPath + "'");
+            target = &t->gameObject();
+        }
+        size_t dot = rest.find('.');
+        if (dot == std::string::npos) return fail(path, "set '" + key + "': expected Component.field");
+        std::string typeSpec = rest.substr(0, dot), fieldPath = rest.substr(dot + 1);
+        int index = 1;
+        if (size_t hash = typeSpec.find('#'); hash != std::string::npos) {
+            index = std::atoi(typeSpec.c_str() + hash + 1);
+            typeSpec.resize(hash);
+        }
+        const TypeInfo* type = TypeRegistry::find(typeSpec);
+        if (!type || type->kind() != TypeInfo::Kind::Component)
+            return fail(path, "set '" + key + "': unknown component type '" + typeSpec + "'");
+        Component* comp = nullptr;
+        int seen = 0;
+        for (auto& c : target->components())
+            if (c->type().isA(*type) && ++seen == index) comp = c.get();
+        std::string targetPath = objPath.empty() ? path : path + "/" + objPath;
+        if (!comp) return fail(targetPath, "set '" + key + "': no " + rest.substr(0, dot) + " on this object");
+        ctx.location = targetPath;
+        void* owner = nullptr;
+        const FieldInfo* f = resolveFieldPath(*type, comp, fieldPath, &owner);
+        ctx.fieldPath = rest;
+        if (!f) return fail(targetPath, rest + ": unknown field");
+        if (!f->read(owner, value, ctx)) return failField(targetPath);
+        return true;
+    }
+
+    GameObject* buildObject(const nlohmann::json& spec, Transform* parent, const std::string& parentPath) {
+        std::string name = spec.is_object() && spec.contains("name") && spec["name"].is_string()
+                               ? spec["name"].get<std::string>()
+                               : "";
+        std::string path = parentPath.empty() ? name : parentPath + "/" + name;
+        if (!spec.is_object()) return fail(parentPath, "an object must be a JSON object"), nullptr;
+        for (auto it = spec.begin(); it != spec.end(); ++it)
+            if (!kObjectKeys.count(it.key())) return fail(path, "unknown key '" + it.key() + "'"), nullptr;
+        if (spec.contains("name") && !spec["name"].is_string()) return fail(path, "name: expected a string"), nullptr;
+
+        GameObject* obj = nullptr;
+        if (spec.contains("template")) {
+            if (!spec["template"].is_string()) return fail(path, "template: expected a path"), nullptr;
+            std::string terr;
+            GameObject* top = assets.loadTemplate(spec["template"].get<std::string>(), terr);
+            if (!top) return fail(path, "template: " + terr), nullptr;
+            std::string copyName = name.empty() ? top->name() : name;
+            obj = &instantiate(*top, scene, parent, &copyName);
+            obj->transform().setLocalPosition(top->transform().localPosition());
+            obj->transform().setLocalRotation(top->transform().localRotation());
+            if (name.empty()) path = parentPath.empty() ? copyName : parentPath + "/" + copyName;
+        } else {
+            obj = &scene.createObject(name.empty() ? "GameObject" : name);
+            if (parent) obj->transform().setParent(parent, false);
+        }
+        if (spec.contains("tag")) {
+            if (!spec["tag"].is_string()) return fail(path, "tag: expected a string"), nullptr;
+            obj->setTag(spec["tag"].get<std::string>());
+        }
+        if (spec.contains("layer")) {
+            const auto& l = spec["layer"];
+            if (!l.is_number_integer() || l.get<int>() < 0 || l.get<int>() > 31)
+                return fail(path, "layer: expected an integer 0 to 31"), nullptr;
+            obj->setLayer(l.get<int>());
+        }
+        if (spec.contains("hideFlags")) {
+            if (!spec["hideFlags"].is_number_unsigned()) return fail(path, "hideFlags: expected a number"), nullptr;
+            obj->setHideFlags(static_cast<HideFlags>(spec["hideFlags"].get<unsigned>()));
+        }
+        Vector3 v;
+        if (spec.contains("position")) {
+            if (!readVec3(spec["position"], v, path, "position")) return nullptr;
+            obj->transform().setLocalPosition(v);
+        }
+        if (spec.contains("rotation")) {
+            if (!readVec3(spec["rotation"], v, path, "rotation")) return nullptr;
+            obj->transform().setLocalEulerAngles(v);
+        }
+        if (spec.contains("scale")) {
+            if (!readVec3(spec["scale"], v, path, "scale")) return nullptr;
+            obj->transform().setLocalScale(v);
+        }
+        if (spec.contains("components")) {
+            if (!spec["components"].is_array()) return fail(path, "components: expected an array"), nullptr;
+            for (const auto& c : spec["components"])
+                if (!readComponent(c, *obj, path)) return nullptr;
+        }
+        if (spec.contains("children")) {
+            if (!spec["children"].is_array()) return fail(path, "children: expected an array"), nullptr;
+            for (const auto& c : spec["children"])
+                if (!buildObject(c, &obj->transform(), path)) return nullptr;
+        }
+        if (spec.contains("set")) {
+            if (!spec["set"].is_object()) return fail(path, "set: expected an object"), nullptr;
+            for (auto it = spec["set"].begin(); it != spec["set"].end(); ++it)
+                if (!applySet(*obj, it.key(), it.value(), path)) return nullptr;
+        }
+        // Building never runs set-up (the scene is not running yet), so activation can come last.
+        if (spec.contains("active")) {
+            if (!spec["active"].is_boolean()) return fail(path, "active: expected true or false"), nullptr;
+            obj->setActive(spec["active"].get<bool>());
+        }
+        return obj;
+    }
+
+    bool resolve() {
+        if (ctx.runDeferred()) return true;
+        error = file + ": " + ctx.error;
+        return false;
+    }
+
+};
+
+} // namespace
+
+struct SceneBuilder::Impl {
+    Impl(AssetStore& a, std::string file, std::string name)
+        : scene(std::make_unique<Scene>(std::move(name), file)), build{a, std::move(file), *scene, {}, {}} {}
+    std::unique_ptr<Scene> scene;
+    Build build;
+    nlohmann::json doc;
+};
+
+SceneBuilder::SceneBuilder(AssetStore& assets, std::string displayPath, std::string sceneName)
+    : m_impl(std::make_unique<Impl>(assets, std::move(displayPath), std::move(sceneName))) {
+    Build& b = m_impl->build;
+    b.ctx.assets = &assets;
+    Scene* scene = m_impl->scene.get();
+    b.ctx.resolvePath = [scene](std::string_view p) { return scene->findByPath(p); };
+}
+
+SceneBuilder::~SceneBuilder() = default;
+
+void SceneBuilder::registerSettingKey(const std::string& key) { settingKeys().insert(key); }
+
+bool SceneBuilder::begin(const std::string& text) {
+    Build& b = m_impl->build;
+    m_impl->doc = nlohmann::json::parse(text, nullptr, false);
+    const auto& doc = m_impl->doc;
+    if (doc.is_discarded()) return b.fail("", "not valid JSON"), m_error = b.error, false;
+    if (!doc.is_object()) return b.fail("", "expected an object with \"objects\""), m_error = b.error, false;
+    for (auto it = doc.begin(); it != doc.end(); ++it)
+        if (it.key() != "settings" && it.key() != "objects")
+            return b.fail("", "unknown key '" + it.key() + "'"), m_error = b.error, false;
+    if (doc.contains("settings")) {
+        if (!doc["settings"].is_object()) return b.fail("", "settings: expected an object"), m_error = b.error, false;
+        for (auto it = doc["settings"].begin(); it != doc["settings"].end(); ++it)
+            if (!settingKeys().count(it.key()))
+                return b.fail("", "settings: unknown key '" + it.key() + "'"), m_error = b.error, false;
+        m_impl->scene->setSettings(doc["settings"]);
+    }
+    if (doc.contains("objects") && !doc["objects"].is_array())
+        return b.fail("", "objects: expected an array"), m_error = b.error, false;
+    return true;
+}
+
+int SceneBuilder::total() const {
+    const auto& doc = m_impl->doc;
+    return doc.is_object() && doc.contains("objects") ? static_cast<int>(doc["objects"].size()) : 0;
+}
+
+bool SceneBuilder::buildNext(int maxObjects) {
+    Build& b = m_impl->build;
+    Object::setLoadingFromFile(true);
+    for (int i = 0; i < maxObjects && m_next < total(); ++i, ++m_next)
+        if (!b.buildObject(m_impl->doc["objects"][static_cast<size_t>(m_next)], nullptr, "")) {
+            Object::setLoadingFromFile(false);
+            m_error = b.error;
+            return false;
+        }
+    Object::setLoadingFromFile(false);
+    return true;
+}
+
+std::unique_ptr<Scene> SceneBuilder::finish() {
+    Build& b = m_impl->build;
+    if (!buildNext(total())) return nullptr;
+    if (!b.resolve()) {
+        m_error = b.error;
+        return nullptr;
+    }
+    return std::move(m_impl->scene);
+}
+
+GameObject* buildTemplate(AssetStore& assets, const std::string& displayPath, const std::string& text, Scene& into,
+                          std::string& error) {
+    Build b{assets, displayPath, into, {}, {}};
+    b.ctx.assets = &assets;
+    nlohmann::json doc = nlohmann::json::parse(text, nullptr, false);
+    if (doc.is_discarded()) return error = displayPath + ": not valid JSON", nullptr;
+    GameObject* top = nullptr;
+    b.ctx.resolvePath = [&top](std::string_view p) -> GameObject* {
+        if (!top) return nullptr;
+        if (p.empty()) return top;
+        Transform* t = top->transform().find(p);
+        return t ? &t->gameObject() : nullptr;
+    };
+    Object::setLoadingFromFile(true);
+    top = b.buildObject(doc, nullptr, "");
+    Object::setLoadingFromFile(false);
+    if (!top || !b.resolve()) {
+        if (top) into.destroyImmediate(*top);
+        error = b.error;
+        return nullptr;
+    }
+    return top;
+}
+
+} // namespace engine
