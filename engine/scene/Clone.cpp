@@ -51,10 +51,14 @@ GameObject& copyHierarchy(const GameObject& original, Scene& into, Transform* pa
         return it == job.map.end() ? o : it->second;
     };
     for (auto& [src, dst] : job.components) copyGroup(src->type(), dst, src, ctx);
-    if (parent) root.transform().setParent(parent, false);
-    root.transform().setWorldPose(position ? *position : original.transform().position(),
-                                  rotation ? *rotation : original.transform().rotation());
-    root.transform().setLocalScale(original.transform().localScale());
+    if (parent) {
+        // Under a parent the original's local pose is kept relative to the new parent.
+        root.transform().setParent(parent, false);
+        if (position) root.transform().setWorldPose(*position, *rotation);
+    } else {
+        root.transform().setWorldPose(position ? *position : original.transform().position(),
+                                      rotation ? *rotation : original.transform().rotation());
+    }
     root.setActive(original.activeSelf());
     return root;
 }

@@ -67,6 +67,8 @@ protected:
     virtual void onDisable() {}
     /// When the component or its object is destroyed (only if it was awoken).
     virtual void onDestroy() {}
+    /// Engine-internal: its object left the active hierarchy (Behaviour stops its routines here).
+    virtual void objectDeactivated() {}
 
 private:
     friend class GameObject;

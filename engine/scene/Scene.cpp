@@ -116,9 +116,12 @@ void Scene::deactivateSubtree(GameObject& root) {
     for (GameObject* o : objs)
         for (auto& c : o->m_components) comps.emplace_back(c.get());
     for (auto& h : comps)
-        if (Component* c = h.get(); c && c->m_enableDelivered && !c->gameObject().activeInHierarchy()) {
-            c->m_enableDelivered = false;
-            c->onDisable();
+        if (Component* c = h.get(); c && !c->gameObject().activeInHierarchy()) {
+            if (c->m_enableDelivered) {
+                c->m_enableDelivered = false;
+                c->onDisable();
+            }
+            c->objectDeactivated();
         }
 }
 

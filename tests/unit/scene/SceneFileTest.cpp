@@ -1,0 +1,152 @@
+#include "SceneFixture.h"
+#include "TestComponents.h"
+
+#include "engine/scene/SceneFile.h"
+#include "engine/scene/SceneManager.h"
+
+#include <fstream>
+
+using namespace engine;
+using scene_test::Recorder;
+
+namespace {
+
+class SceneFileTest : public testing_support::SceneFixture {
+protected:
+    void SetUp() override {
+        SceneFixture::SetUp();
+        Recorder::log().clear();
+    }
+    SceneManager& scenes() { return SceneManager::instance(); }
+};
+
+TEST_F(SceneFileTest, LoadsObjectsComponentsTemplatesOverridesAndReferences) {
+    ASSERT_TRUE(scenes().loadScene("Small"));
+    Scene& s = scene();
+    EXPECT_EQ(s.name(), "Small");
+    EXPECT_EQ(scenes().activeSceneName(), "Small");
+    GameObject* floor = s.findByPath("Floor");
+    ASSERT_TRUE(floor);
+    EXPECT_TRUE(math::approx(floor->transform().localScale(), {20, 1, 20}));
+    EXPECT_NEAR(floor->transform().eulerAngles().y, 90, 1e-3);
+    EXPECT_GT(floor->instanceId(), 0); // loaded from a file
+
+    GameObject* inner = s.findByPath("Holder/Inner");
+    ASSERT_TRUE(inner);
+    EXPECT_FALSE(inner->activeSelf());
+    auto* r = inner->getComponent<Recorder>();
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->counter, 4);
+    EXPECT_EQ(r->speed, 0.25f);
+    EXPECT_TRUE(r->flag);
+    EXPECT_EQ(r->tint, Color(1, 128 / 255.0f, 0, 1));
+    EXPECT_EQ(r->mask.value, (1u << 0) | (1u << 4));
+    EXPECT_EQ(r->mode, scene_test::Mode::Fast);
+    EXPECT_EQ(r->view.Recursion.Steps, 3);
+    EXPECT_EQ(r->target.get(), floor);
+
+    GameObject* crate = s.findByPath("Crate1");
+    ASSERT_TRUE(crate);
+    EXPECT_EQ(crate->tag(), "Box");
+    EXPECT_EQ(crate->layer(), 13);
+    auto* cr = crate->getComponent<Recorder>();
+    auto* lid = crate->transform().find("Lid")->gameObject().getComponent<Recorder>();
+    EXPECT_EQ(cr->counter, 9);
+    EXPECT_EQ(cr->view.Recursion.Steps, 2);
+    EXPECT_EQ(lid->label, "lid1");
+    EXPECT_EQ(cr->partner.get(), lid); // template references point into this copy
+    EXPECT_EQ(r->partner.get(), lid);  // scene references resolve across objects
+    EXPECT_TRUE(math::approx(crate->transform().position(), {2, 0, 0}));
+    // A template copy without a name keeps the template's name.
+    EXPECT_TRUE(s.findByPath("Crate"));
+    // Inactive objects are not woken.
+    EXPECT_EQ(std::count(Recorder::log().begin(), Recorder::log().end(), "inner:awake"), 0);
+    EXPECT_EQ(std::count(Recorder::log().begin(), Recorder::log().end(), "crate:awake"), 2);
+}
+
+struct BadCase {
+    const char* text;
+    const char* message;
+};
+
+TEST_F(SceneFileTest, ErrorsNameTheFileTheObjectAndTheFieldAndKeepTheOpenScene) {
+    const BadCase cases[] = {
+        {R"({"objects": [{"name": "A", "components": [{"type": "Recorder", "countr": 1}]}]})",
+         "bad.json: A: Recorder.countr: unknown field"},
+        {R"({"objects": [{"name": "P", "children": [{"name": "S", "components": [
+             {"type": "Recorder", "view": {"Recursion": {"Steps": "three"}}}]}]}]})",
+         "bad.json: P/S: Recorder.view.Recursion.Steps: expected an integer"},
+        {R"({"objects": [{"name": "A", "components": [{"type": "Recordr"}]}]})",
+         "bad.json: A: unknown component type 'Recordr'"},
+        {R"({"objects": [{"name": "A", "positon": [0, 0, 0]}]})", "bad.json: A: unknown key 'positon'"},
+        {R"({"objects": [{"name": "A", "position": [0, 0]}]})", "bad.json: A: position: expected an array of 3 numbers"},
+        {R"({"objects": [{"name": "A", "components": [{"type": "Recorder", "target": {"ref": "Nope"}}]}]})",
+         "bad.json: A: Recorder.target: no object at 'Nope'"},
+        {R"({"objects": [{"name": "A", "components": [{"type": "Recorder", "mode": "Medium"}]}]})",
+         "bad.json: A: Recorder.mode: expected one of: Off, Slow, Fast"},
+        {R"({"objects": [{"name": "A", "template": "templates/Missing.json"}]})",
+         "bad.json: A: template: cannot read 'templates/Missing.json'"},
+        {R"({"objects": [{"name": "A", "template": "templates/Crate.json", "set": {"Lid/Recorder.nope": 1}}]})",
+         "bad.json: A/Lid: Recorder.nope: unknown field"},
+        {R"({"objects": [{"name": "A", "components": [{"type": "Recorder", "numbers": [1, "x"]}]}]})",
+         "bad.json: A: Recorder.numbers[1]: expected an integer"},
+        {R"({"objects": [ {"name": "A" ]})", "bad.json: not valid JSON"},
+    };
+    ASSERT_TRUE(scenes().loadScene("Small"));
+    Scene* before = scenes().activeScene();
+    std::string path = ::testing::TempDir() + "bad.json";
+    for (const BadCase& c : cases) {
+        std::ofstream(path) << c.text;
+        std::string error;
+        EXPECT_FALSE(scenes().loadScene(path, &error)) << c.text;
+        EXPECT_NE(error.find(c.message), std::string::npos) << "got: " << error << "\nwant: " << c.message;
+        EXPECT_EQ(scenes().activeScene(), before);
+        EXPECT_EQ(scenes().activeSceneName(), "Small");
+    }
+}
+
+TEST_F(SceneFileTest, AsyncLoadRunsProgressToNineTenthsThenSwitchesIn) {
+    auto op = scenes().loadSceneAsync("Small");
+    op->allowSceneActivation = false;
+    float last = -1;
+    for (int i = 0; i < 10; ++i) {
+        runFrames(1);
+        EXPECT_GE(op->progress(), last);
+        last = op->progress();
+        EXPECT_LE(op->progress(), 0.9f);
+        EXPECT_EQ(scenes().activeSceneName(), "Test");
+    }
+    EXPECT_FLOAT_EQ(op->progress(), 0.9f);
+    EXPECT_FALSE(op->isDone());
+    op->allowSceneActivation = true;
+    runFrames(1);
+    EXPECT_TRUE(op->isDone());
+    EXPECT_FLOAT_EQ(op->progress(), 1.0f);
+    EXPECT_EQ(scenes().activeSceneName(), "Small");
+
+    auto bad = scenes().loadSceneAsync("NoSuchScene");
+    runFrames(2);
+    EXPECT_TRUE(bad->isDone());
+    EXPECT_FALSE(bad->error().empty());
+    EXPECT_EQ(scenes().activeSceneName(), "Small");
+}
+
+TEST_F(SceneFileTest, SynchronousLoadInsideAFrameSwitchesAtTheFrameEnd) {
+    GameObject& o = scene().createObject("Caller");
+    auto* r = o.addComponent<Recorder>();
+    r->label = "caller";
+    scenes().beginFrame();
+    ASSERT_TRUE(scenes().loadScene("Small"));
+    EXPECT_EQ(scenes().activeSceneName(), "Test");
+    scenes().endFrame();
+    EXPECT_EQ(scenes().activeSceneName(), "Small");
+    auto& log = Recorder::log();
+    // The old scene is torn down before the new one wakes.
+    auto destroyed = std::find(log.begin(), log.end(), "caller:onDestroy");
+    auto woke = std::find(log.begin(), log.end(), "crate:awake");
+    ASSERT_NE(destroyed, log.end());
+    ASSERT_NE(woke, log.end());
+    EXPECT_LT(destroyed, woke);
+}
+
+} // namespace
