@@ -43,6 +43,8 @@ bool ReadContext::runDeferred() {
     return true;
 }
 
+std::unique_ptr<Component> TypeInfo::create() const { return m_factory ? m_factory() : nullptr; }
+
 bool TypeInfo::isA(const TypeInfo& other) const {
     for (const TypeInfo* t = this; t; t = t->m_base)
         if (t == &other) return true;

@@ -93,7 +93,7 @@ public:
     bool isA(const TypeInfo& other) const;
 
     /// Makes a new component of this type (components with a factory only).
-    std::unique_ptr<Component> create() const { return m_factory ? m_factory() : nullptr; }
+    std::unique_ptr<Component> create() const;
     bool canCreate() const { return static_cast<bool>(m_factory); }
     /// The address of this type's part of a component (handles multiple inheritance).
     void* self(Component* c) const { return m_self(c); }

@@ -1,0 +1,40 @@
+#pragma once
+#include "engine/scene/TypeInfo.h"
+
+namespace game {
+
+/// The saved-progress record: settings, chosen colours and gun, level completion flags, counters.
+/// Members are stored as JSON in this declaration order.
+struct PlayerSavings {
+    GW_REFLECT(PlayerSavings);
+
+    bool firsttime = true;
+    int diamonds = 0;
+    int highestscore = 0;
+    int numoflevelcompletions = 0;
+    bool audioenabled = true;
+    bool shadows = false;
+    bool nicegraphics = false;
+    bool level1completed = false;
+    bool level2completed = false;
+    bool level3completed = false;
+    bool level4completed = false;
+    bool level5completed = false;
+    bool level6completed = false;
+    bool level7completed = false;
+    bool level8completed = false;
+    bool level9completed = false;
+    bool level10completed = false;
+    bool level11completed = false;
+    /// Colour numbers of the first and second portal: indexes into the portal colour table (0 to 17).
+    int selectedcolor1 = 0;
+    int selectedcolor2 = 1;
+    /// Gun number 0 to 9: the model "PortalGun" + n.
+    int selectedgun = 0;
+    /// Drag speed factor of the touch look area.
+    float lookspeed = 0.43f;
+
+    friend bool operator==(const PlayerSavings&, const PlayerSavings&) = default;
+};
+
+} // namespace game

@@ -1,0 +1,49 @@
+#pragma once
+#include "engine/scene/TypeInfo.h"
+#include "game/shell/PlayerSavings.h"
+
+#include <string>
+
+namespace engine {
+class GameObject;
+class Transform;
+} // namespace engine
+
+namespace game {
+
+/// The game's one piece of global state: the saved record in memory, the scene the loading screen loads
+/// next, the level last started and the number of levels offered. Never instantiated; lives for the run.
+class VantrelGames {
+public:
+    GW_REFLECT(VantrelGames);
+    static constexpr bool kStaticState = true;
+
+    /// Settings store key of the saved record.
+    static constexpr const char* kStoreKey = "playersavings";
+    /// Where unreadable stored text is kept so that the next save does not lose it.
+    static constexpr const char* kUnreadableKey = "playersavings.unreadable";
+    /// Colour numbers the portal colour table holds, and gun numbers there are models for.
+    static constexpr int kColorCount = 18;
+    static constexpr int kGunCount = 10;
+
+    static inline PlayerSavings ps{};
+    static inline std::string scenetoload = "MainMenuScene";
+    static inline int currentlevel = 1;
+    static inline int maxlevels = 7;
+
+    /// Writes the whole record to the settings store and flushes it.
+    static void Save();
+    /// Replaces the record with the stored one, or a new one when none is stored.
+    static void Load();
+    /// The first loaded object with this exact name, inactive ones included; hidden objects are skipped.
+    static engine::GameObject* FindInActiveObjectByName(const std::string& name);
+    /// The first transform below `aParent` named `aName`: direct children first, then depth-first.
+    static engine::Transform* FindDeepChild(engine::Transform* aParent, const std::string& aName);
+
+    /// Puts the static state back to its launch values (tests run several launches in one process).
+    static void resetForLaunch();
+
+    VantrelGames() = delete;
+};
+
+} // namespace game

@@ -1,0 +1,213 @@
+#include "SceneFixture.h"
+
+#include "engine/platform/SettingsStore.h"
+#include "engine/scene/Objects.h"
+#include "engine/scene/RecordJson.h"
+#include "game/shell/VantrelGames.h"
+
+#include <cmath>
+#include <filesystem>
+
+using engine::Log;
+using engine::destroyImmediate;
+using engine::SettingsStore;
+using game::PlayerSavings;
+using game::VantrelGames;
+
+namespace {
+
+const char* const kNewRecordText =
+    R"({"firsttime":true,"diamonds":0,"highestscore":0,"numoflevelcompletions":0,"audioenabled":true,)"
+    R"("shadows":false,"nicegraphics":false,"level1completed":false,"level2completed":false,)"
+    R"("level3completed":false,"level4completed":false,"level5completed":false,"level6completed":false,)"
+    R"("level7completed":false,"level8completed":false,"level9completed":false,"level10completed":false,)"
+    R"("level11completed":false,"selectedcolor1":0,"selectedcolor2":1,"selectedgun":0,"lookspeed":0.43})";
+
+class VantrelGamesTest : public testing_support::SceneFixture {
+protected:
+    void SetUp() override {
+        SceneFixture::SetUp();
+        m_dir = ::testing::TempDir() + "gw_store_" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::filesystem::remove_all(m_dir);
+        SettingsStore::configure(m_dir);
+        VantrelGames::resetForLaunch();
+    }
+    void TearDown() override {
+        SettingsStore::configure("");
+        std::filesystem::remove_all(m_dir);
+        SceneFixture::TearDown();
+    }
+    SettingsStore& store() { return SettingsStore::main(); }
+    std::vector<std::string> logTexts() {
+        std::vector<std::string> out;
+        for (auto& l : Log::drain()) out.push_back(l.text);
+        return out;
+    }
+    /// Emulates a new launch: the static state starts over and the store is read from disk again.
+    void relaunch() {
+        SettingsStore::configure(m_dir);
+        VantrelGames::resetForLaunch();
+    }
+    std::string m_dir;
+};
+
+TEST_F(VantrelGamesTest, ANewRecordHasTheExactStoredText) {
+    EXPECT_EQ(engine::toJson(PlayerSavings{}), kNewRecordText);
+    VantrelGames::Save();
+    SettingsStore reread(m_dir);
+    EXPECT_EQ(reread.getString("playersavings"), kNewRecordText);
+}
+
+TEST_F(VantrelGamesTest, FirstLaunchWithAnEmptyStoreGivesDefaultsAndWritesNothing) {
+    VantrelGames::ps.diamonds = 5;
+    Log::clear();
+    VantrelGames::Load();
+    EXPECT_EQ(VantrelGames::ps, PlayerSavings{});
+    EXPECT_TRUE(VantrelGames::ps.firsttime);
+    EXPECT_EQ(VantrelGames::ps.selectedcolor2, 1);
+    EXPECT_EQ(VantrelGames::ps.lookspeed, 0.43f);
+    EXPECT_FALSE(store().hasKey("playersavings"));
+    EXPECT_EQ(logTexts(), std::vector<std::string>{"Loading"});
+    // The text "0" is no saved progress either.
+    store().setString("playersavings", "0");
+    VantrelGames::ps.diamonds = 5;
+    VantrelGames::Load();
+    EXPECT_EQ(VantrelGames::ps, PlayerSavings{});
+}
+
+TEST_F(VantrelGamesTest, SaveThenLoadGivesTheSameRecordInEveryField) {
+    PlayerSavings& ps = VantrelGames::ps;
+    ps.firsttime = false;
+    ps.diamonds = -3;
+    ps.highestscore = 2147483647;
+    ps.numoflevelcompletions = 12;
+    ps.audioenabled = false;
+    ps.shadows = true;
+    ps.nicegraphics = true;
+    ps.level3completed = true;
+    ps.level11completed = true;
+    ps.selectedcolor1 = 17;
+    ps.selectedcolor2 = 4;
+    ps.selectedgun = 9;
+    ps.lookspeed = std::nextafter(0.3137255f, 1.0f); // a float with no short decimal
+    PlayerSavings saved = ps;
+    Log::clear();
+    VantrelGames::Save();
+    EXPECT_EQ(logTexts(), std::vector<std::string>{"Saving"});
+    relaunch();
+    VantrelGames::Load();
+    EXPECT_EQ(VantrelGames::ps, saved);
+    EXPECT_EQ(std::memcmp(&VantrelGames::ps.lookspeed, &saved.lookspeed, sizeof(float)), 0);
+}
+
+TEST_F(VantrelGamesTest, ExtraMembersAreSkippedAndMissingOnesKeepTheirDefaults) {
+    store().setString("playersavings", R"({"coins":99,"selectedgun":3,"nested":{"a":[1,2]},"lookspeed":0.9})");
+    VantrelGames::Load();
+    EXPECT_EQ(VantrelGames::ps.selectedgun, 3);
+    EXPECT_EQ(VantrelGames::ps.lookspeed, 0.9f);
+    EXPECT_EQ(VantrelGames::ps.selectedcolor2, 1);
+    EXPECT_TRUE(VantrelGames::ps.audioenabled);
+    VantrelGames::Save();
+    std::string text = SettingsStore(m_dir).getString("playersavings");
+    EXPECT_EQ(text.find("coins"), std::string::npos);
+    EXPECT_NE(text.find(R"("selectedgun":3)"), std::string::npos);
+}
+
+TEST_F(VantrelGamesTest, UnreadableTextGivesDefaultsOnceLoggedAndIsKeptThroughTheNextSave) {
+    const char* cases[] = {R"({"selectedgun":3,)", R"({"lookspeed":"fast"})", "[1,2]", R"({"shadows":1})"};
+    for (const char* text : cases) {
+        SCOPED_TRACE(text);
+        store().deleteAll();
+        store().setString("playersavings", text);
+        VantrelGames::ps.diamonds = 7;
+        Log::clear();
+        VantrelGames::Load();
+        EXPECT_EQ(VantrelGames::ps, PlayerSavings{});
+        auto lines = logTexts();
+        ASSERT_EQ(lines.size(), 2u);
+        EXPECT_EQ(lines[0], "Loading");
+        EXPECT_EQ(store().getString("playersavings.unreadable"), text);
+        VantrelGames::Save();
+        EXPECT_EQ(SettingsStore(m_dir).getString("playersavings.unreadable"), text);
+    }
+    // A second, different unreadable text does not overwrite the first one kept.
+    store().setString("playersavings", "{oops");
+    VantrelGames::Load();
+    EXPECT_EQ(store().getString("playersavings.unreadable.2"), "{oops");
+    // Empty text: defaults and one line, nothing worth keeping.
+    store().deleteAll();
+    store().setString("playersavings", "");
+    Log::clear();
+    VantrelGames::Load();
+    EXPECT_EQ(VantrelGames::ps, PlayerSavings{});
+    EXPECT_EQ(logTexts().size(), 2u);
+    EXPECT_FALSE(store().hasKey("playersavings.unreadable"));
+}
+
+TEST_F(VantrelGamesTest, ColourAndGunNumbersOutsideTheirTablesFallBackToDefaults) {
+    struct Case {
+        int c1, c2, gun;
+        int wantC1, wantC2, wantGun;
+        size_t lines;
+    };
+    const Case cases[] = {{17, 0, 9, 17, 0, 9, 1}, {18, 1, 0, 0, 1, 0, 2}, {-1, 40, 10, 0, 1, 0, 4}, {3, 2, -5, 3, 2, 0, 2}};
+    for (const Case& c : cases) {
+        store().setString("playersavings", "{\"selectedcolor1\":" + std::to_string(c.c1) + ",\"selectedcolor2\":" +
+                                               std::to_string(c.c2) + ",\"selectedgun\":" + std::to_string(c.gun) + "}");
+        Log::clear();
+        VantrelGames::Load();
+        EXPECT_EQ(VantrelGames::ps.selectedcolor1, c.wantC1);
+        EXPECT_EQ(VantrelGames::ps.selectedcolor2, c.wantC2);
+        EXPECT_EQ(VantrelGames::ps.selectedgun, c.wantGun);
+        EXPECT_EQ(logTexts().size(), c.lines); // "Loading" plus one line per replaced number
+    }
+}
+
+TEST_F(VantrelGamesTest, EveryLaunchStartsFromTheDefaultsAndUnsavedChangesAreLostOnLoad) {
+    VantrelGames::currentlevel = 5;
+    VantrelGames::scenetoload = "Level5Scene";
+    VantrelGames::Save();
+    relaunch();
+    EXPECT_EQ(VantrelGames::currentlevel, 1);
+    EXPECT_EQ(VantrelGames::scenetoload, "MainMenuScene");
+    EXPECT_EQ(VantrelGames::maxlevels, 7);
+    VantrelGames::Load();
+    VantrelGames::ps.lookspeed = 0.8f; // the slider writes only into memory
+    VantrelGames::Load();              // the next pass through the loading screen
+    EXPECT_EQ(VantrelGames::ps.lookspeed, 0.43f);
+}
+
+TEST_F(VantrelGamesTest, FindDeepChildComparesDirectChildrenFirstAndNeverTheParent) {
+    engine::Scene& s = scene();
+    auto make = [&](const char* name, engine::GameObject* parent) -> engine::GameObject& {
+        engine::GameObject& o = s.createObject(name);
+        if (parent) o.transform().setParent(&parent->transform());
+        return o;
+    };
+    engine::GameObject& root = make("X", nullptr); // same name as the target: never matched itself
+    engine::GameObject& first = make("First", &root);
+    engine::GameObject& second = make("X", &root);
+    engine::GameObject& grand = make("X", &first);
+    EXPECT_EQ(VantrelGames::FindDeepChild(&root.transform(), "X"), &second.transform());
+    destroyImmediate(second);
+    EXPECT_EQ(VantrelGames::FindDeepChild(&root.transform(), "X"), &grand.transform());
+    // The whole subtree of the first child is searched before anything below the second.
+    engine::GameObject& other = make("Other", &root);
+    engine::GameObject& deepFirst = make("Deep", &make("A", &grand));
+    make("Deep", &other);
+    first.setActive(false); // inactive children count
+    EXPECT_EQ(VantrelGames::FindDeepChild(&root.transform(), "Deep"), &deepFirst.transform());
+    EXPECT_EQ(VantrelGames::FindDeepChild(&root.transform(), "Nothing"), nullptr);
+}
+
+TEST_F(VantrelGamesTest, FindInActiveObjectByNameFindsInactiveObjectsButNotHiddenOnes) {
+    engine::GameObject& panel = scene().createObject("LevelEnd");
+    panel.setActive(false);
+    EXPECT_EQ(VantrelGames::FindInActiveObjectByName("LevelEnd"), &panel);
+    EXPECT_EQ(VantrelGames::FindInActiveObjectByName("levelend"), nullptr);
+    engine::GameObject& hidden = scene().createObject("Secret");
+    hidden.setHideFlags(engine::HideFlags::HideInInspector);
+    EXPECT_EQ(VantrelGames::FindInActiveObjectByName("Secret"), nullptr);
+}
+
+} // namespace
