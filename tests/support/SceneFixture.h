@@ -15,8 +15,12 @@ namespace testing_support {
 
 /// Folder of the test's own data (the CMake source folder of the test executable).
 inline std::string testData(const std::string& relative = "") {
-    const char* root = std::getenv("GW_TEST_DATA");
-    return std::string(root ? root : ".") + (relative.empty() ? "" : "/" + relative);
+#ifdef GW_TEST_DATA_DIR
+    std::string root = GW_TEST_DATA_DIR;
+#else
+    std::string root = ".";
+#endif
+    return root + (relative.empty() ? "" : "/" + relative);
 }
 
 class SceneFixture : public ::testing::Test {

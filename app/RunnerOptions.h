@@ -1,0 +1,23 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace app {
+
+/// The game binary's flags (see the README's scenario runner section).
+struct RunnerOptions {
+    bool headless = false;
+    int width = 1280;
+    int height = 720;
+    std::string scene = "LoadingScene";
+    long frames = -1;           ///< quit after this many frames; -1 runs until quit
+    std::optional<float> dt;    ///< fixed frame time in seconds; none uses the real clock
+    std::optional<std::uint64_t> seed;
+    std::string script, dump, log, settingsDir, assets;
+};
+
+/// Parses argv; on a bad flag returns nullopt and a one-line reason.
+std::optional<RunnerOptions> parseOptions(int argc, char** argv, std::string& error);
+
+} // namespace app

@@ -1,0 +1,173 @@
+#include "app/Script.h"
+
+#include "engine/input/Input.h"
+#include "engine/scene/AssetStore.h"
+#include "engine/scene/Scene.h"
+#include "engine/scene/SceneManager.h"
+#include "engine/scene/TypeInfo.h"
+
+#include <algorithm>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+namespace app {
+namespace {
+
+const std::set<std::string> kKinds = {"key", "pointer", "call", "set", "dump", "screenshot", "quit"};
+
+std::string describe(const ScriptAction& a) { return "frame " + std::to_string(a.frame) + ": " + a.kind; }
+
+bool needString(const nlohmann::json& spec, const char* key, std::string& out) {
+    if (!spec.contains(key) || !spec[key].is_string()) return false;
+    out = spec[key].get<std::string>();
+    return true;
+}
+
+/// The component an action addresses ("object" + "component", "Type#2" for a second one), or the static
+/// state ("static"); sets owner and type.
+bool resolveTarget(const ScriptAction& a, void*& owner, const engine::TypeInfo*& type, std::string& error) {
+    std::string name;
+    if (needString(a.spec, "static", name)) {
+        type = engine::TypeRegistry::find(name);
+        if (!type || type->kind() != engine::TypeInfo::Kind::Static) {
+            error = describe(a) + ": no static state '" + name + "'";
+            return false;
+        }
+        owner = nullptr;
+        return true;
+    }
+    std::string path, comp;
+    if (!needString(a.spec, "object", path) || !needString(a.spec, "component", comp)) {
+        error = describe(a) + ": needs \"object\" and \"component\", or \"static\"";
+        return false;
+    }
+    engine::Scene* scene = engine::SceneManager::instance().activeScene();
+    engine::GameObject* obj = scene ? scene->findByPath(path) : nullptr;
+    if (!obj) {
+        error = describe(a) + ": no object '" + path + "'";
+        return false;
+    }
+    int index = 1;
+    std::string typeName = comp;
+    if (size_t hash = comp.find('#'); hash != std::string::npos) {
+        index = std::atoi(comp.c_str() + hash + 1);
+        typeName.resize(hash);
+    }
+    const engine::TypeInfo* t = engine::TypeRegistry::find(typeName);
+    engine::Component* found = nullptr;
+    int seen = 0;
+    if (t)
+        for (auto& c : obj->components())
+            if (c->type().isA(*t) && ++seen == index) found = c.get();
+    if (!found) {
+        error = describe(a) + ": '" + path + "' has no component '" + comp + "'";
+        return false;
+    }
+    owner = found;
+    type = &found->type();
+    return true;
+}
+
+engine::Key keyOf(const ScriptAction& a, std::string& error) {
+    std::string name;
+    if (!needString(a.spec, "key", name)) return error = describe(a) + ": needs \"key\"", engine::Key::Unknown;
+    engine::Key k = engine::Input::keyFromName(name);
+    if (k == engine::Key::Unknown) error = describe(a) + ": unknown key '" + name + "'";
+    return k;
+}
+
+} // namespace
+
+std::optional<std::vector<ScriptAction>> loadScript(const std::string& path, std::string& error) {
+    std::ifstream in(path);
+    if (!in) {
+        error = "cannot read script '" + path + "'";
+        return std::nullopt;
+    }
+    std::stringstream ss;
+    ss << in.rdbuf();
+    nlohmann::json doc = nlohmann::json::parse(ss.str(), nullptr, false);
+    if (doc.is_discarded() || !doc.is_array()) {
+        error = "script '" + path + "' is not a JSON array of actions";
+        return std::nullopt;
+    }
+    std::vector<ScriptAction> actions;
+    for (size_t i = 0; i < doc.size(); ++i) {
+        const auto& a = doc[i];
+        std::string where = "script '" + path + "' action " + std::to_string(i);
+        if (!a.is_object() || !a.contains("frame") || !a["frame"].is_number_integer() || a["frame"].get<long>() < 0) {
+            error = where + ": needs \"frame\", a whole number";
+            return std::nullopt;
+        }
+        if (!a.contains("do") || !a["do"].is_string() || !kKinds.count(a["do"].get<std::string>())) {
+            error = where + ": \"do\" must be one of key, pointer, call, set, dump, screenshot, quit";
+            return std::nullopt;
+        }
+        actions.push_back({a["frame"].get<long>(), a["do"].get<std::string>(), a});
+    }
+    std::stable_sort(actions.begin(), actions.end(), [](auto& x, auto& y) { return x.frame < y.frame; });
+    return actions;
+}
+
+std::optional<ActionOutcome> applyAction(const ScriptAction& a, std::string& error) {
+    ActionOutcome out;
+    const auto& s = a.spec;
+    if (a.kind == "dump") {
+        out.dump = true;
+    } else if (a.kind == "quit") {
+        out.quit = true;
+    } else if (a.kind == "screenshot") {
+        if (!needString(s, "path", out.screenshot)) return error = describe(a) + ": needs \"path\"", std::nullopt;
+    } else if (a.kind == "key") {
+        engine::Key k = keyOf(a, error);
+        if (k == engine::Key::Unknown) return std::nullopt;
+        std::string state;
+        if (!needString(s, "state", state) || (state != "down" && state != "up"))
+            return error = describe(a) + ": \"state\" must be \"down\" or \"up\"", std::nullopt;
+        engine::Input::queueKey(k, state == "down");
+    } else if (a.kind == "pointer") {
+        std::string phase;
+        if (!s.contains("id") || !s["id"].is_number_integer() || !needString(s, "phase", phase) ||
+            !s.contains("x") || !s["x"].is_number() || !s.contains("y") || !s["y"].is_number())
+            return error = describe(a) + ": needs \"id\", \"phase\", \"x\" and \"y\"", std::nullopt;
+        engine::PointerPhase p;
+        if (phase == "down") p = engine::PointerPhase::Down;
+        else if (phase == "move") p = engine::PointerPhase::Move;
+        else if (phase == "up") p = engine::PointerPhase::Up;
+        else return error = describe(a) + ": \"phase\" must be down, move or up", std::nullopt;
+        engine::Input::queuePointer({s["id"].get<int>(), p, engine::Vector2(s["x"].get<float>(), s["y"].get<float>())});
+    } else if (a.kind == "call") {
+        void* owner = nullptr;
+        const engine::TypeInfo* type = nullptr;
+        if (!resolveTarget(a, owner, type, error)) return std::nullopt;
+        std::string method;
+        if (!needString(s, "method", method)) return error = describe(a) + ": needs \"method\"", std::nullopt;
+        const engine::TypeInfo* declaredBy = nullptr;
+        const engine::MethodInfo* m = type->findMethod(method, &declaredBy);
+        if (!m) return error = describe(a) + ": " + type->name() + " has no operation '" + method + "'", std::nullopt;
+        void* self = owner ? declaredBy->self(static_cast<engine::Component*>(owner)) : nullptr;
+        if (auto e = m->invoke(self, s.contains("args") ? s["args"] : nlohmann::json::array()))
+            return error = describe(a) + ": " + type->name() + "." + *e, std::nullopt;
+    } else if (a.kind == "set") {
+        void* owner = nullptr;
+        const engine::TypeInfo* type = nullptr;
+        if (!resolveTarget(a, owner, type, error)) return std::nullopt;
+        std::string field;
+        if (!needString(s, "field", field) || !s.contains("value"))
+            return error = describe(a) + ": needs \"field\" and \"value\"", std::nullopt;
+        void* leaf = nullptr;
+        const engine::FieldInfo* f = engine::resolveFieldPath(*type, owner, field, &leaf);
+        if (!f) return error = describe(a) + ": " + type->name() + " has no field '" + field + "'", std::nullopt;
+        engine::ReadContext ctx;
+        ctx.assets = &engine::AssetStore::main();
+        engine::Scene* scene = engine::SceneManager::instance().activeScene();
+        ctx.resolvePath = [scene](std::string_view p) { return scene ? scene->findByPath(p) : nullptr; };
+        ctx.fieldPath = type->name() + "." + field;
+        if (!f->read(leaf, s["value"], ctx) || !ctx.runDeferred())
+            return error = describe(a) + ": " + ctx.error, std::nullopt;
+    }
+    return out;
+}
+
+} // namespace app

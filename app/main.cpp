@@ -1,0 +1,17 @@
+#include "app/Runner.h"
+#include "app/RunnerOptions.h"
+
+#include <iostream>
+
+int main(int argc, char** argv) {
+    std::string error;
+    auto options = app::parseOptions(argc, argv, error);
+    if (!options) {
+        std::cerr << "gatewalker: " << error << "\n"
+                  << "usage: gatewalker [--headless] [--size WxH] [--scene NAME|FILE] [--frames N] [--dt SECONDS]\n"
+                     "                  [--seed N] [--script FILE] [--dump FILE] [--log FILE] [--settings-dir DIR]\n"
+                     "                  [--assets DIR]\n";
+        return app::kExitBadFlag;
+    }
+    return app::runGame(*options);
+}

@@ -1,0 +1,135 @@
+// The game binary driven as acceptance scenarios drive it: flags, script, dump and exit status.
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct RunResult {
+    int status = -1;
+    std::string stderrText;
+};
+
+std::string source(const std::string& rel) { return std::string(GW_SOURCE_DIR) + "/" + rel; }
+
+RunResult runGame(const std::string& args) {
+    fs::path err = fs::path(::testing::TempDir()) / "gw_runner_stderr.txt";
+    std::string cmd = std::string(GW_GAME_BINARY) + " " + args + " 2>" + err.string() + " >/dev/null";
+    int raw = std::system(cmd.c_str());
+    RunResult r;
+    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    std::ifstream in(err);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    r.stderrText = ss.str();
+    return r;
+}
+
+std::vector<nlohmann::json> readDump(const fs::path& path) {
+    std::vector<nlohmann::json> lines;
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);) lines.push_back(nlohmann::json::parse(line));
+    return lines;
+}
+
+const nlohmann::json* object(const nlohmann::json& line, const std::string& path) {
+    for (const auto& o : line["objects"])
+        if (o["path"] == path) return &o;
+    return nullptr;
+}
+
+class RunnerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_dir = fs::path(::testing::TempDir()) / ("gw_runner_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(m_dir);
+        fs::create_directories(m_dir);
+    }
+    std::string smoke(const std::string& dump) {
+        return "--headless --scene " + source("tests/scenes/Smoke.json") + " --frames 30 --dt 0.02 --seed 7 --script " +
+               source("tests/scenarios/smoke.script.json") + " --dump " + (m_dir / dump).string() +
+               " --settings-dir " + (m_dir / "settings").string();
+    }
+    fs::path m_dir;
+};
+
+TEST_F(RunnerTest, AScriptedRunDumpsTheSceneAndRepeatsExactly) {
+    ASSERT_EQ(runGame(smoke("a.jsonl")).status, 0);
+    fs::remove_all(m_dir / "settings");
+    ASSERT_EQ(runGame(smoke("b.jsonl")).status, 0);
+    auto a = readDump(m_dir / "a.jsonl");
+    auto b = readDump(m_dir / "b.jsonl");
+    ASSERT_EQ(a.size(), 3u); // two dump actions and the one at the end
+    EXPECT_EQ(a, b);
+
+    const nlohmann::json& first = a[0];
+    EXPECT_EQ(first["frame"], 0);
+    EXPECT_EQ(first["scene"], "Smoke");
+    const nlohmann::json* box = object(first, "Box");
+    ASSERT_TRUE(box);
+    EXPECT_EQ((*box)["tag"], "Box");
+    EXPECT_EQ((*box)["layer"], 13);
+    EXPECT_EQ((*box)["position"], nlohmann::json::parse("[0, 1, 2]"));
+    EXPECT_NEAR((*box)["rotation"][1].get<double>(), std::sin(22.5 * M_PI / 180), 1e-6);
+    EXPECT_GT((*box)["id"].get<int>(), 0);
+    ASSERT_TRUE(object(first, "Box/Handle"));
+    EXPECT_EQ((*object(first, "Box/Handle"))["position"], nlohmann::json::parse("[0, 1.5, 2]"));
+    EXPECT_EQ((*object(first, "Hidden"))["active"], false);
+    EXPECT_EQ(first["static"]["VantrelGames"]["scenetoload"], "MainMenuScene");
+    EXPECT_EQ(first["static"]["VantrelGames"]["ps"]["lookspeed"], 0.43);
+
+    const nlohmann::json& second = a[1];
+    EXPECT_EQ(second["frame"], 6);
+    EXPECT_EQ((*object(second, "Box"))["position"], nlohmann::json::parse("[1, 2, 3]"));
+    EXPECT_EQ(second["static"]["VantrelGames"]["currentlevel"], 4);
+    EXPECT_EQ(second["log"], nlohmann::json::parse(R"(["Saving"])"));
+
+    // The run stopped at the quit before frame 10; the screenshot was reported, not fatal.
+    EXPECT_EQ(a[2]["frame"], 9);
+    bool reported = false;
+    for (const auto& l : a[2]["log"]) reported |= l.get<std::string>().find("never.png") != std::string::npos;
+    EXPECT_TRUE(reported);
+    EXPECT_TRUE(fs::exists(m_dir / "settings" / "settings.json"));
+}
+
+TEST_F(RunnerTest, BadInputExitsNonZeroWithAOneLineReason) {
+    struct Case {
+        std::string args;
+        int status;
+        std::string reason;
+    };
+    std::string script = (m_dir / "bad.json").string();
+    std::ofstream(script) << R"([{"frame": 2, "do": "call", "object": "Nope", "component": "Transform", "method": "X"}])";
+    std::string badKind = (m_dir / "kind.json").string();
+    std::ofstream(badKind) << R"([{"frame": 1, "do": "jump"}])";
+    std::string noField = (m_dir / "field.json").string();
+    std::ofstream(noField) << R"([{"frame": 1, "do": "set", "object": "Box", "component": "Transform", "field": "speed", "value": 1}])";
+    std::string scene = " --headless --frames 5 --dt 0.02 --scene " + source("tests/scenes/Smoke.json");
+    const Case cases[] = {
+        {"--headless --bogus", 2, "unknown flag '--bogus'"},
+        {"--headless --dt fast", 2, "--dt expects a positive number"},
+        {"--headless --size 100", 2, "--size expects"},
+        {"--headless --frames 1 --scene NoSuchScene", 3, "scene 'NoSuchScene' not found"},
+        {scene + " --script " + script, 4, "frame 2: call: no object 'Nope'"},
+        {scene + " --script " + badKind, 4, "\"do\" must be one of"},
+        {scene + " --script " + noField, 4, "Transform has no field 'speed'"},
+    };
+    for (const Case& c : cases) {
+        RunResult r = runGame(c.args + " --settings-dir " + (m_dir / "s").string());
+        EXPECT_EQ(r.status, c.status) << c.args;
+        EXPECT_NE(r.stderrText.find(c.reason), std::string::npos) << c.args << "\n" << r.stderrText;
+        EXPECT_EQ(std::count(r.stderrText.begin(), r.stderrText.end(), '\n'), 1 + (c.status == 2 ? 3 : 0)) << r.stderrText;
+    }
+}
+
+} // namespace
