@@ -1,5 +1,8 @@
 #include "app/Registration.h"
 
+#include "engine/render/Graphics.h"
+#include "engine/render/RenderTypes.h"
+#include "engine/scene/SceneDump.h"
 #include "engine/scene/Transform.h"
 #include "game/shell/VantrelGames.h"
 
@@ -7,6 +10,14 @@ namespace app {
 
 void registerAllTypes() {
     (void)engine::Transform::staticType();
+    engine::registerRenderTypes();
+    engine::registerDumpSection("render", [] {
+        engine::FrameStats f = engine::Graphics::lastFrame();
+        return nlohmann::json{{"drawCalls", f.drawCalls},
+                              {"triangles", f.triangles},
+                              {"cameraRenders", f.cameraRenders},
+                              {"textureCopies", f.textureCopies}};
+    });
     (void)game::PlayerSavings::staticType();
     (void)game::VantrelGames::staticType();
 }

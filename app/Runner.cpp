@@ -9,7 +9,10 @@
 #include "engine/input/SdlEvents.h"
 #include "engine/platform/Application.h"
 #include "engine/platform/SettingsStore.h"
+#include "engine/platform/HeadlessGlContext.h"
 #include "engine/platform/Window.h"
+#include "engine/render/Graphics.h"
+#include "engine/render/Shader.h"
 #include "engine/runtime/Runtime.h"
 #include "engine/scene/AssetStore.h"
 #include "engine/scene/SceneDump.h"
@@ -66,6 +69,7 @@ int runGame(const RunnerOptions& o) {
     std::filesystem::path assets = o.assets.empty() ? executableDir() / "assets" : std::filesystem::path(o.assets);
     if (!std::filesystem::is_directory(assets)) return fail(kExitBadFlag, "no assets folder at '" + assets.string() + "'");
     engine::AssetStore::setMainRoot(assets);
+    engine::Shader::setAssetsFolder(assets.string());
 
     std::vector<ScriptAction> script;
     if (!o.script.empty()) {
@@ -81,7 +85,16 @@ int runGame(const RunnerOptions& o) {
     }
 
     std::unique_ptr<engine::Window> window;
-    if (!o.headless) {
+    std::unique_ptr<engine::HeadlessGlContext> offscreen;
+    if (o.headless) {
+        // Headless runs still draw (screenshots, frame figures) where EGL is available.
+        std::string error;
+        offscreen = engine::HeadlessGlContext::create(o.width, o.height, &error);
+        if (offscreen)
+            engine::Graphics::attach(*offscreen);
+        else
+            engine::Log::warning("no headless GL context (" + error + "); frames run without drawing");
+    } else {
         if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return fail(kExitNoDisplay, std::string("no display: ") + SDL_GetError());
         engine::WindowSettings ws;
         ws.width = o.width;
@@ -89,6 +102,7 @@ int runGame(const RunnerOptions& o) {
         std::string error;
         window = engine::Window::create(ws, &error);
         if (!window) return fail(kExitNoDisplay, "cannot open a window: " + error);
+        engine::Graphics::attach(*window);
     }
 
     engine::SceneManager& scenes = engine::SceneManager::instance();
@@ -121,8 +135,11 @@ int runGame(const RunnerOptions& o) {
                 break;
             }
             if (outcome->dump && dump) dump << dumpLine().dump() << "\n";
-            if (!outcome->screenshot.empty())
-                engine::Log::warning("screenshot '" + outcome->screenshot + "': this build cannot draw yet");
+            if (!outcome->screenshot.empty()) {
+                std::string error;
+                if (!engine::Graphics::saveScreenshot(outcome->screenshot, &error))
+                    engine::Log::warning("screenshot '" + outcome->screenshot + "' failed: " + error);
+            }
             if (outcome->quit) {
                 quit = true;
                 break;
@@ -142,6 +159,8 @@ int runGame(const RunnerOptions& o) {
     if (dump) dump << dumpLine().dump() << "\n";
     engine::SettingsStore::saveMainIfDirty();
     scenes.unloadAll();
+    engine::Graphics::detach();
+    offscreen.reset();
     window.reset();
     if (!o.headless) SDL_Quit();
     return status;

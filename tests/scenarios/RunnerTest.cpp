@@ -55,10 +55,17 @@ protected:
         fs::remove_all(m_dir);
         fs::create_directories(m_dir);
     }
+    /// The smoke script, with its screenshot written into this test's folder.
     std::string smoke(const std::string& dump) {
-        return "--headless --scene " + source("tests/scenes/Smoke.json") + " --frames 30 --dt 0.02 --seed 7 --script " +
-               source("tests/scenarios/smoke.script.json") + " --dump " + (m_dir / dump).string() +
-               " --settings-dir " + (m_dir / "settings").string();
+        std::ifstream in(source("tests/scenarios/smoke.script.json"));
+        std::stringstream ss;
+        ss << in.rdbuf();
+        std::string text = ss.str();
+        text.replace(text.find("SHOT_PATH"), 9, (m_dir / "shot.png").string());
+        std::ofstream(m_dir / "smoke.json") << text;
+        return "--headless --size 320x180 --scene " + source("tests/scenes/Smoke.json") +
+               " --frames 30 --dt 0.02 --seed 7 --script " + (m_dir / "smoke.json").string() + " --dump " +
+               (m_dir / dump).string() + " --settings-dir " + (m_dir / "settings").string();
     }
     fs::path m_dir;
 };
@@ -94,11 +101,11 @@ TEST_F(RunnerTest, AScriptedRunDumpsTheSceneAndRepeatsExactly) {
     EXPECT_EQ(second["static"]["VantrelGames"]["currentlevel"], 4);
     EXPECT_EQ(second["log"], nlohmann::json::parse(R"(["Saving"])"));
 
-    // The run stopped at the quit before frame 10; the screenshot was reported, not fatal.
+    // The run stopped at the quit before frame 10, with the screenshot of frame 8 written.
     EXPECT_EQ(a[2]["frame"], 9);
-    bool reported = false;
-    for (const auto& l : a[2]["log"]) reported |= l.get<std::string>().find("never.png") != std::string::npos;
-    EXPECT_TRUE(reported);
+    EXPECT_TRUE(fs::exists(m_dir / "shot.png"));
+    EXPECT_EQ(a[2]["log"], nlohmann::json::array());
+    EXPECT_TRUE(a[2].contains("render"));
     EXPECT_TRUE(fs::exists(m_dir / "settings" / "settings.json"));
 }
 

@@ -1,0 +1,15 @@
+#version 300 es
+// Post-processing step (see the fragment stage).
+//! property _MainTex texture black
+//! cull off
+//! zwrite off
+//! ztest always
+//! shadows none
+
+out vec2 v_uv;
+
+void main() {
+    vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
+    v_uv = p;
+    gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0);
+}

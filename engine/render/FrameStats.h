@@ -1,0 +1,13 @@
+#pragma once
+
+namespace engine {
+
+/// What the renderer did in one frame; shown in the runner's dump and used by benchmarks.
+struct FrameStats {
+    int drawCalls = 0;     ///< draw calls of every pass (shadow maps, skyboxes, post-processing included)
+    int triangles = 0;     ///< triangles submitted by those draws
+    int cameraRenders = 0; ///< camera renders: screen cameras and render-on-request calls
+    int textureCopies = 0; ///< full copies between render textures
+};
+
+} // namespace engine

@@ -1,0 +1,94 @@
+#include "engine/render/RenderSystem.h"
+
+#include "engine/core/Log.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Graphics.h"
+#include "engine/render/Light.h"
+#include "engine/render/Material.h"
+#include "engine/render/PostProcessVolume.h"
+#include "engine/render/detail/Renderer.h"
+#include "engine/render/detail/SceneRenderer.h"
+#include "engine/scene/AssetStore.h"
+#include "engine/scene/Scene.h"
+
+#include <algorithm>
+
+namespace engine {
+
+namespace {
+template <class T>
+void eraseOne(std::vector<T*>& list, T& item) {
+    auto it = std::find(list.begin(), list.end(), &item);
+    if (it != list.end()) list.erase(it);
+}
+} // namespace
+
+RenderSystem::RenderSystem(Scene& scene) : SceneSystem(scene), m_renderer(std::make_unique<detail::SceneRenderer>()) {
+    const nlohmann::json& settings = scene.settings();
+    if (auto it = settings.find("ambient"); it != settings.end()) {
+        if (it->is_array() && (it->size() == 3 || it->size() == 4) &&
+            std::all_of(it->begin(), it->end(), [](const nlohmann::json& v) { return v.is_number(); })) {
+            m_ambient = Color((*it)[0].get<float>(), (*it)[1].get<float>(), (*it)[2].get<float>(),
+                              it->size() == 4 ? (*it)[3].get<float>() : 1.0f);
+        } else {
+            Log::error(scene.path() + ": settings.ambient: expected an array of 3 or 4 numbers");
+        }
+    }
+    if (auto it = settings.find("skybox"); it != settings.end() && !it->is_null()) {
+        std::string error;
+        if (it->is_string()) m_skybox = AssetStore::main().load<Material>(it->get<std::string>(), &error);
+        else error = "expected a material path";
+        if (!m_skybox) Log::error(scene.path() + ": settings.skybox: " + error);
+    }
+    m_drawOrder.reserve(16);
+}
+
+RenderSystem::~RenderSystem() = default;
+
+void RenderSystem::remove(Camera& c) { eraseOne(m_cameras, c); }
+void RenderSystem::remove(MeshRenderer& r) { eraseOne(m_renderers, r); }
+void RenderSystem::remove(Light& l) { eraseOne(m_lights, l); }
+void RenderSystem::remove(PostProcessVolume& v) { eraseOne(m_volumes, v); }
+void RenderSystem::remove(ParticleEffect& p) { eraseOne(m_particles, p); }
+
+Light* RenderSystem::mainLight() const {
+    for (Light* l : m_lights) {
+        if (l->isActiveAndEnabled() && l->type == LightType::Directional) return l;
+    }
+    return nullptr;
+}
+
+PostProcessVolume* RenderSystem::activeVolume() const {
+    for (PostProcessVolume* v : m_volumes) {
+        if (v->isActiveAndEnabled()) return v;
+    }
+    return nullptr;
+}
+
+void RenderSystem::renderCamera(Camera& camera) {
+    if (!Graphics::available()) return;
+    m_renderer->renderCamera(*this, camera);
+}
+
+void RenderSystem::render() {
+    if (!Graphics::available()) return;
+    // The screen starts black, so a frame without a screen camera is not last frame's image.
+    detail::Renderer::bindTarget(nullptr);
+    detail::Renderer::clear(Color(0, 0, 0, 1), true);
+
+    m_drawOrder.clear();
+    for (Camera* c : m_cameras) {
+        if (c->isActiveAndEnabled()) m_drawOrder.push_back(c);
+    }
+    std::sort(m_drawOrder.begin(), m_drawOrder.end(), [](const Camera* a, const Camera* b) {
+        if (a->depth != b->depth) return a->depth < b->depth;
+        return a->serial() < b->serial();
+    });
+    for (Camera* c : m_drawOrder) m_renderer->renderCamera(*this, *c);
+    // The interface draws next, into the screen.
+    detail::Renderer::bindTarget(nullptr);
+}
+
+void RenderSystem::endFrame() { Graphics::endFrame(); }
+
+} // namespace engine

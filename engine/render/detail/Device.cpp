@@ -1,0 +1,185 @@
+#include "engine/render/detail/Device.h"
+
+#include "engine/core/Log.h"
+#include "engine/platform/GlContext.h"
+
+#include <cstdio>
+
+namespace engine::detail {
+
+namespace {
+Device* s_device = nullptr;
+std::uint32_t s_generation = 0;
+
+GLuint makeSolidTexture(const unsigned char rgba[4]) {
+    GLuint t = 0;
+    glGenTextures(1, &t);
+    glBindTexture(GL_TEXTURE_2D, t);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    return t;
+}
+} // namespace
+
+bool checkGl(const char* where) {
+    bool clean = true;
+    for (GLenum e = glGetError(); e != GL_NO_ERROR; e = glGetError()) {
+        char text[128];
+        std::snprintf(text, sizeof text, "GL error 0x%04x in %s", static_cast<unsigned>(e), where);
+        Log::error(text);
+        clean = false;
+    }
+    return clean;
+}
+
+Device* Device::current() { return s_device; }
+
+void Device::attach(GlContext* context) {
+    detach();
+    if (!context) return;
+    ++s_generation;
+    s_device = new Device(context);
+}
+
+void Device::detach() {
+    delete s_device;
+    s_device = nullptr;
+}
+
+std::uint32_t Device::generation() { return s_generation; }
+
+Device::Device(GlContext* context) : m_context(context) {
+    const unsigned char white[4] = {255, 255, 255, 255};
+    const unsigned char black[4] = {0, 0, 0, 255};
+    const unsigned char grey[4] = {128, 128, 128, 255};
+    const unsigned char normal[4] = {128, 128, 255, 255};
+    m_white = makeSolidTexture(white);
+    m_black = makeSolidTexture(black);
+    m_grey = makeSolidTexture(grey);
+    m_normal = makeSolidTexture(normal);
+    glGenTextures(1, &m_noShadow);
+    glBindTexture(GL_TEXTURE_2D, m_noShadow);
+    const GLuint farthest = 0xffffffffu;
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, 1, 1, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, &farthest);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glGenVertexArrays(1, &m_emptyVao);
+    // Meshes wind clockwise seen from the front, and our left-handed projection keeps that on screen.
+    glFrontFace(GL_CW);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    invalidateState();
+    checkGl("Device::Device");
+}
+
+Device::~Device() {
+    // Only delete while the context is still the one these names belong to.
+    GLuint textures[5] = {m_white, m_black, m_grey, m_normal, m_noShadow};
+    glDeleteTextures(5, textures);
+    glDeleteVertexArrays(1, &m_emptyVao);
+}
+
+void Device::bindFramebuffer(GLuint framebuffer) {
+    if (framebuffer == m_framebuffer) return;
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    m_framebuffer = framebuffer;
+}
+
+void Device::viewport(int x, int y, int width, int height) {
+    if (m_viewport[0] == x && m_viewport[1] == y && m_viewport[2] == width && m_viewport[3] == height) return;
+    glViewport(x, y, width, height);
+    m_viewport[0] = x;
+    m_viewport[1] = y;
+    m_viewport[2] = width;
+    m_viewport[3] = height;
+}
+
+void Device::useProgram(GLuint program) {
+    if (program == m_program) return;
+    glUseProgram(program);
+    m_program = program;
+}
+
+void Device::bindVertexArray(GLuint vao) {
+    if (vao == m_vao) return;
+    glBindVertexArray(vao);
+    m_vao = vao;
+}
+
+void Device::bindTexture(int unit, GLenum target, GLuint texture) {
+    if (m_textures[unit] == texture && m_textureTargets[unit] == target) return;
+    if (m_activeUnit != unit) {
+        glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
+        m_activeUnit = unit;
+    }
+    glBindTexture(target, texture);
+    m_textures[unit] = texture;
+    m_textureTargets[unit] = target;
+}
+
+void Device::setState(const RasterState& s) {
+    if (m_stateKnown && s == m_state) return;
+    const bool all = !m_stateKnown;
+    if (all || s.blend != m_state.blend) {
+        switch (s.blend) {
+        case Blend::Opaque: glDisable(GL_BLEND); break;
+        case Blend::Alpha:
+            glEnable(GL_BLEND);
+            // Alpha of the target keeps a sensible coverage for later copies and read-back.
+            glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+            break;
+        case Blend::Additive:
+            glEnable(GL_BLEND);
+            glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE, GL_ZERO, GL_ONE);
+            break;
+        case Blend::Premultiplied:
+            glEnable(GL_BLEND);
+            glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+            break;
+        }
+    }
+    if (all || s.cull != m_state.cull) {
+        if (s.cull == Cull::Off) {
+            glDisable(GL_CULL_FACE);
+        } else {
+            glEnable(GL_CULL_FACE);
+            glCullFace(s.cull == Cull::Back ? GL_BACK : GL_FRONT);
+        }
+    }
+    if (all || s.depthTest != m_state.depthTest) {
+        if (s.depthTest == DepthTest::Always) {
+            glDisable(GL_DEPTH_TEST);
+        } else {
+            glEnable(GL_DEPTH_TEST);
+            glDepthFunc(GL_LEQUAL);
+        }
+    }
+    if (all || s.depthWrite != m_state.depthWrite) glDepthMask(s.depthWrite ? GL_TRUE : GL_FALSE);
+    if (all || s.colourWrite != m_state.colourWrite) {
+        const GLboolean c = s.colourWrite ? GL_TRUE : GL_FALSE;
+        glColorMask(c, c, c, c);
+    }
+    m_state = s;
+    m_stateKnown = true;
+}
+
+void Device::invalidateState() {
+    m_stateKnown = false;
+    m_framebuffer = static_cast<GLuint>(-1);
+    for (int& v : m_viewport) v = -1;
+    m_program = static_cast<GLuint>(-1);
+    m_vao = static_cast<GLuint>(-1);
+    for (GLuint& t : m_textures) t = static_cast<GLuint>(-1);
+    m_activeUnit = -1;
+}
+
+void Device::endFrame() {
+    m_lastFrame = m_frame;
+    m_frame = {};
+}
+
+} // namespace engine::detail

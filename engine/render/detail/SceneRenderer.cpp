@@ -1,0 +1,385 @@
+#include "engine/render/detail/SceneRenderer.h"
+
+#include "engine/core/Time.h"
+#include "engine/platform/GlContext.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Light.h"
+#include "engine/render/Material.h"
+#include "engine/render/Mesh.h"
+#include "engine/render/MeshFilter.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/ParticleEffect.h"
+#include "engine/render/PostProcessVolume.h"
+#include "engine/render/RenderSystem.h"
+#include "engine/render/RenderTexture.h"
+#include "engine/render/Skybox.h"
+#include "engine/render/detail/Device.h"
+#include "engine/scene/GameObject.h"
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include <algorithm>
+#include <cmath>
+
+namespace engine::detail {
+
+namespace {
+
+const Matrix4 kIdentity{1.0f};
+
+Vector4 row(const Matrix4& m, int r) { return {m[0][r], m[1][r], m[2][r], m[3][r]}; }
+
+std::unique_ptr<Material> hiddenMaterial(const char* shader) {
+    auto s = Shader::find(shader);
+    return s ? std::make_unique<Material>(std::move(s), shader) : nullptr;
+}
+
+bool opaqueQueue(int queue) { return queue <= 2500; }
+
+} // namespace
+
+Frustum Frustum::fromMatrix(const Matrix4& m) {
+    Frustum f;
+    const Vector4 r0 = row(m, 0), r1 = row(m, 1), r2 = row(m, 2), r3 = row(m, 3);
+    f.planes[0] = r3 + r0;
+    f.planes[1] = r3 - r0;
+    f.planes[2] = r3 + r1;
+    f.planes[3] = r3 - r1;
+    f.planes[4] = r3 + r2;
+    f.planes[5] = r3 - r2;
+    for (Vector4& p : f.planes) {
+        const float len = glm::length(Vector3(p));
+        if (len > 0.0f) p /= len;
+    }
+    return f;
+}
+
+bool Frustum::intersects(const Bounds& b) const {
+    for (const Vector4& p : planes) {
+        const Vector3 n(p);
+        const float reach = glm::dot(glm::abs(n), b.extents);
+        if (glm::dot(n, b.center) + p.w + reach < 0.0f) return false;
+    }
+    return true;
+}
+
+SceneRenderer::SceneRenderer() {
+    m_defaultSky = hiddenMaterial("Skybox/Procedural");
+    m_shadowCaster = hiddenMaterial("Hidden/Shadow Caster");
+    m_prefilter = hiddenMaterial("Hidden/PostProcess/Prefilter");
+    m_downsample = hiddenMaterial("Hidden/PostProcess/Downsample");
+    m_upsample = hiddenMaterial("Hidden/PostProcess/Upsample");
+    m_uber = hiddenMaterial("Hidden/PostProcess/Uber");
+    m_items.reserve(256);
+    m_casters.reserve(256);
+}
+
+SceneRenderer::~SceneRenderer() {
+    if (Device::current() && m_shadowGeneration == Device::generation()) {
+        if (m_shadowTexture) glDeleteTextures(1, &m_shadowTexture);
+        if (m_shadowFramebuffer) glDeleteFramebuffers(1, &m_shadowFramebuffer);
+        Device::current()->invalidateState();
+    }
+}
+
+std::shared_ptr<RenderTexture>& SceneRenderer::ensureTarget(std::shared_ptr<RenderTexture>& slot, int width, int height,
+                                                            int depth) {
+    if (!slot || slot->width() != width || slot->height() != height) {
+        slot = std::make_shared<RenderTexture>(width, height, depth);
+    }
+    return slot;
+}
+
+bool SceneRenderer::ensureShadowTarget() {
+    Device* device = Device::current();
+    if (m_shadowTexture && m_shadowGeneration == Device::generation()) return true;
+    m_shadowGeneration = Device::generation();
+    glGenTextures(1, &m_shadowTexture);
+    device->bindTexture(15, GL_TEXTURE_2D, m_shadowTexture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, kShadowMapSize, kShadowMapSize, 0, GL_DEPTH_COMPONENT,
+                 GL_UNSIGNED_INT, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glGenFramebuffers(1, &m_shadowFramebuffer);
+    device->bindFramebuffer(m_shadowFramebuffer);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, m_shadowTexture, 0);
+    const GLenum none = GL_NONE;
+    glDrawBuffers(1, &none);
+    glReadBuffer(GL_NONE);
+    return checkGl("SceneRenderer::ensureShadowTarget");
+}
+
+Material& SceneRenderer::skyboxFor(RenderSystem& system, Camera& camera) {
+    if (const Skybox* own = camera.gameObject().getComponent<Skybox>(); own && own->enabled() && own->material) {
+        return *own->material;
+    }
+    if (system.skybox()) return *system.skybox();
+    return *m_defaultSky;
+}
+
+void SceneRenderer::collect(RenderSystem& system, const Camera& camera, const Frustum& frustum, const Matrix4& view) {
+    m_items.clear();
+    for (MeshRenderer* r : system.renderers()) {
+        if (!r->isActiveAndEnabled() || r->shadowCastingMode == ShadowCastingMode::ShadowsOnly) continue;
+        const GameObject& object = r->gameObject();
+        if (!camera.cullingMask.contains(object.layer())) continue;
+        const MeshFilter* filter = object.getComponent<MeshFilter>();
+        if (!filter || !filter->mesh || r->materials.empty()) continue;
+        Mesh& mesh = *filter->mesh;
+        const Matrix4& model = object.transform().localToWorldMatrix();
+        const Bounds world = mesh.bounds().transformed(model);
+        if (!frustum.intersects(world)) continue;
+        const float distance = (view * Vector4(world.center, 1.0f)).z;
+        const int lastSubMesh = mesh.subMeshCount() - 1;
+        for (std::size_t i = 0; i < r->materials.size(); ++i) {
+            Material* material = r->materials[i].get();
+            if (!material || !material->shader()) continue;
+            m_items.push_back({&mesh, material, &model, std::min(static_cast<int>(i), lastSubMesh),
+                               material->renderQueue(), distance, r->receiveShadows});
+        }
+    }
+    for (ParticleEffect* p : system.particleEffects()) {
+        if (!p->isActiveAndEnabled() || p->particleCount() == 0) continue;
+        if (!camera.cullingMask.contains(p->gameObject().layer())) continue;
+        Mesh& mesh = p->mesh();
+        if (!frustum.intersects(mesh.bounds())) continue;
+        Material* material = p->drawMaterial().get();
+        if (!material || !material->shader()) continue;
+        const float distance = (view * Vector4(mesh.bounds().center, 1.0f)).z;
+        m_items.push_back({&mesh, material, &kIdentity, 0, material->renderQueue(), distance, false});
+    }
+}
+
+bool SceneRenderer::renderShadowMap(RenderSystem& system, const Camera& camera, const Light& light,
+                                    ViewUniforms& uniforms) {
+    if (!m_shadowCaster || !ensureShadowTarget()) return false;
+    // Fit the shadow map around the part of the camera's view that shows shadows.
+    const float nearPlane = std::max(camera.nearClipPlane, 0.01f);
+    const float farPlane = std::max(std::min(camera.farClipPlane, light.shadowDistance), nearPlane + 0.01f);
+    const Matrix4 slice = camera.orthographic
+                              ? glm::orthoLH_NO(-camera.orthographicSize * camera.aspect(),
+                                                camera.orthographicSize * camera.aspect(), -camera.orthographicSize,
+                                                camera.orthographicSize, nearPlane, farPlane)
+                              : math::perspective(camera.fieldOfView, camera.aspect(), nearPlane, farPlane);
+    const Matrix4 inverseSlice = glm::inverse(slice * camera.worldToCameraMatrix());
+    Vector3 corners[8];
+    Vector3 centre(0.0f);
+    for (int i = 0; i < 8; ++i) {
+        const Vector4 p = inverseSlice * Vector4(i & 1 ? 1 : -1, i & 2 ? 1 : -1, i & 4 ? 1 : -1, 1);
+        corners[i] = Vector3(p) / p.w;
+        centre += corners[i] / 8.0f;
+    }
+    float radius = 0.0f;
+    for (const Vector3& c : corners) radius = std::max(radius, glm::length(c - centre));
+    radius = std::ceil(radius * 16.0f) / 16.0f; // steadier texel size while the camera turns
+
+    const Vector3 direction = light.direction();
+    const Matrix4 lightView = glm::inverse(math::trs(Vector3(0.0f), math::lookRotation(direction), Vector3(1.0f)));
+    Vector3 c = Vector3(lightView * Vector4(centre, 1.0f));
+    // Whole texels only, so that shadow edges do not crawl as the camera moves.
+    const float texel = 2.0f * radius / kShadowMapSize;
+    c.x = std::floor(c.x / texel) * texel;
+    c.y = std::floor(c.y / texel) * texel;
+
+    m_casters.clear();
+    float nearest = c.z - radius;
+    for (MeshRenderer* r : system.renderers()) {
+        if (!r->isActiveAndEnabled() || !r->castsShadows()) continue;
+        const GameObject& object = r->gameObject();
+        if (!camera.cullingMask.contains(object.layer())) continue;
+        const MeshFilter* filter = object.getComponent<MeshFilter>();
+        if (!filter || !filter->mesh) continue;
+        const Matrix4& model = object.transform().localToWorldMatrix();
+        const Bounds inLight = filter->mesh->bounds().transformed(lightView * model);
+        const Vector3 lo = inLight.min(), hi = inLight.max();
+        if (hi.x < c.x - radius || lo.x > c.x + radius || hi.y < c.y - radius || lo.y > c.y + radius) continue;
+        if (lo.z > c.z + radius) continue;
+        nearest = std::min(nearest, lo.z);
+        m_casters.push_back({filter->mesh.get(), nullptr, &model, -1, 0, 0.0f, false});
+    }
+    if (m_casters.empty()) return false;
+
+    const Matrix4 projection =
+        glm::orthoLH_NO(c.x - radius, c.x + radius, c.y - radius, c.y + radius, nearest - 0.5f, c.z + radius);
+    const Matrix4 lightViewProjection = projection * lightView;
+
+    Device& device = *Device::current();
+    device.bindFramebuffer(m_shadowFramebuffer);
+    device.viewport(0, 0, kShadowMapSize, kShadowMapSize);
+    RasterState clearState;
+    device.setState(clearState);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    ViewUniforms shadowView;
+    shadowView.view = lightView;
+    shadowView.projection = projection;
+    shadowView.viewProjection = lightViewProjection;
+    shadowView.targetWidth = shadowView.targetHeight = kShadowMapSize;
+    Renderer::beginView(shadowView);
+    if (!Renderer::bindMaterial(*m_shadowCaster)) return false;
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(1.5f, 4.0f * light.shadowBias);
+    for (const DrawItem& item : m_casters) Renderer::drawMesh(*item.mesh, -1, *item.objectToWorld, false);
+    glDisable(GL_POLYGON_OFFSET_FILL);
+
+    const GLint filter = light.shadows == LightShadows::Soft ? GL_LINEAR : GL_NEAREST;
+    device.bindTexture(15, GL_TEXTURE_2D, m_shadowTexture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+
+    const Matrix4 toTexture = glm::translate(Matrix4(1.0f), Vector3(0.5f)) * glm::scale(Matrix4(1.0f), Vector3(0.5f));
+    uniforms.shadowMatrix = toTexture * lightViewProjection;
+    uniforms.shadowStrength = math::clamp01(light.shadowStrength);
+    uniforms.shadowMap = m_shadowTexture;
+    return true;
+}
+
+void SceneRenderer::drawItems(std::size_t begin, std::size_t end) {
+    Material* bound = nullptr;
+    for (std::size_t i = begin; i < end; ++i) {
+        const DrawItem& item = m_items[i];
+        if (item.material != bound) {
+            if (!Renderer::bindMaterial(*item.material)) {
+                bound = nullptr;
+                continue;
+            }
+            bound = item.material;
+        }
+        Renderer::drawMesh(*item.mesh, item.subMesh, *item.objectToWorld, item.receiveShadows);
+    }
+}
+
+void SceneRenderer::renderCamera(RenderSystem& system, Camera& camera) {
+    Device* device = Device::current();
+    if (!device) return;
+    ++device->frame().cameraRenders;
+
+    RenderTexture* target = camera.targetTexture.get();
+    const PostProcessVolume* volume = target ? nullptr : system.activeVolume();
+    if (volume && (volume->weight <= 0.0f || !m_uber)) volume = nullptr;
+    const int width = camera.targetWidth(), height = camera.targetHeight();
+
+    const Matrix4 view = camera.worldToCameraMatrix();
+    const Matrix4 projection = camera.projectionMatrix();
+    ViewUniforms u;
+    u.view = view;
+    u.projection = projection;
+    u.viewProjection = projection * view;
+    u.inverseViewProjection = glm::inverse(u.viewProjection);
+    u.cameraPosition = camera.transform().position();
+    u.time = Time::time();
+    const Color ambient = system.ambientLight();
+    u.ambient = ambient.toVec4();
+    if (const Light* light = system.mainLight()) {
+        u.lightDirection = light->direction();
+        u.lightColor = light->color.toVec4() * light->intensity;
+        if (light->shadows != LightShadows::None && light->shadowStrength > 0.0f) {
+            renderShadowMap(system, camera, *light, u);
+        }
+    }
+
+    // With post-processing the scene goes into a texture first, then through the effects to the screen.
+    RenderTexture* drawTarget = target;
+    if (volume) drawTarget = ensureTarget(m_sceneTarget, width, height, 24).get();
+    Renderer::bindTarget(drawTarget);
+    int vx = 0, vy = 0, vw = width, vh = height;
+    if (!volume) {
+        vx = static_cast<int>(std::lround(camera.rect.x * static_cast<float>(width)));
+        vy = static_cast<int>(std::lround(camera.rect.y * static_cast<float>(height)));
+        vw = std::max(1, static_cast<int>(std::lround(camera.rect.z * static_cast<float>(width))));
+        vh = std::max(1, static_cast<int>(std::lround(camera.rect.w * static_cast<float>(height))));
+    }
+    device->viewport(vx, vy, vw, vh);
+    u.targetWidth = vw;
+    u.targetHeight = vh;
+
+    const bool partial = vx != 0 || vy != 0 || vw != width || vh != height;
+    if (partial) {
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(vx, vy, vw, vh);
+    }
+    switch (camera.clearFlags) {
+    case CameraClearFlags::Skybox:
+    case CameraClearFlags::SolidColor: Renderer::clear(camera.backgroundColor, true); break;
+    case CameraClearFlags::Depth: Renderer::clearDepth(); break;
+    case CameraClearFlags::Nothing: break;
+    }
+    if (partial) glDisable(GL_SCISSOR_TEST);
+
+    Renderer::beginView(u);
+    if (camera.clearFlags == CameraClearFlags::Skybox) Renderer::drawFullscreen(skyboxFor(system, camera));
+
+    collect(system, camera, Frustum::fromMatrix(u.viewProjection), view);
+    const auto split = std::partition(m_items.begin(), m_items.end(), [](const DrawItem& d) { return opaqueQueue(d.queue); });
+    std::sort(m_items.begin(), split, [](const DrawItem& a, const DrawItem& b) {
+        if (a.queue != b.queue) return a.queue < b.queue;
+        if (a.distance != b.distance) return a.distance < b.distance;
+        return a.material < b.material;
+    });
+    std::sort(split, m_items.end(), [](const DrawItem& a, const DrawItem& b) {
+        if (a.queue != b.queue) return a.queue < b.queue;
+        return a.distance > b.distance;
+    });
+    drawItems(0, m_items.size());
+
+    if (volume) postProcess(*volume, *drawTarget, u);
+}
+
+void SceneRenderer::postProcess(const PostProcessVolume& volume, RenderTexture& scene, const ViewUniforms& cameraView) {
+    std::shared_ptr<RenderTexture> sceneTexture = m_sceneTarget;
+    const float weight = math::clamp01(volume.weight);
+    const bool bloom = volume.bloom.enabled && volume.bloom.intensity > 0.0f && m_prefilter && m_downsample && m_upsample;
+
+    auto pass = [&](RenderTexture* into, Material& material) {
+        Renderer::bindTarget(into);
+        ViewUniforms v = cameraView;
+        v.targetWidth = into ? into->width() : Device::current()->context().width();
+        v.targetHeight = into ? into->height() : Device::current()->context().height();
+        Renderer::beginView(v);
+        Renderer::drawFullscreen(material);
+    };
+
+    if (bloom) {
+        int w = scene.width(), h = scene.height();
+        for (auto& level : m_bloom) {
+            w = std::max(w / 2, 1);
+            h = std::max(h / 2, 1);
+            ensureTarget(level, w, h, 0);
+        }
+        m_prefilter->setTexture("_MainTex", sceneTexture);
+        m_prefilter->setFloat("_Threshold", volume.bloom.threshold);
+        m_prefilter->setFloat("_Knee", volume.bloom.softKnee);
+        pass(m_bloom[0].get(), *m_prefilter);
+        for (int i = 1; i < kBloomLevels; ++i) {
+            m_downsample->setTexture("_MainTex", m_bloom[i - 1]);
+            pass(m_bloom[i].get(), *m_downsample);
+        }
+        for (int i = kBloomLevels - 1; i > 0; --i) {
+            m_upsample->setTexture("_MainTex", m_bloom[i]);
+            pass(m_bloom[i - 1].get(), *m_upsample);
+        }
+    }
+
+    Material& uber = *m_uber;
+    uber.setTexture("_MainTex", sceneTexture);
+    uber.setTexture("_BloomTex", bloom ? m_bloom[0] : nullptr);
+    // The upsampling chain adds every level back, so a flat area comes out kBloomLevels times as bright.
+    uber.setFloat("_BloomIntensity", bloom ? volume.bloom.intensity * weight / kBloomLevels : 0.0f);
+    uber.setColor("_BloomTint", volume.bloom.color);
+    const bool grade = volume.colorGrading.enabled;
+    uber.setFloat("_Exposure", grade ? volume.colorGrading.postExposure * weight : 0.0f);
+    uber.setFloat("_Contrast", grade ? volume.colorGrading.contrast * weight : 0.0f);
+    uber.setFloat("_Saturation", grade ? volume.colorGrading.saturation * weight : 0.0f);
+    const Color f = volume.colorGrading.colorFilter;
+    uber.setColor("_ColorFilter", grade ? Color(1 + (f.r - 1) * weight, 1 + (f.g - 1) * weight, 1 + (f.b - 1) * weight, 1)
+                                        : Color(1, 1, 1, 1));
+    uber.setFloat("_VignetteIntensity", volume.vignette.enabled ? volume.vignette.intensity * weight : 0.0f);
+    uber.setFloat("_VignetteSmoothness", volume.vignette.smoothness);
+    uber.setColor("_VignetteColor", volume.vignette.color);
+    pass(nullptr, uber);
+}
+
+} // namespace engine::detail

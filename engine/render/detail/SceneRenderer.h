@@ -1,0 +1,79 @@
+#pragma once
+#include "engine/core/Math.h"
+#include "engine/render/Bounds.h"
+#include "engine/render/detail/Gl.h"
+#include "engine/render/detail/Renderer.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace engine {
+class Camera;
+class Light;
+class Material;
+class Mesh;
+class PostProcessVolume;
+class RenderSystem;
+class RenderTexture;
+} // namespace engine
+
+namespace engine::detail {
+
+/// Six planes (a, b, c, d; inside when a x + b y + c z + d >= 0) of a view-projection's frustum.
+struct Frustum {
+    Vector4 planes[6];
+    static Frustum fromMatrix(const Matrix4& viewProjection);
+    bool intersects(const Bounds& worldBounds) const;
+};
+
+/// One thing to draw in a view.
+struct DrawItem {
+    Mesh* mesh = nullptr;
+    Material* material = nullptr;
+    const Matrix4* objectToWorld = nullptr;
+    int subMesh = 0;
+    int queue = 2000;
+    float distance = 0.0f; ///< view depth of the bounds' centre
+    bool receiveShadows = true;
+};
+
+/// Draws a camera's view of a RenderSystem's scene: shadow map, clear, sky, opaque front to back,
+/// transparent back to front, then post-processing for screen cameras. Keeps its lists, shadow map
+/// and post-processing targets between frames so that a frame allocates nothing once warm.
+class SceneRenderer {
+public:
+    SceneRenderer();
+    ~SceneRenderer();
+
+    void renderCamera(RenderSystem& system, Camera& camera);
+
+    static constexpr int kShadowMapSize = 2048;
+
+private:
+    void collect(RenderSystem& system, const Camera& camera, const Frustum& frustum, const Matrix4& view);
+    bool renderShadowMap(RenderSystem& system, const Camera& camera, const Light& light, ViewUniforms& uniforms);
+    void drawItems(std::size_t begin, std::size_t end);
+    void postProcess(const PostProcessVolume& volume, RenderTexture& scene, const ViewUniforms& cameraView);
+    Material& skyboxFor(RenderSystem& system, Camera& camera);
+    bool ensureShadowTarget();
+    /// The texture in `slot`, remade when its size differs.
+    static std::shared_ptr<RenderTexture>& ensureTarget(std::shared_ptr<RenderTexture>& slot, int width, int height,
+                                                        int depth);
+
+    std::vector<DrawItem> m_items;
+    std::vector<DrawItem> m_casters;
+
+    GLuint m_shadowTexture = 0;
+    GLuint m_shadowFramebuffer = 0;
+    std::uint32_t m_shadowGeneration = 0;
+
+    std::unique_ptr<Material> m_defaultSky;
+    std::unique_ptr<Material> m_shadowCaster;
+    std::unique_ptr<Material> m_prefilter, m_downsample, m_upsample, m_uber;
+    std::shared_ptr<RenderTexture> m_sceneTarget;
+    static constexpr int kBloomLevels = 4;
+    std::shared_ptr<RenderTexture> m_bloom[kBloomLevels];
+};
+
+} // namespace engine::detail

@@ -1,0 +1,69 @@
+#pragma once
+#include "engine/render/detail/Gl.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace engine {
+class Shader;
+}
+
+namespace engine::detail {
+
+/// Engine uniforms every shader may declare; the renderer sets those a program has.
+enum class BuiltinUniform : int {
+    ObjectToWorld,    ///< mat4
+    NormalMatrix,     ///< mat3, inverse transpose of the object-to-world rotation and scale
+    MatrixV,          ///< mat4 world to view
+    MatrixP,          ///< mat4 view to clip
+    MatrixVP,         ///< mat4 world to clip
+    InverseVP,        ///< mat4 clip to world (skyboxes)
+    CameraPosition,   ///< vec3 world
+    ScreenParams,     ///< vec4 target width, height, 1/width, 1/height
+    Time,             ///< float seconds
+    LightDirection,   ///< vec3 world direction the light travels
+    LightColor,       ///< vec4 colour times intensity (zero without a light)
+    AmbientColor,     ///< vec4
+    ShadowMatrix,     ///< mat4 world to shadow-map texture space (xyz in 0..1)
+    ShadowMap,        ///< sampler2DShadow
+    ShadowStrength,   ///< float 0 (no shadow) to 1
+    ReceiveShadows,   ///< float 1 when the renderer receives shadows
+    Count
+};
+
+/// A linked GL program with the locations the renderer needs.
+struct ShaderProgram {
+    GLuint program = 0;
+    std::uint32_t generation = 0;
+    bool failed = false; ///< compiled under this generation and failed: do not retry every draw
+    GLint builtins[static_cast<int>(BuiltinUniform::Count)];
+    /// Per declared property: its location and, for textures, the _ST location and texture unit.
+    struct Property {
+        GLint location = -1;
+        GLint stLocation = -1;
+        int unit = -1;
+        GLenum glType = 0; ///< the uniform's GLSL type as linked (the value is converted to it)
+    };
+    std::vector<Property> properties;
+    /// The view whose uniforms this program holds (Renderer::beginView numbers views), so that they are
+    /// set once per view rather than per draw.
+    std::uint64_t viewSerial = 0;
+
+    ShaderProgram() = default;
+    ShaderProgram(const ShaderProgram&) = delete;
+    ShaderProgram& operator=(const ShaderProgram&) = delete;
+    ~ShaderProgram();
+
+    /// Compiles and links when needed; false when the source does not build (logged once per device).
+    bool sync(const Shader& shader);
+    GLint builtin(BuiltinUniform u) const { return builtins[static_cast<int>(u)]; }
+};
+
+/// Texture unit of the shadow map; material textures use the units below it.
+inline constexpr int kShadowMapUnit = 8;
+
+/// Compiles one stage, returning 0 and the log in `error` on failure.
+GLuint compileStage(GLenum stage, const std::string& source, std::string& error);
+
+} // namespace engine::detail

@@ -1,0 +1,277 @@
+// The scene renderer through its components: projection and placement, culling masks, camera order,
+// render textures on request, sorting, sky, lighting and shadows, frame figures.
+#include "SceneRenderTest.h"
+
+#include "engine/render/Graphics.h"
+#include "engine/render/RenderTexture.h"
+#include "engine/render/Skybox.h"
+#include "engine/scene/GameObject.h"
+
+namespace {
+
+using namespace engine;
+using gwtest::colourNear;
+
+class CameraRenderTest : public gwtest::SceneRenderTest {};
+
+TEST_F(CameraRenderTest, ObjectsLandWhereWorldToScreenPointPutsThem) {
+    Camera& cam = camera("Main Camera", {0, 0, 0});
+    const Vector3 places[] = {{0, 0, 6}, {2, 0, 6}, {-2, 1, 6}, {0, -1.5f, 4}, {3, 1, 10}};
+    for (const Vector3& p : places) {
+        SCOPED_TRACE(math::toString(p));
+        GameObject& marker = shape("Marker", p, Vector3(0.3f), unlit(Color(1, 0, 0)));
+        const Image image = frame();
+        const Vector3 screen = cam.worldToScreenPoint(p);
+        ASSERT_GT(screen.z, 0);
+        const Color at = image.pixel(static_cast<int>(screen.x), static_cast<int>(screen.y));
+        EXPECT_TRUE(colourNear(at, Color(1, 0, 0)));
+        // The point maps back where it came from.
+        EXPECT_TRUE(math::approx(cam.screenToWorldPoint(screen), p, 1e-3f));
+        scene().destroyImmediate(marker);
+    }
+    // +X is to the right of a camera looking along +Z, +Y up.
+    EXPECT_GT(cam.worldToScreenPoint({2, 0, 6}).x, 48.0f);
+    EXPECT_GT(cam.worldToScreenPoint({0, 1, 6}).y, 32.0f);
+}
+
+TEST_F(CameraRenderTest, DefaultsFollowTheConventions) {
+    GameObject& o = scene().createObject("Cam");
+    Camera& c = *o.addComponent<Camera>();
+    EXPECT_EQ(c.fieldOfView, 60.0f);
+    EXPECT_EQ(c.nearClipPlane, 0.3f);
+    EXPECT_EQ(c.farClipPlane, 1000.0f);
+    EXPECT_EQ(c.orthographicSize, 5.0f);
+    EXPECT_EQ(c.clearFlags, CameraClearFlags::Skybox);
+    EXPECT_EQ(c.cullingMask.value, 0xffffffffu);
+    EXPECT_EQ(c.rect, Vector4(0, 0, 1, 1));
+    EXPECT_EQ(c.backgroundColor, Color(0.192f, 0.302f, 0.475f, 0.0f));
+    // Aspect follows the screen, then a target texture, until set.
+    EXPECT_FLOAT_EQ(c.aspect(), 96.0f / 64.0f);
+    c.targetTexture = std::make_shared<RenderTexture>(50, 100, 16);
+    EXPECT_FLOAT_EQ(c.aspect(), 0.5f);
+    c.setAspect(2.0f);
+    EXPECT_FLOAT_EQ(c.aspect(), 2.0f);
+    c.resetAspect();
+    EXPECT_FLOAT_EQ(c.aspect(), 0.5f);
+}
+
+TEST_F(CameraRenderTest, TheCullingMaskDropsLayers) {
+    Camera& cam = camera("Main Camera", {0, 0, 0});
+    GameObject& cube = shape("Cube", {0, 0, 5}, Vector3(1), unlit(Color(0, 1, 0)));
+    cube.setLayer(4);
+    EXPECT_TRUE(colourNear(gwtest::centre(frame()), Color(0, 1, 0)));
+    cam.cullingMask = LayerMask(~(1u << 4));
+    EXPECT_TRUE(colourNear(gwtest::centre(frame()), Color(0, 0, 0)));
+    cube.setLayer(5);
+    EXPECT_TRUE(colourNear(gwtest::centre(frame()), Color(0, 1, 0)));
+}
+
+TEST_F(CameraRenderTest, ScreenCamerasDrawInDepthOrderThenInTheOrderTheyWereMade) {
+    shape("Red", {0, 0, 5}, Vector3(1), unlit(Color(1, 0, 0)));
+    GameObject& blue = shape("Blue", {0, 0, 5}, Vector3(1), unlit(Color(0, 0, 1)));
+    blue.setLayer(8);
+    Camera& a = camera("A", {0, 0, 0});
+    Camera& b = camera("B", {0, 0, 0});
+    a.cullingMask = LayerMask(1u << 0);
+    b.cullingMask = LayerMask(1u << 8);
+    // Both clear the screen: whichever draws last is what shows.
+    EXPECT_TRUE(colourNear(gwtest::centre(frame()), Color(0, 0, 1))); // equal depths: B was made later
+    a.depth = 1;
+    EXPECT_TRUE(colourNear(gwtest::centre(frame()), Color(1, 0, 0)));
+    b.depth = 2;
+    EXPECT_TRUE(colourNear(gwtest::centre(frame()), Color(0, 0, 1)));
+    b.setEnabled(false);
+    EXPECT_TRUE(colourNear(gwtest::centre(frame()), Color(1, 0, 0)));
+    EXPECT_EQ(Graphics::lastFrame().cameraRenders, 1);
+}
+
+TEST_F(CameraRenderTest, DisabledCamerasRenderIntoTheirTextureOnlyOnRequest) {
+    shape("Cube", {0, 0, 5}, Vector3(1), unlit(Color(1, 1, 0)));
+    Camera& main = camera("Main Camera", {0, 0, 0});
+    main.gameObject().setTag("MainCamera");
+    Camera& view = camera("View", {0, 0, 0});
+    auto texture = std::make_shared<RenderTexture>(32, 32, 24);
+    view.targetTexture = texture;
+    view.setEnabled(false);
+    view.backgroundColor = Color(0, 0, 1, 1);
+
+    frame();
+    EXPECT_EQ(Graphics::lastFrame().cameraRenders, 1); // only the screen camera
+    EXPECT_TRUE(colourNear(gwtest::centre(Graphics::readPixels(texture.get())), Color(0, 0, 0)));
+
+    view.render();
+    EXPECT_EQ(Graphics::currentFrame().cameraRenders, 1);
+    const Image image = Graphics::readPixels(texture.get());
+    EXPECT_TRUE(colourNear(gwtest::centre(image), Color(1, 1, 0)));
+    EXPECT_TRUE(colourNear(image.pixel(1, 1), Color(0, 0, 1))); // its own clear colour
+    EXPECT_EQ(Camera::main(), &main);
+}
+
+TEST_F(CameraRenderTest, MainCameraIsTheFirstEnabledOneTaggedMainCamera) {
+    Camera& untagged = camera("Untagged", {0, 0, 0});
+    Camera& first = camera("First", {0, 0, 0});
+    Camera& second = camera("Second", {0, 0, 0});
+    first.gameObject().setTag("MainCamera");
+    second.gameObject().setTag("MainCamera");
+    (void)untagged;
+    EXPECT_EQ(Camera::main(), &first);
+    first.setEnabled(false);
+    EXPECT_EQ(Camera::main(), &second);
+    first.setEnabled(true); // re-enabled: made first, so main again
+    EXPECT_EQ(Camera::main(), &first);
+    second.gameObject().setActive(false);
+    first.gameObject().setActive(false);
+    EXPECT_EQ(Camera::main(), nullptr);
+}
+
+TEST_F(CameraRenderTest, TransparentQueuesDrawBackToFrontAfterOpaque) {
+    camera("Main Camera", {0, 0, 0});
+    auto far = std::make_shared<Material>(Shader::find("Unlit/Transparent"));
+    far->setColor(Color(1, 0, 0, 0.5f));
+    auto near = std::make_shared<Material>(Shader::find("Unlit/Transparent"));
+    near->setColor(Color(0, 0, 1, 0.5f));
+    // Made near first, so only sorting can put the far one underneath.
+    shape("Near", {0, 0, 4}, Vector3(1), near, "quad");
+    shape("Far", {0, 0, 6}, Vector3(3), far, "quad");
+    EXPECT_TRUE(colourNear(gwtest::centre(frame()), Color(0.25f, 0, 0.5f)));
+    // A higher queue draws later whatever its distance.
+    far->setRenderQueue(3100);
+    EXPECT_TRUE(colourNear(gwtest::centre(frame()), Color(0.5f, 0, 0.25f)));
+    // An opaque wall in front hides both: opaque draws first and writes depth.
+    shape("Wall", {0, 0, 3}, Vector3(0.5f), unlit(Color(0, 1, 0)), "quad");
+    EXPECT_TRUE(colourNear(gwtest::centre(frame()), Color(0, 1, 0)));
+}
+
+TEST_F(CameraRenderTest, SkyboxClearDrawsTheSceneSkyOrTheCamerasOwn) {
+    Camera& cam = camera("Main Camera", {0, 0, 0}, {0, 1, 0.01f});
+    cam.clearFlags = CameraClearFlags::Skybox;
+    // The built-in sky is blue above.
+    const Color up = gwtest::centre(frame());
+    EXPECT_GT(up.b, up.r + 0.2f);
+
+    auto green = std::make_shared<Material>(Shader::find("Skybox/Procedural"));
+    green->setColor("_SkyTint", Color(0, 1, 0));
+    scene().system<RenderSystem>().setSkybox(green);
+    const Color sceneSky = gwtest::centre(frame());
+    EXPECT_GT(sceneSky.g, sceneSky.b + 0.2f);
+
+    auto red = std::make_shared<Material>(Shader::find("Skybox/Procedural"));
+    red->setColor("_SkyTint", Color(1, 0, 0));
+    cam.gameObject().addComponent<Skybox>()->material = red;
+    const Color own = gwtest::centre(frame());
+    EXPECT_GT(own.r, own.g + 0.2f);
+}
+
+TEST_F(CameraRenderTest, FrameFiguresCountDrawsTrianglesRendersAndCopies) {
+    camera("Main Camera", {0, 0, 0});
+    shape("A", {-1, 0, 5}, Vector3(0.5f), unlit(Color(1, 0, 0)));
+    shape("B", {1, 0, 5}, Vector3(0.5f), unlit(Color(1, 0, 0)));
+    shape("Behind", {0, 0, -5}, Vector3(0.5f), unlit(Color(1, 0, 0))); // culled
+    frame();
+    FrameStats s = Graphics::lastFrame();
+    EXPECT_EQ(s.cameraRenders, 1);
+    EXPECT_EQ(s.drawCalls, 2);
+    EXPECT_EQ(s.triangles, 24);
+    EXPECT_EQ(s.textureCopies, 0);
+
+    RenderTexture a(8, 8, 0), b(8, 8, 0);
+    Graphics::copyTexture(a, b);
+    frame();
+    EXPECT_EQ(Graphics::lastFrame().textureCopies, 1);
+}
+
+TEST_F(CameraRenderTest, AnObliqueNearPlaneCutsAwayWhatLiesBeforeIt) {
+    Camera& cam = camera("Main Camera", {0, 0, 0});
+    shape("Blocker", {0, 0, 2}, Vector3(1), unlit(Color(1, 0, 0)));
+    shape("Target", {0, 0, 6}, Vector3(2), unlit(Color(0, 1, 0)));
+    EXPECT_TRUE(colourNear(gwtest::centre(frame()), Color(1, 0, 0)));
+    // Keep only what lies beyond z = 4, a plane tilted a little: the blocker at z = 2 is cut away.
+    const Vector3 normal = glm::normalize(Vector3(0.2f, 0, 1));
+    const Vector4 plane(normal, -glm::dot(normal, Vector3(0, 0, 4)));
+    const Matrix4 oblique = cam.calculateObliqueMatrix(plane);
+    // Points on the plane map to the near end of the depth range.
+    const Vector4 onPlane = oblique * Vector4(0.5f, 0.3f, 4.0f - 0.2f * 0.5f, 1.0f);
+    EXPECT_NEAR(onPlane.z / onPlane.w, -1.0f, 1e-4f);
+    cam.setProjectionMatrix(oblique);
+    EXPECT_TRUE(colourNear(gwtest::centre(frame()), Color(0, 1, 0)));
+    cam.resetProjectionMatrix();
+    EXPECT_TRUE(colourNear(gwtest::centre(frame()), Color(1, 0, 0)));
+}
+
+TEST_F(CameraRenderTest, RenderersOwnMaterialIsAPrivateCopyNamedAfterTheSharedOne) {
+    auto shared = unlit(Color(1, 0, 0));
+    shared->setName("WallsPlaceable");
+    GameObject& a = shape("A", {-1, 0, 5}, Vector3(0.8f), shared);
+    GameObject& b = shape("B", {1, 0, 5}, Vector3(0.8f), shared);
+    Camera& cam = camera("Main Camera", {0, 0, 0});
+    auto* ra = a.getComponent<MeshRenderer>();
+    EXPECT_EQ(ra->sharedMaterial(), shared);
+    auto own = ra->material();
+    EXPECT_NE(own, shared);
+    EXPECT_EQ(own, ra->material());
+    EXPECT_EQ(own->name(), "WallsPlaceable (Instance)");
+    EXPECT_EQ(ra->sharedMaterial(), own); // the renderer now draws its copy
+    own->setColor(Color(0, 0, 1));
+    EXPECT_EQ(shared->color(), Color(1, 0, 0));
+    const Image image = frame();
+    const Vector3 pa = cam.worldToScreenPoint({-1, 0, 5}), pb = cam.worldToScreenPoint({1, 0, 5});
+    EXPECT_TRUE(colourNear(image.pixel(static_cast<int>(pa.x), static_cast<int>(pa.y)), Color(0, 0, 1)));
+    EXPECT_TRUE(colourNear(image.pixel(static_cast<int>(pb.x), static_cast<int>(pb.y)), Color(1, 0, 0)));
+    (void)b;
+    // World bounds follow the transform.
+    const Bounds bounds = ra->bounds();
+    EXPECT_TRUE(math::approx(bounds.center, {-1, 0, 5}));
+    EXPECT_TRUE(math::approx(bounds.extents, Vector3(0.4f)));
+}
+
+class LightingTest : public gwtest::SceneRenderTest {};
+
+TEST_F(LightingTest, StandardIsLitByTheDirectionalLightAndAmbient) {
+    camera("Main Camera", {0, 0, 0});
+    shape("Panel", {0, 0, 5}, Vector3(4, 4, 1), standard(Color(1, 1, 1)), "quad");
+    scene().system<RenderSystem>().setAmbientLight(Color(0.2f, 0.2f, 0.2f));
+    const Color ambientOnly = gwtest::centre(frame());
+    EXPECT_TRUE(colourNear(ambientOnly, Color(0.2f, 0.2f, 0.2f), 0.03f));
+    Light& l = light({0, 0, 1}); // shining straight at the panel's front
+    const Color lit = gwtest::centre(frame());
+    EXPECT_GT(lit.r, 0.9f);
+    l.transform().setRotation(math::lookRotation({0, 0, -1})); // from behind: no direct light
+    EXPECT_TRUE(colourNear(gwtest::centre(frame()), Color(0.2f, 0.2f, 0.2f), 0.03f));
+    l.transform().setRotation(math::lookRotation({0, -1, 1})); // 45 degrees
+    const Color slanted = gwtest::centre(frame());
+    EXPECT_NEAR(slanted.r, 0.2f + 0.7071f, 0.05f);
+}
+
+TEST_F(LightingTest, HardShadowsDarkenWhatLiesUnderAnObject) {
+    Camera& cam = camera("Main Camera", {0, 6, -4}, glm::normalize(Vector3(0, -1.2f, 1)));
+    auto matte = standard(Color(1, 1, 1));
+    matte->setFloat("_Glossiness", 0.0f); // no highlight, so the shadow's strength reads directly
+    GameObject& floor = shape("Floor", {0, 0, 0}, Vector3(1), matte, "plane");
+    GameObject& box = shape("Box", {0, 1.5f, 0}, Vector3(1), standard(Color(1, 0, 0)));
+    scene().system<RenderSystem>().setAmbientLight(Color(0.2f, 0.2f, 0.2f));
+    Light& l = light({0, -1, 0});
+
+    // A floor point under the box but outside its silhouette from the camera, and one well away.
+    const Vector3 under(0, 0, -0.4f), away(3, 0, 2);
+    const Vector3 su = cam.worldToScreenPoint(under), sa = cam.worldToScreenPoint(away);
+    auto at = [](const Image& img, Vector3 s) { return img.pixel(static_cast<int>(s.x), static_cast<int>(s.y)); };
+
+    const Image none = frame();
+    EXPECT_TRUE(colourNear(at(none, su), Color(1, 1, 1), 0.05f));
+    l.shadows = LightShadows::Hard;
+    const Image hard = frame();
+    if (std::getenv("GW_RENDER_SHOTS")) Graphics::saveScreenshot("/tmp/gw_shadow.png");
+    EXPECT_TRUE(colourNear(at(hard, su), Color(0.2f, 0.2f, 0.2f), 0.05f));
+    EXPECT_TRUE(colourNear(at(hard, sa), at(none, sa), 0.02f));
+
+    floor.getComponent<MeshRenderer>()->receiveShadows = false;
+    EXPECT_TRUE(colourNear(at(frame(), su), Color(1, 1, 1), 0.05f));
+    floor.getComponent<MeshRenderer>()->receiveShadows = true;
+    box.getComponent<MeshRenderer>()->shadowCastingMode = ShadowCastingMode::Off;
+    EXPECT_TRUE(colourNear(at(frame(), su), Color(1, 1, 1), 0.05f));
+    box.getComponent<MeshRenderer>()->shadowCastingMode = ShadowCastingMode::On;
+    l.shadowStrength = 0.5f;
+    EXPECT_TRUE(colourNear(at(frame(), su), Color(0.7f, 0.7f, 0.7f), 0.03f)); // ambient + half the light
+}
+
+} // namespace
