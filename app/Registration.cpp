@@ -1,16 +1,23 @@
 #include "app/Registration.h"
 
+#include "app/MeshColliderSource.h"
+#include "engine/audio/AudioTypes.h"
+#include "engine/physics/PhysicsTypes.h"
 #include "engine/render/Graphics.h"
 #include "engine/render/RenderTypes.h"
 #include "engine/scene/SceneDump.h"
 #include "engine/scene/Transform.h"
+#include "game/shell/GameManager.h"
 #include "game/shell/VantrelGames.h"
 
 namespace app {
 
 void registerAllTypes() {
     (void)engine::Transform::staticType();
+    engine::registerPhysicsTypes();
     engine::registerRenderTypes();
+    engine::registerAudioTypes();
+    installMeshColliderSource();
     engine::registerDumpSection("render", [] {
         engine::FrameStats f = engine::Graphics::lastFrame();
         return nlohmann::json{{"drawCalls", f.drawCalls},
@@ -20,6 +27,7 @@ void registerAllTypes() {
     });
     (void)game::PlayerSavings::staticType();
     (void)game::VantrelGames::staticType();
+    (void)game::GameManager::staticType();
 }
 
 } // namespace app

@@ -20,6 +20,8 @@
 
 #include <SDL.h>
 
+#include <cstdlib>
+
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -84,6 +86,9 @@ int runGame(const RunnerOptions& o) {
         if (!dump) return fail(kExitBadFlag, "cannot write the dump file '" + o.dump + "'");
     }
 
+    // Headless runs play into OpenAL Soft's null device unless told otherwise: no sound card is touched,
+    // and runs behave the same on machines with and without one.
+    if (o.headless) setenv("ALSOFT_DRIVERS", "null", 0);
     std::unique_ptr<engine::Window> window;
     std::unique_ptr<engine::HeadlessGlContext> offscreen;
     if (o.headless) {

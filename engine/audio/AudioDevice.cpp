@@ -40,16 +40,18 @@ struct Shared {
     bool reportedNoOutput = false;
 };
 
+// Never destroyed, so that a device outliving static destruction can still leave the list.
 Shared& shared() {
-    static Shared s;
+    static Shared& s = *new Shared;
     return s;
 }
 
-// Once per run: the one line a machine without sound gets.
+// Once per run, and to stderr only: the engine log goes into scenario dumps, which must read the
+// same on machines with and without a sound card.
 void reportNoOutput(const char* text) {
     if (shared().reportedNoOutput) return;
     shared().reportedNoOutput = true;
-    Log::info(text);
+    std::fprintf(stderr, "%s\n", text);
 }
 
 void recordStart(const std::string& name) {

@@ -62,7 +62,7 @@ std::optional<std::string> AssetStore::readText(const std::string& relative, std
 void AssetStore::registerLoader(std::type_index type, Loader loader) { loaders()[type] = std::move(loader); }
 
 std::shared_ptr<Asset> AssetStore::load(std::type_index type, const std::string& path, std::string& error) {
-    if (auto it = m_assets.find(path); it != m_assets.end()) return it->second;
+    if (auto it = m_assets.find({type, path}); it != m_assets.end()) return it->second;
     auto lit = loaders().find(type);
     if (lit == loaders().end()) {
         error = "no loader for assets of this kind ('" + path + "')";
@@ -75,13 +75,13 @@ std::shared_ptr<Asset> AssetStore::load(std::type_index type, const std::string&
         return nullptr;
     }
     if (asset->path().empty()) asset->setPath(path);
-    m_assets[path] = asset;
+    m_assets[{type, path}] = asset;
     return asset;
 }
 
-void AssetStore::add(const std::string& path, std::shared_ptr<Asset> asset) {
+void AssetStore::add(std::type_index type, const std::string& path, std::shared_ptr<Asset> asset) {
     asset->setPath(path);
-    m_assets[path] = std::move(asset);
+    m_assets[{type, path}] = std::move(asset);
 }
 
 Scene& AssetStore::templateScene() {

@@ -51,8 +51,12 @@ public:
         if (error) *error = e;
         return std::static_pointer_cast<T>(a);
     }
-    /// Adds an asset made in code under a path (e.g. "builtin:cube").
-    void add(const std::string& path, std::shared_ptr<Asset> asset);
+    /// Adds an asset made in code under a path (e.g. "builtin:cube"), as an asset of type `type`.
+    void add(std::type_index type, const std::string& path, std::shared_ptr<Asset> asset);
+    template <class T>
+    void add(const std::string& path, std::shared_ptr<T> asset) {
+        add(typeid(T), path, std::move(asset));
+    }
 
     /// The top object of a template file ("templates/X.json"), loaded once; null and `error` on failure.
     GameObject* loadTemplate(const std::string& path, std::string& error);
@@ -65,7 +69,8 @@ public:
 
 private:
     std::filesystem::path m_root;
-    std::map<std::string, std::shared_ptr<Asset>> m_assets;
+    // Keyed by type too: one path may name assets of two kinds (a drawn mesh and its collision mesh).
+    std::map<std::pair<std::type_index, std::string>, std::shared_ptr<Asset>> m_assets;
     std::map<std::string, GameObject*> m_templates;
     std::unique_ptr<Scene> m_templateScene;
 };

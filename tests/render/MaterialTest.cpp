@@ -97,7 +97,9 @@ class MaterialFileTest : public MaterialTest {
 protected:
     void SetUp() override {
         MaterialTest::SetUp();
-        m_root = fs::path(testing::TempDir()) / "gw_material_assets";
+        // One folder per test: ctest runs the cases of this suite side by side.
+        m_root = fs::path(testing::TempDir()) /
+                 ("gw_material_assets_" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::create_directories(m_root / "materials");
         fs::create_directories(m_root / "textures");
         ASSERT_TRUE(writePng((m_root / "textures/tiles.png").string(), Image(4, 4, Color(0, 1, 0))));

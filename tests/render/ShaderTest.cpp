@@ -69,7 +69,7 @@ TEST(ShaderFilesTest, EveryShippedShaderPassesTheOfflineValidatorWithBothStagesL
 
 TEST(ShaderFilesTest, TheValidatorCatchesABrokenShader) {
     // Guards the test above against a validator call that passes everything.
-    const fs::path dir = fs::path(testing::TempDir()) / "gw_broken_shader";
+    const fs::path dir = fs::path(testing::TempDir()) / ("gw_broken_shader_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::create_directories(dir);
     FILE* f = std::fopen((dir / "x.frag").c_str(), "w");
     ASSERT_NE(f, nullptr);

@@ -23,7 +23,7 @@ struct RunResult {
 std::string source(const std::string& rel) { return std::string(GW_SOURCE_DIR) + "/" + rel; }
 
 RunResult runGame(const std::string& args) {
-    fs::path err = fs::path(::testing::TempDir()) / "gw_runner_stderr.txt";
+    fs::path err = fs::path(::testing::TempDir()) / ("gw_runner_stderr.txt_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     std::string cmd = std::string(GW_GAME_BINARY) + " " + args + " 2>" + err.string() + " >/dev/null";
     int raw = std::system(cmd.c_str());
     RunResult r;

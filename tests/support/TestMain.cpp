@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <stdexcept>
 #include <string>
 
@@ -15,6 +16,8 @@ void failTest(const char* message, const char* file, int line) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Tests never reach a real sound card.
+    setenv("ALSOFT_DRIVERS", "null", 0);
     testing::InitGoogleTest(&argc, argv);
     engine::setAssertHandler(&failTest);
     engine::Log::setEcho(false);

@@ -1,6 +1,7 @@
 #include "engine/audio/AudioDevice.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/core/Log.h"
+#include "tests/unit/audio/AudioLevels.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -18,39 +19,11 @@ namespace {
 // never opens, on every machine, and the silent fallback is what these tests see.
 const bool kNoSoundCard = [] { return setenv("ALSOFT_DRIVERS", "gw-no-backend", 1) == 0; }();
 
-constexpr int kRate = 48000;
-
-std::shared_ptr<AudioClip> sine(const std::string& name, float hz, float seconds, float amplitude = 0.5f) {
-    std::vector<float> s(static_cast<std::size_t>(seconds * kRate));
-    for (std::size_t i = 0; i < s.size(); ++i)
-        s[i] = amplitude * static_cast<float>(std::sin(2.0 * M_PI * hz * static_cast<double>(i) / kRate));
-    return AudioClip::fromSamples(name, 1, kRate, std::move(s));
-}
-
-struct Levels {
-    double left = 0;
-    double right = 0;
-    double both() const { return std::sqrt((left * left + right * right) / 2); }
-};
-
-Levels rms(const std::vector<float>& interleaved) {
-    Levels l;
-    const std::size_t frames = interleaved.size() / 2;
-    for (std::size_t i = 0; i < frames; ++i) {
-        l.left += static_cast<double>(interleaved[2 * i]) * interleaved[2 * i];
-        l.right += static_cast<double>(interleaved[2 * i + 1]) * interleaved[2 * i + 1];
-    }
-    l.left = std::sqrt(l.left / static_cast<double>(frames));
-    l.right = std::sqrt(l.right / static_cast<double>(frames));
-    return l;
-}
-
-int upwardCrossings(const std::vector<float>& interleaved) {
-    int n = 0;
-    for (std::size_t i = 2; i < interleaved.size(); i += 2)
-        n += interleaved[i - 2] < 0 && interleaved[i] >= 0;
-    return n;
-}
+using test::kRate;
+using test::Levels;
+using test::rms;
+using test::sine;
+using test::upwardCrossings;
 
 class AudioDeviceTest : public testing::Test {
 protected:
@@ -265,7 +238,7 @@ TEST_F(AudioDeviceTest, WithoutASoundCardTheDefaultDeviceMixesSilentlyInStepWith
     AudioDevice second;
     EXPECT_FALSE(device.hasOutput());
     EXPECT_FALSE(device.isLoopback());
-    EXPECT_LE(Log::drain().size(), 1u) << "one line at most, however many devices";
+    EXPECT_TRUE(Log::drain().empty()) << "a machine without sound logs the same as one with sound";
 
     auto blip = sine("blip", 800, 0.1f);
     const AudioVoice voice = device.playOneShotAt(blip, {0, 0, 1});

@@ -25,7 +25,7 @@ TEST(Font, LoadsTheShippedFace) {
 }
 
 TEST(Font, BadSourcesGiveAnErrorNamingThem) {
-    const std::filesystem::path dir = std::filesystem::path(testing::TempDir()) / "gw_font_test";
+    const std::filesystem::path dir = std::filesystem::path(testing::TempDir()) / ("gw_font_test_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     std::filesystem::create_directories(dir);
     const std::string textFile = (dir / "notes.ttf").string();
     std::ofstream(textFile) << "this is not a font";

@@ -1,0 +1,44 @@
+#include "app/MeshColliderSource.h"
+
+#include "engine/physics/CollisionMesh.h"
+#include "engine/physics/MeshCollider.h"
+#include "engine/render/Mesh.h"
+#include "engine/render/MeshFilter.h"
+#include "engine/scene/GameObject.h"
+
+#include <map>
+#include <memory>
+
+namespace app {
+namespace {
+
+struct Cached {
+    std::weak_ptr<engine::Mesh> mesh;
+    std::uint64_t version = 0;
+    std::shared_ptr<engine::CollisionMesh> collision;
+};
+
+} // namespace
+
+void installMeshColliderSource() {
+    // Asked every step for each mesh collider without triangles: convert once per mesh version.
+    auto cache = std::make_shared<std::map<const engine::Mesh*, Cached>>();
+    engine::MeshCollider::setMeshSource([cache](const engine::GameObject& object) -> std::shared_ptr<engine::CollisionMesh> {
+        auto* filter = object.getComponent<engine::MeshFilter>();
+        std::shared_ptr<engine::Mesh> mesh = filter ? filter->mesh : nullptr;
+        if (!mesh) return nullptr;
+        Cached& c = (*cache)[mesh.get()];
+        if (c.collision && c.mesh.lock() == mesh && c.version == mesh->version()) return c.collision;
+        std::vector<std::uint32_t> indices;
+        for (int i = 0; i < mesh->subMeshCount(); ++i) {
+            const auto& t = mesh->triangles(i);
+            indices.insert(indices.end(), t.begin(), t.end());
+        }
+        c.mesh = mesh;
+        c.version = mesh->version();
+        c.collision = engine::CollisionMesh::fromTriangles(mesh->vertices(), std::move(indices), mesh->name());
+        return c.collision;
+    });
+}
+
+} // namespace app

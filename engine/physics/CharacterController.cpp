@@ -1,0 +1,36 @@
+#include "engine/physics/CharacterController.h"
+
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/scene/TypeBuilder.h"
+
+namespace engine {
+
+GW_DEFINE_TYPE(CharacterController)
+
+void CharacterController::reflect(TypeBuilder<CharacterController>& b) {
+    b.base<Collider>()
+        .field("slopeLimit", &CharacterController::slopeLimit)
+        .field("stepOffset", &CharacterController::stepOffset)
+        .field("skinWidth", &CharacterController::skinWidth)
+        .field("minMoveDistance", &CharacterController::minMoveDistance)
+        .field("center", &CharacterController::center)
+        .field("radius", &CharacterController::radius)
+        .field("height", &CharacterController::height);
+}
+
+// A controller that is disabled or not in a running scene does not move.
+CollisionFlags CharacterController::move(Vector3 motion) {
+    return world() ? world()->move(*this, motion) : CollisionFlags::None;
+}
+
+Collider::Shape CharacterController::shape() const {
+    Shape s;
+    s.kind = Shape::Kind::Capsule;
+    s.center = center;
+    s.radius = radius;
+    s.height = height;
+    s.direction = 1;
+    return s;
+}
+
+} // namespace engine

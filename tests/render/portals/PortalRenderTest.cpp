@@ -1,0 +1,349 @@
+// Live portal views drawn headless: what the player sees through a portal, how it follows the player's
+// camera, nested views, what a view must never show, and the surface shader's overlay.
+#include "SceneFixture.h"
+#include "tests/render/AllocationCounter.h"
+#include "tests/render/RenderTestContext.h"
+#include "tests/render/RenderTestUtil.h"
+
+#include "engine/physics/PhysicsTypes.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Graphics.h"
+#include "engine/render/Material.h"
+#include "engine/render/MeshFilter.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/Primitives.h"
+#include "engine/render/ProceduralTextures.h"
+#include "engine/render/RenderTexture.h"
+#include "engine/render/RenderTypes.h"
+#include "engine/render/Shader.h"
+#include "engine/scene/AssetStore.h"
+#include "engine/scene/Clone.h"
+#include "engine/scene/Objects.h"
+#include "game/portals/PortalManager.h"
+#include "game/portals/PortalTypes.h"
+
+#include <functional>
+
+namespace {
+
+using engine::Camera;
+using engine::Color;
+using engine::GameObject;
+using engine::Image;
+using engine::Quaternion;
+using engine::Vector3;
+using game::PortalManager;
+using gwtest::colourNear;
+
+const Color kRoomA{1, 0, 0}; // the far wall of room A, seen through portal B
+const Color kWallA{0, 0, 1}; // the wall portal A is on
+const Color kWallB{0, 1, 0}; // the wall portal B is on
+const Color kMarker{1, 1, 0};
+const Color kIntruder{1, 0, 1}; // what a view must not show
+const Color kProbe{0, 1, 1};
+
+std::string sourceAssets() {
+    return testing_support::testData("../../../assets");
+}
+
+/// Pixels of `image` close to `colour`, and their centre.
+struct Blob {
+    int count = 0;
+    float x = 0, y = 0;
+};
+Blob find(const Image& image, Color colour, float tolerance = 0.1f) {
+    Blob b;
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x)
+            if (colourNear(image.pixel(x, y), colour, tolerance)) {
+                ++b.count;
+                b.x += static_cast<float>(x);
+                b.y += static_cast<float>(y);
+            }
+    if (b.count) {
+        b.x = b.x / static_cast<float>(b.count) + 0.5f;
+        b.y = b.y / static_cast<float>(b.count) + 0.5f;
+    }
+    return b;
+}
+
+class PortalRenderTest : public testing_support::SceneFixture {
+protected:
+    void SetUp() override {
+        std::string error;
+        m_context = gwtest::renderContext(&error);
+        ASSERT_NE(m_context, nullptr) << error;
+        m_context->makeCurrent();
+        m_context->resize(kWidth, kHeight);
+        SceneFixture::SetUp();
+        engine::registerRenderTypes();
+        engine::registerPhysicsTypes();
+        game::registerPortalTypes();
+        engine::AssetStore::setMainRoot(sourceAssets());
+        engine::Shader::setAssetsFolder(sourceAssets());
+        engine::Graphics::endFrame();
+        engine::Graphics::endFrame();
+    }
+
+    std::shared_ptr<engine::Material> unlit(Color colour) {
+        auto m = std::make_shared<engine::Material>(engine::Shader::find("Unlit/Color"), "Unlit");
+        m->setColor(colour);
+        return m;
+    }
+    GameObject& box(const std::string& name, Vector3 position, Vector3 size, Color colour,
+                    Quaternion rotation = engine::math::identity()) {
+        GameObject& o = scene().createObject(name);
+        o.transform().setWorldPose(position, rotation);
+        o.transform().setLocalScale(size);
+        o.addComponent<engine::MeshFilter>()->mesh = engine::primitives::cube();
+        o.addComponent<engine::MeshRenderer>()->materials = {unlit(colour)};
+        return o;
+    }
+
+    /// The pair from the game's template, roots placed, both live; a player whose camera is the main one.
+    void makePair(Vector3 rootA, Quaternion rotA, Vector3 rootB, Quaternion rotB) {
+        std::string error;
+        GameObject* top = engine::AssetStore::main().loadTemplate("templates/Portals.json", error);
+        ASSERT_NE(top, nullptr) << error;
+        GameObject& portals = engine::instantiate(*top, scene());
+        rootAObject = &portals.transform().find("Portal1")->gameObject();
+        rootBObject = &portals.transform().find("Portal2")->gameObject();
+        rootAObject->transform().setWorldPose(rootA, rotA);
+        rootBObject->transform().setWorldPose(rootB, rotB);
+        surfaceA = &rootAObject->transform().find("Portal1Surface")->gameObject();
+        surfaceB = &rootBObject->transform().find("Portal2Surface")->gameObject();
+        pmA = surfaceA->getComponent<PortalManager>();
+        pmB = surfaceB->getComponent<PortalManager>();
+        pmA->tarnickputted = pmB->tarnickputted = true;
+        pmA->tarnickactive = pmB->tarnickactive = true;
+
+        GameObject& player = scene().createObject("Player");
+        player.setTag("Player");
+        GameObject& cam = scene().createObject("Main Camera");
+        cam.setTag("MainCamera");
+        cam.transform().setParent(&player.transform(), false);
+        mainCamera = cam.addComponent<Camera>();
+        mainCamera->nearClipPlane = 0.01f;
+        mainCamera->clearFlags = engine::CameraClearFlags::SolidColor;
+        mainCamera->backgroundColor = Color(0, 0, 0, 1);
+    }
+
+    /// Two rooms far apart: room A with a red far wall in front of portal A, room B where the player looks
+    /// at portal B from a few metres. Both portals face -Z, each 0.1 out of its wall.
+    void makeTwoRooms() {
+        makePair({0, 1.5f, 0}, engine::math::identity(), {50, 1.5f, 0}, engine::math::identity());
+        box("Wall A", {0, 1.5f, 0.2f}, {12, 8, 0.2f}, kWallA);
+        box("Room A", {0, 1.5f, -12}, {40, 30, 1}, kRoomA);
+        box("Wall B", {50, 1.5f, 0.2f}, {12, 8, 0.2f}, kWallB);
+        mainCamera->transform().setWorldPose({50, 1.5f, -3}, engine::math::identity());
+    }
+
+    /// Where the main camera would be if portal B were portal A: the pose the view is drawn from.
+    void mirroredPose(Vector3& position, Quaternion& rotation) const {
+        const engine::Transform& a = surfaceA->transform();
+        const engine::Transform& b = surfaceB->transform();
+        const Quaternion half = engine::math::angleAxis(180, {0, 1, 0});
+        const engine::Transform& eye = mainCamera->transform();
+        position = a.position() +
+                   a.rotation() * (half * (glm::inverse(b.rotation()) * (eye.position() - b.position())));
+        rotation = a.rotation() * half * glm::inverse(b.rotation()) * eye.rotation();
+    }
+
+    /// An ordinary camera at the mirrored pose, with the main camera's projection, drawing into the screen.
+    Camera& referenceCamera() {
+        Vector3 p;
+        Quaternion r;
+        mirroredPose(p, r);
+        GameObject& o = scene().createObject("Reference");
+        o.transform().setWorldPose(p, r);
+        Camera* c = o.addComponent<Camera>();
+        c->setEnabled(false);
+        c->nearClipPlane = 0.01f;
+        c->fieldOfView = mainCamera->fieldOfView;
+        c->clearFlags = engine::CameraClearFlags::SolidColor;
+        c->backgroundColor = Color(0, 0, 0, 1);
+        return *c;
+    }
+
+    Image frames(int n) {
+        runFrames(n, 0.02f);
+        return engine::Graphics::readPixels();
+    }
+    Color centre(const Image& image) const { return image.pixel(kWidth / 2, kHeight / 2); }
+
+    static constexpr int kWidth = 160;
+    static constexpr int kHeight = 120;
+    engine::HeadlessGlContext* m_context = nullptr;
+    GameObject* rootAObject = nullptr;
+    GameObject* rootBObject = nullptr;
+    GameObject* surfaceA = nullptr;
+    GameObject* surfaceB = nullptr;
+    PortalManager* pmA = nullptr;
+    PortalManager* pmB = nullptr;
+    Camera* mainCamera = nullptr;
+};
+
+TEST_F(PortalRenderTest, PortalShowsTheOtherRoomAndTheWallAroundIt) {
+    makeTwoRooms();
+    const Image image = frames(4);
+    EXPECT_TRUE(colourNear(centre(image), kRoomA));
+    // Inside the oval, off centre.
+    EXPECT_TRUE(colourNear(image.pixel(kWidth / 2 + 10, kHeight / 2 + 25), kRoomA));
+    for (auto [x, y] :
+         {std::pair{5, 5}, std::pair{kWidth - 5, kHeight / 2}, std::pair{kWidth / 2 - 40, kHeight / 2}})
+        EXPECT_TRUE(colourNear(image.pixel(x, y), kWallB)) << x << ", " << y;
+    // One render of each portal's camera besides the main camera's, and one copy each.
+    EXPECT_EQ(engine::Graphics::lastFrame().cameraRenders, 3);
+    EXPECT_EQ(engine::Graphics::lastFrame().textureCopies, 2);
+}
+
+// A marker in room A lands on screen where a camera at the mirrored pose sees it, as through a window.
+TEST_F(PortalRenderTest, TheViewMovesWithTheMainCameraAsAWindowWould) {
+    makeTwoRooms();
+    box("Marker", {0.3f, 1.8f, -4}, Vector3(0.25f), kMarker);
+    const std::pair<Vector3, Vector3> eyes[] = {
+        {{50, 1.5f, -3}, {0, 0, 0}},
+        {{50.5f, 1.7f, -2.5f}, {4, -8, 0}},
+        {{49.4f, 1.2f, -4}, {-3, 6, 0}},
+    };
+    for (const auto& [position, euler] : eyes) {
+        SCOPED_TRACE(engine::math::toString(position));
+        mainCamera->transform().setWorldPose(position, engine::math::euler(euler));
+        const Image image = frames(3);
+        const Blob seen = find(image, kMarker);
+        ASSERT_GT(seen.count, 4);
+        Camera& reference = referenceCamera();
+        const Vector3 expected = reference.worldToScreenPoint({0.3f, 1.8f, -4});
+        EXPECT_NEAR(seen.x, expected.x, 1.5f);
+        EXPECT_NEAR(seen.y, expected.y, 1.5f);
+        engine::destroyImmediate(reference.gameObject());
+    }
+}
+
+// Whatever stands between the virtual camera and portal A (A's wall, and anything behind it) stays out.
+TEST_F(PortalRenderTest, NothingBehindThePartnersWallShows) {
+    makeTwoRooms();
+    box("Intruder", {0, 1.5f, 1.2f}, Vector3(1.0f), kIntruder);
+    const Image image = frames(4);
+    EXPECT_TRUE(colourNear(centre(image), kRoomA));
+    EXPECT_EQ(find(image, kIntruder).count, 0);
+    EXPECT_EQ(find(image, kWallA).count, 0);
+
+    // An ordinary camera at the same pose does see it: it is in the line of sight.
+    Camera& reference = referenceCamera();
+    reference.targetTexture = std::make_shared<engine::RenderTexture>(kWidth, kHeight, 24);
+    reference.render();
+    EXPECT_TRUE(
+        colourNear(gwtest::centre(engine::Graphics::readPixels(reference.targetTexture.get())), kIntruder));
+}
+
+TEST_F(PortalRenderTest, LayerFourAndExcludedLayersNeverShowInAView) {
+    makeTwoRooms();
+    GameObject& probe = box("Probe", {-0.3f, 1.3f, -5}, Vector3(0.6f), kProbe);
+    GameObject& marker = scene().createObject("Switch");
+    EXPECT_GT(find(frames(4), kProbe).count, 10); // on layer 0 it shows through the portal
+
+    probe.setLayer(4);
+    EXPECT_EQ(find(frames(2), kProbe).count, 0);
+
+    probe.setLayer(9);
+    pmA->PortalFunctionality.ExcludedObjsFromRender = {{nullptr, 9}};
+    EXPECT_GT(find(frames(2), kProbe).count, 10); // an entry without Obj excludes nothing
+    pmA->PortalFunctionality.ExcludedObjsFromRender = {{&marker, 9}};
+    EXPECT_EQ(find(frames(2), kProbe).count, 0);
+
+    // The main camera itself draws layer 4.
+    GameObject& near = box("Near", {51.2f, 1.5f, -1}, Vector3(0.3f), kProbe);
+    near.setLayer(4);
+    EXPECT_GT(find(frames(1), kProbe).count, 10);
+}
+
+TEST_F(PortalRenderTest, EnableRenderFalseHidesThatSurfaceAndStopsThePartnersRenders) {
+    makeTwoRooms();
+    frames(3);
+    pmB->PortalSettings.EnableRender = false;
+    const Image image = frames(2);
+    EXPECT_TRUE(colourNear(centre(image), kWallB)); // portal B's surface is gone
+    // Portal A no longer renders the view that B would show; B still renders its own.
+    EXPECT_EQ(engine::Graphics::lastFrame().cameraRenders, 2);
+}
+
+// Portals facing each other across one room: portal B shows A's view, which holds B, which shows A's view
+// again. Each level is framed by a thin yellow rim behind B; more Steps give more fresh levels per frame.
+TEST_F(PortalRenderTest, FacingPortalsNestAndMoreStepsNestDeeper) {
+    m_context->resize(480, 360);
+    auto ringsAfterFirstFrames = [&](int steps) {
+        const Quaternion turned = engine::math::angleAxis(180, {0, 1, 0});
+        makePair({0, 1.5f, 0}, engine::math::identity(), {0, 1.5f, -6}, turned);
+        pmA->ViewSettings.Recursion.Steps = steps;
+        pmB->ViewSettings.Recursion.Steps = steps;
+        box("Wall A", {0, 1.5f, 0.2f}, {12, 8, 0.2f}, kWallA);
+        box("Wall B", {0, 1.5f, -6.2f}, {12, 8, 0.2f}, kWallB);
+        GameObject& rim = scene().createObject("Rim");
+        rim.transform().setWorldPose({0, 1.5f, -6.05f}, turned);
+        rim.transform().setLocalScale({1.5f * 1.25f, 1.5f * 1.25f, 0.1f});
+        rim.addComponent<engine::MeshFilter>()->mesh = engine::primitives::builtin("portal");
+        rim.addComponent<engine::MeshRenderer>()->materials = {unlit(kMarker)};
+        mainCamera->transform().setWorldPose({0, 1.5f, -2}, turned);
+        // Setting up takes one pass, and a surface may pass before its partner has a texture; after that
+        // each frame adds `steps` fresh levels.
+        const Image image = frames(4);
+        int rings = 0;
+        bool inRing = false;
+        for (int x = 0; x < image.width / 2; ++x) {
+            const bool yellow = colourNear(image.pixel(x, image.height / 2), kMarker, 0.3f);
+            if (yellow && !inRing) ++rings;
+            inRing = yellow;
+        }
+        engine::SceneManager::instance().unloadAll();
+        engine::SceneManager::instance().createScene("Test");
+        return rings;
+    };
+    const int one = ringsAfterFirstFrames(1);
+    const int three = ringsAfterFirstFrames(3);
+    EXPECT_GE(one, 2);
+    EXPECT_GE(three, one + 2) << one << " rings with one step";
+}
+
+TEST_F(PortalRenderTest, DistortionOverlayChangesThePortalOnlyWhenEnabled) {
+    makeTwoRooms();
+    const Image plain = frames(4);
+    auto& d = pmB->ViewSettings.Distorsion;
+    d.Pattern = engine::procedural::builtin("checker");
+    d.Color = Color(0, 0, 1, 1);
+    d.Tiling = 4;
+    const Image stillPlain = frames(1);
+    EXPECT_EQ(stillPlain.pixels, plain.pixels);
+
+    d.EnableDistorsion = true;
+    const Image overlaid = frames(1);
+    int changedInside = 0;
+    for (int y = kHeight / 2 - 20; y < kHeight / 2 + 20; ++y)
+        for (int x = kWidth / 2 - 10; x < kWidth / 2 + 10; ++x)
+            changedInside += overlaid.pixel(x, y) == plain.pixel(x, y) ? 0 : 1;
+    EXPECT_GT(changedInside, 200);
+    for (auto [x, y] : {std::pair{3, 3}, std::pair{kWidth - 3, kHeight - 3}, std::pair{10, kHeight / 2}})
+        EXPECT_EQ(overlaid.pixel(x, y), plain.pixel(x, y));
+}
+
+// The frame loop has allocations of its own; a live pair must add none to them once warm.
+TEST_F(PortalRenderTest, LiveViewsAllocateNothingOnceWarm) {
+    makeTwoRooms();
+    pmA->ViewSettings.Recursion.Steps = 3;
+    pmB->ViewSettings.Recursion.Steps = 3;
+    auto allocationsOver20Frames = [&](bool live) {
+        pmA->tarnickactive = pmB->tarnickactive = live;
+        runFrames(30, 0.02f);
+        const std::size_t before = gwtest::allocationCount();
+        runFrames(20, 0.02f);
+        return gwtest::allocationCount() - before;
+    };
+    const std::size_t idle = allocationsOver20Frames(false);
+    EXPECT_EQ(engine::Graphics::lastFrame().cameraRenders, 1);
+    const std::size_t live = allocationsOver20Frames(true);
+    EXPECT_EQ(engine::Graphics::lastFrame().cameraRenders, 7);
+    EXPECT_EQ(engine::Graphics::lastFrame().textureCopies, 6);
+    EXPECT_EQ(live, idle);
+}
+
+} // namespace

@@ -1,0 +1,129 @@
+// Ray and sphere casts: nearest hit, masks, the trigger switch, start-inside rules, moved colliders.
+#include "PhysicsTestScene.h"
+
+namespace engine::detail {
+namespace {
+
+class Queries : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // Along +z from the origin: a trigger at 2, a box on layer 5 at 4, a wall on layer 0 at 6.
+        trigger = addStatic(s, box({1, 1, 0.25f}), {0, 0, 2}, 0, true);
+        layer5 = addStatic(s, box({1, 1, 0.25f}), {0, 0, 4}, 5);
+        wall = addStatic(s, box({3, 3, 0.25f}), {0, 0, 6}, 0);
+    }
+    PhysicsScene s;
+    PhysicsId trigger = kNoId, layer5 = kNoId, wall = kNoId;
+};
+
+struct RayCase {
+    const char* name;
+    std::uint32_t mask;
+    bool hitTriggers;
+    int expected; // 0 trigger, 1 layer5, 2 wall, -1 none
+    float distance;
+};
+
+class RayMasks : public Queries, public ::testing::WithParamInterface<RayCase> {};
+
+TEST_P(RayMasks, NearestHitPassingTheFilter) {
+    const RayCase& c = GetParam();
+    const PhysicsId ids[] = {trigger, layer5, wall};
+    const auto hit = s.raycast({0, 0, 0}, {0, 0, 1}, 10.0f, {c.mask, c.hitTriggers});
+    if (c.expected < 0) {
+        EXPECT_FALSE(hit) << c.name;
+        return;
+    }
+    ASSERT_TRUE(hit) << c.name;
+    EXPECT_EQ(hit->collider, ids[c.expected]) << c.name;
+    EXPECT_NEAR(hit->distance, c.distance, 1e-3f) << c.name;
+    EXPECT_TRUE(near(hit->point, {0, 0, c.distance}, 1e-3f)) << c.name;
+    EXPECT_TRUE(near(hit->normal, {0, 0, -1}, 1e-3f)) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(PhysicsScene, RayMasks,
+                         ::testing::Values(RayCase{"all", ~0u, true, 0, 1.75f},
+                                           RayCase{"ignoring triggers", ~0u, false, 1, 3.75f},
+                                           RayCase{"without layer 5", ~(1u << 5), false, 2, 5.75f},
+                                           RayCase{"only layer 5", 1u << 5, true, 1, 3.75f},
+                                           RayCase{"nothing", 0u, true, -1, 0}));
+
+TEST_F(Queries, MaxDistanceStopsShortAndRaycastAllSortsByDistance) {
+    EXPECT_FALSE(s.raycast({0, 0, 0}, {0, 0, 1}, 1.7f, {}));
+    EXPECT_TRUE(s.raycast({0, 0, 0}, {0, 0, 2}, 1.8f, {})) << "the direction need not be unit length";
+    const auto all = s.raycastAll({0, 0, 0}, {0, 0, 1}, 10.0f, {});
+    ASSERT_EQ(all.size(), 3u);
+    EXPECT_EQ(all[0].collider, trigger);
+    EXPECT_EQ(all[1].collider, layer5);
+    EXPECT_EQ(all[2].collider, wall);
+}
+
+TEST_F(Queries, RaysMissTheColliderTheyStartInside) {
+    const auto hit = s.raycast({0, 0, 4}, {0, 0, 1}, 10.0f, {~0u, false});
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(hit->collider, wall);
+    EXPECT_NEAR(hit->distance, 1.75f, 1e-3f);
+}
+
+TEST_F(Queries, SphereCastReportsTravelAndSurfaceNormalAndSkipsStartOverlaps) {
+    auto hit = s.sphereCast({0, 0, 0}, 0.5f, {0, 0, 1}, 10.0f, {~0u, false});
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(hit->collider, layer5);
+    EXPECT_NEAR(hit->distance, 3.25f, 2e-3f);
+    EXPECT_NEAR(hit->point.z, 3.75f, 2e-3f);
+    EXPECT_TRUE(near(hit->normal, {0, 0, -1}, 1e-3f));
+    // Starting overlapping the layer-5 box: it is not hit, the wall behind is.
+    hit = s.sphereCast({0, 0, 3.5f}, 0.5f, {0, 0, 1}, 10.0f, {~0u, false});
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(hit->collider, wall);
+    EXPECT_NEAR(hit->distance, 1.75f, 2e-3f);
+    // Downwards onto a floor, like the player's ground probe.
+    PhysicsScene floorScene;
+    const PhysicsId floor = addFloor(floorScene);
+    hit = floorScene.sphereCast({0, 1.08f, 0}, 0.5f, {0, -1, 0}, 1.0f, {~0u, false});
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(hit->collider, floor);
+    EXPECT_NEAR(hit->distance, 0.58f, 2e-3f);
+    EXPECT_TRUE(near(hit->normal, {0, 1, 0}, 1e-3f));
+}
+
+TEST_F(Queries, CastsSeeMovedCollidersAndBodiesAtOnce) {
+    s.setColliderPose(wall, at({0, 0, 1}));
+    auto hit = s.raycast({0, 0, 0}, {0, 0, 1}, 10.0f, {});
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(hit->collider, wall);
+    const BodyRef b = addBody(s, sphere(0.25f), {0, 5, 0});
+    s.setBodyPose(b.body, at({0, 0, 0.5f}));
+    hit = s.raycast({0, 0, -1}, {0, 0, 1}, 10.0f, {});
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(hit->collider, b.collider);
+    EXPECT_NEAR(hit->distance, 1.25f, 1e-3f);
+}
+
+TEST_F(Queries, CompoundBodyReportsTheChildThatWasHitAndItsLayer) {
+    BodyDesc bd;
+    bd.useGravity = false;
+    bd.pose = at({5, 0, 0});
+    const PhysicsId body = s.addBody(bd);
+    ColliderDesc c;
+    c.body = body;
+    c.shape = sphere(0.25f);
+    c.pose = at({0, 1, 0});
+    c.layer = 3;
+    const PhysicsId upper = s.addCollider(c);
+    c.pose = at({0, -1, 0});
+    c.layer = 4;
+    const PhysicsId lower = s.addCollider(c);
+    auto hit = s.raycast({5, 1, -5}, {0, 0, 1}, 10.0f, {});
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(hit->collider, upper);
+    hit = s.raycast({5, -1, -5}, {0, 0, 1}, 10.0f, {});
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(hit->collider, lower);
+    EXPECT_FALSE(s.raycast({5, -1, -5}, {0, 0, 1}, 10.0f, {~(1u << 4), true}))
+        << "the lower part's layer is masked";
+    EXPECT_EQ(s.overlapSphere({5, 0.9f, 0}, 0.2f, {}), std::vector<PhysicsId>{upper});
+}
+
+} // namespace
+} // namespace engine::detail
