@@ -7,6 +7,10 @@
 #include "engine/render/RenderTypes.h"
 #include "engine/scene/SceneDump.h"
 #include "engine/scene/Transform.h"
+#include "engine/ui/UiTypes.h"
+#include "game/effects/EffectsTypes.h"
+#include "game/player/PlayerTypes.h"
+#include "game/portals/PortalTypes.h"
 #include "game/shell/GameManager.h"
 #include "game/shell/VantrelGames.h"
 
@@ -17,6 +21,7 @@ void registerAllTypes() {
     engine::registerPhysicsTypes();
     engine::registerRenderTypes();
     engine::registerAudioTypes();
+    engine::ui::registerUiTypes();
     installMeshColliderSource();
     engine::registerDumpSection("render", [] {
         engine::FrameStats f = engine::Graphics::lastFrame();
@@ -28,6 +33,9 @@ void registerAllTypes() {
     (void)game::PlayerSavings::staticType();
     (void)game::VantrelGames::staticType();
     (void)game::GameManager::staticType();
+    game::registerPortalTypes();
+    game::registerPlayerTypes();
+    game::registerEffectsTypes();
 }
 
 } // namespace app

@@ -2,6 +2,7 @@
 
 #include "app/Registration.h"
 #include "app/Script.h"
+#include "engine/audio/Audio.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/core/Time.h"
@@ -17,6 +18,7 @@
 #include "engine/scene/AssetStore.h"
 #include "engine/scene/SceneDump.h"
 #include "engine/scene/SceneManager.h"
+#include "engine/ui/Screen.h"
 
 #include <SDL.h>
 
@@ -72,6 +74,8 @@ int runGame(const RunnerOptions& o) {
     if (!std::filesystem::is_directory(assets)) return fail(kExitBadFlag, "no assets folder at '" + assets.string() + "'");
     engine::AssetStore::setMainRoot(assets);
     engine::Shader::setAssetsFolder(assets.string());
+    // The interface lays out for this size where no GL context reports one.
+    engine::ui::Screen::setFallbackSize(o.width, o.height);
 
     std::vector<ScriptAction> script;
     if (!o.script.empty()) {
@@ -164,6 +168,7 @@ int runGame(const RunnerOptions& o) {
     if (dump) dump << dumpLine().dump() << "\n";
     engine::SettingsStore::saveMainIfDirty();
     scenes.unloadAll();
+    engine::Audio::closeDevice();
     engine::Graphics::detach();
     offscreen.reset();
     window.reset();

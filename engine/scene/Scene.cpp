@@ -26,6 +26,7 @@ Scene::~Scene() {
     m_components.clear();
     // Objects go before systems: component destructors may still talk to their system.
     m_objects.clear();
+    m_ordered.clear();
     m_systems.clear();
 }
 
@@ -274,14 +275,22 @@ std::string Scene::pathOf(const GameObject& object) {
 
 void Scene::addSystem(std::type_index type, std::unique_ptr<SceneSystem> system) {
     m_systems.push_back({type, std::move(system)});
-    std::stable_sort(m_systems.begin(), m_systems.end(),
-                     [](const SystemEntry& a, const SystemEntry& b) { return a.system->order() < b.system->order(); });
+    m_ordered.push_back(m_systems.back().system.get());
+    // A system made during a walk joins the order after it.
+    if (m_walking == 0) sortSystems();
+}
+
+void Scene::sortSystems() {
+    std::stable_sort(m_ordered.begin(), m_ordered.end(),
+                     [](const SceneSystem* a, const SceneSystem* b) { return a->order() < b->order(); });
 }
 
 void Scene::forEachSystem(const std::function<void(SceneSystem&)>& fn) {
-    std::vector<SceneSystem*> list;
-    for (auto& e : m_systems) list.push_back(e.system.get());
-    for (SceneSystem* s : list) fn(*s);
+    // Index walk over the order as it was when the walk began: no allocation per frame.
+    size_t n = m_ordered.size();
+    ++m_walking;
+    for (size_t i = 0; i < n; ++i) fn(*m_ordered[i]);
+    if (--m_walking == 0 && m_ordered.size() != n) sortSystems();
 }
 
 } // namespace engine

@@ -79,7 +79,8 @@ public:
             if (e.type == typeid(T)) return static_cast<T*>(e.system.get());
         return nullptr;
     }
-    /// Calls `fn` on every system in ascending order (systems made during the walk join next time).
+    /// Calls `fn` on every system in ascending order (systems made during the walk join next time). The
+    /// frame loop passes capture-free lambdas, so a walk allocates nothing.
     void forEachSystem(const std::function<void(SceneSystem&)>& fn);
 
     // Lifecycle, driven by the frame loop and the scene manager.
@@ -110,6 +111,7 @@ private:
         float due;
     };
     void addSystem(std::type_index type, std::unique_ptr<SceneSystem> system);
+    void sortSystems();
     void registerComponent(Component& c);
     void componentEnabledChanged(Component& c);
     void teardown(Component& c);
@@ -127,6 +129,9 @@ private:
     std::vector<Component*> m_pendingStart;
     std::vector<PendingDestroy> m_pendingDestroy;
     std::vector<SystemEntry> m_systems;
+    /// The systems in ascending order(); walked by index.
+    std::vector<SceneSystem*> m_ordered;
+    int m_walking = 0;
 };
 
 } // namespace engine

@@ -139,4 +139,36 @@ TEST_F(RunnerTest, BadInputExitsNonZeroWithAOneLineReason) {
     }
 }
 
+TEST_F(RunnerTest, TheJoystickWalksThePlayerAndTheLookAreaTurnsTheView) {
+    std::string args = "--headless --size 1280x720 --scene " + source("tests/scenes/WalkRoom.json") +
+                       " --frames 200 --dt 0.02 --script " + source("tests/scenarios/walk.script.json") +
+                       " --dump " + (m_dir / "walk.jsonl").string() + " --settings-dir " + (m_dir / "s").string();
+    ASSERT_EQ(runGame(args).status, 0);
+    auto lines = readDump(m_dir / "walk.jsonl");
+    ASSERT_EQ(lines.size(), 3u);
+    auto pos = [](const nlohmann::json& line, const char* path) { return (*object(line, path))["position"]; };
+    auto yawOf = [](const nlohmann::json& line) {
+        const auto& q = (*object(line, "Player/Main Camera"))["rotation"];
+        return 2.0 * std::atan2(q[1].get<double>(), q[3].get<double>()) * 180.0 / M_PI;
+    };
+    // The stick is held full forward for 54 physics steps: 7 steps of easing at 34 m/s^2 up to 5 m/s,
+    // then the coast at 21 m/s^2 back to rest: 5.0808 + 0.5456 m along +z.
+    auto first = pos(lines[0], "Player");
+    EXPECT_NEAR(first[0].get<double>(), 0.0, 1e-3);
+    EXPECT_NEAR(first[2].get<double>(), -6.0 + 5.6264, 0.02);
+    EXPECT_NEAR(yawOf(lines[0]), 0.0, 1e-3);
+    bool stepped = false;
+    for (const auto& c : lines[0]["audio"]["startedClips"]) stepped |= c == "footstep1";
+    EXPECT_TRUE(stepped);
+    // Three drags of 20, 40 and 40 px to the right at 0.43 degrees per px turn the view 43 degrees.
+    EXPECT_NEAR(yawOf(lines[1]), 43.0, 0.01);
+    EXPECT_EQ(pos(lines[1], "Player"), pos(lines[0], "Player"));
+    // The second walk (37 steps and the coast, 3.9264 m) goes along the new facing.
+    auto last = pos(lines[2], "Player");
+    double dx = last[0].get<double>() - first[0].get<double>(), dz = last[2].get<double>() - first[2].get<double>();
+    EXPECT_NEAR(std::sqrt(dx * dx + dz * dz), 3.9264, 0.02);
+    EXPECT_NEAR(std::atan2(dx, dz) * 180.0 / M_PI, 43.0, 0.1);
+    EXPECT_EQ((*object(lines[2], "GameCanvas"))["components"]["VirtualJoystick"]["indexJS"], -10);
+}
+
 } // namespace

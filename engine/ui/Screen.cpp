@@ -1,0 +1,25 @@
+#include "engine/ui/Screen.h"
+
+#include "engine/core/Assert.h"
+#include "engine/render/Graphics.h"
+
+namespace engine::ui {
+namespace {
+int s_fallbackWidth = 1920;
+int s_fallbackHeight = 1080;
+} // namespace
+
+int Screen::width() {
+    return Graphics::available() ? Graphics::screenWidth() : s_fallbackWidth;
+}
+int Screen::height() {
+    return Graphics::available() ? Graphics::screenHeight() : s_fallbackHeight;
+}
+
+void Screen::setFallbackSize(int width, int height) {
+    GW_ASSERT(width > 0 && height > 0, "Screen::setFallbackSize(): the size must be positive");
+    s_fallbackWidth = width;
+    s_fallbackHeight = height;
+}
+
+} // namespace engine::ui

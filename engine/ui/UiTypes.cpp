@@ -1,0 +1,68 @@
+#include "engine/ui/UiTypes.h"
+
+#include "engine/render/RenderTypes.h"
+#include "engine/scene/AssetStore.h"
+#include "engine/scene/Codec.h"
+#include "engine/ui/AnimationCurve.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/EventSystem.h"
+#include "engine/ui/FontAsset.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Slider.h"
+#include "engine/ui/Text.h"
+#include "engine/ui/Toggle.h"
+
+namespace engine::ui {
+
+void registerUiTypes() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    registerRenderTypes();
+    AssetStore::registerLoader<FontAsset>(FontAsset::load);
+    registerEnum<RenderMode>({{"ScreenSpaceOverlay", RenderMode::ScreenSpaceOverlay},
+                              {"ScreenSpaceCamera", RenderMode::ScreenSpaceCamera},
+                              {"WorldSpace", RenderMode::WorldSpace}});
+    registerEnum<ScaleMode>({{"ConstantPixelSize", ScaleMode::ConstantPixelSize},
+                             {"ScaleWithScreenSize", ScaleMode::ScaleWithScreenSize}});
+    registerEnum<ScreenMatchMode>({{"MatchWidthOrHeight", ScreenMatchMode::MatchWidthOrHeight},
+                                   {"Expand", ScreenMatchMode::Expand},
+                                   {"Shrink", ScreenMatchMode::Shrink}});
+    registerEnum<ImageType>({{"Simple", ImageType::Simple}, {"Filled", ImageType::Filled}});
+    registerEnum<FillMethod>({{"Horizontal", FillMethod::Horizontal}, {"Vertical", FillMethod::Vertical}});
+    registerEnum<TextAnchor>({{"UpperLeft", TextAnchor::UpperLeft},
+                              {"UpperCenter", TextAnchor::UpperCenter},
+                              {"UpperRight", TextAnchor::UpperRight},
+                              {"MiddleLeft", TextAnchor::MiddleLeft},
+                              {"MiddleCenter", TextAnchor::MiddleCenter},
+                              {"MiddleRight", TextAnchor::MiddleRight},
+                              {"LowerLeft", TextAnchor::LowerLeft},
+                              {"LowerCenter", TextAnchor::LowerCenter},
+                              {"LowerRight", TextAnchor::LowerRight}});
+    registerEnum<HorizontalWrapMode>(
+        {{"Wrap", HorizontalWrapMode::Wrap}, {"Overflow", HorizontalWrapMode::Overflow}});
+    registerEnum<SelectableTransition>(
+        {{"None", SelectableTransition::None}, {"ColorTint", SelectableTransition::ColorTint}});
+    registerEnum<SliderDirection>({{"LeftToRight", SliderDirection::LeftToRight},
+                                   {"RightToLeft", SliderDirection::RightToLeft},
+                                   {"BottomToTop", SliderDirection::BottomToTop},
+                                   {"TopToBottom", SliderDirection::TopToBottom}});
+    typeOf<Keyframe>();
+    typeOf<AnimationCurve>();
+    typeOf<UiCall>();
+    typeOf<ColorBlock>();
+    typeOf<RectTransform>();
+    typeOf<Canvas>();
+    typeOf<Graphic>();
+    typeOf<Image>();
+    typeOf<Text>();
+    typeOf<Selectable>();
+    typeOf<Button>();
+    typeOf<Toggle>();
+    typeOf<Slider>();
+    typeOf<EventSystem>();
+}
+
+} // namespace engine::ui

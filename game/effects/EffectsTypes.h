@@ -1,0 +1,8 @@
+#pragma once
+
+namespace game {
+
+/// Registers the visual effect and diagnostic component types.
+void registerEffectsTypes();
+
+} // namespace game

@@ -1,0 +1,8 @@
+#pragma once
+
+namespace game {
+
+/// Registers the player's component types for scene files and scripts.
+void registerPlayerTypes();
+
+} // namespace game

@@ -1,0 +1,228 @@
+#pragma once
+#include "engine/core/Math.h"
+#include "engine/runtime/Behaviour.h"
+#include "engine/scene/Codec.h"
+#include "engine/scene/GameObject.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace engine {
+class BoxCollider;
+class Camera;
+class Collider;
+class Material;
+class Mesh;
+class MeshCollider;
+class MeshRenderer;
+class RenderTexture;
+class Texture;
+} // namespace engine
+
+namespace game {
+
+/// One portal surface of a linked pair. It shows, live, the view out of its partner and lets objects pass
+/// to the partner's side. Sits on the surface object below a portal root ("Portal1" or "Portal2") that
+/// also holds "PortalFront" and "PortalBack"; the surface carries a mesh, a renderer, a convex trigger mesh
+/// collider and a kinematic rigid body. The two surfaces name each other in `PairedPortal`.
+///
+/// Each after-frame pass first keeps the pair link up, then (while live) renders the view out of this
+/// surface into its view texture with lazily made virtual cameras; the partner's surface shows that texture.
+/// Owns its material, view and scratch textures and camera objects, and never destroys them.
+class PortalManager : public engine::Behaviour {
+public:
+    GW_REFLECT(PortalManager);
+
+    /// Depth buffer of the view textures: Fast 16 bits, High 24 bits.
+    enum class DepthQualityEnum { Fast = 0, High = 1 };
+
+    /// Pairing by the partner's name.
+    struct AutoPairClass {
+        GW_REFLECT(AutoPairClass);
+        bool Enable = false;
+        /// Name of the partner surface to look for while `Enable` is set.
+        std::string PortalPairedName;
+    };
+
+    struct ProjectionClass {
+        GW_REFLECT(ProjectionClass);
+        /// Width and height of the view texture, pixels (rounded, halves to even; at least 1).
+        engine::Vector2 Resolution{800.0f, 600.0f};
+        DepthQualityEnum DepthQuality = DepthQualityEnum::High;
+        /// Depth quality the existing view texture was made with (working state).
+        DepthQualityEnum CurrentDepthQuality = DepthQualityEnum::Fast;
+    };
+
+    struct RecursionClass {
+        GW_REFLECT(RecursionClass);
+        /// Virtual cameras per portal, 1 to 20: how many nested views are fresh each frame.
+        int Steps = 1;
+        /// Skybox of a final empty recursion step; this game has none, so it is never used.
+        std::shared_ptr<engine::Material> CustomFinalStep;
+    };
+
+    struct DistorsionClass {
+        GW_REFLECT(DistorsionClass);
+        bool EnableDistorsion = false;
+        std::shared_ptr<engine::Texture> Pattern;
+        engine::Color Color{1.0f, 1.0f, 1.0f, 1.0f};
+        /// Repeats of the pattern across the surface, 1 to 100.
+        int Tiling = 1;
+        /// Scroll speeds of the pattern, surface widths per second, -10 to 10.
+        float SpeedX = 0.01f;
+        float SpeedY = 0.0f;
+    };
+
+    struct ViewSettingsClass {
+        GW_REFLECT(ViewSettingsClass);
+        ProjectionClass Projection;
+        RecursionClass Recursion;
+        DistorsionClass Distorsion;
+    };
+
+    struct PortalSettingsClass {
+        GW_REFLECT(PortalSettingsClass);
+        /// This surface is drawn, and its partner renders the view this surface shows.
+        bool EnableRender = true;
+        /// Kept for level files; nothing reads it.
+        bool EnableObjsTrigger = true;
+        /// Tracked objects' entry materials are saved and put back on hand-over.
+        bool EnableClipPlane = true;
+    };
+
+    struct ExcludedObjsFromRenderClass {
+        GW_REFLECT(ExcludedObjsFromRenderClass);
+        /// Switches the entry on; its own layer is not consulted.
+        engine::Handle<engine::GameObject> Obj;
+        /// Layer the virtual cameras skip, 2 to 31.
+        int Layer = 2;
+    };
+
+    struct SceneAsyncLoadClass {
+        GW_REFLECT(SceneAsyncLoadClass);
+        /// Kept for level files; nothing in the game loads scenes from a portal.
+        bool Enable = false;
+        int SceneIndex = 0;
+    };
+
+    struct PortalFunctionalityClass {
+        GW_REFLECT(PortalFunctionalityClass);
+        /// Objects never tracked; each is expected to have a collider.
+        std::vector<engine::Handle<engine::GameObject>> ExcludedObjsFromTrigger;
+        std::vector<ExcludedObjsFromRenderClass> ExcludedObjsFromRender;
+        SceneAsyncLoadClass SceneAsyncLoad;
+    };
+
+    /// Shared materials a tracked object had when it entered.
+    struct InitMaterialsList {
+        GW_REFLECT(InitMaterialsList);
+        std::vector<std::shared_ptr<engine::Material>> Materials;
+    };
+
+    /// Camera slots a surface keeps: 20 recursion steps plus a final one.
+    static constexpr int kCameraSlots = 21;
+    /// Layer never drawn in a portal view.
+    static constexpr int kHiddenFromViewsLayer = 4;
+    /// Near clip distance of the virtual cameras, and the most the main camera may have.
+    static constexpr float kNearClip = 0.01f;
+
+    PortalManager();
+    ~PortalManager() override;
+
+    // Designers' settings.
+    AutoPairClass AutoPair;
+    /// The partner surface.
+    engine::Handle<engine::GameObject> PairedPortal;
+    /// Sky of the cameras that show the partner's side.
+    std::shared_ptr<engine::Material> PairedPortalSkybox;
+    ViewSettingsClass ViewSettings;
+    PortalSettingsClass PortalSettings;
+    /// Objects on these layers are not tracked.
+    engine::LayerMask ignorecollisionlayermask{0u};
+    PortalFunctionalityClass PortalFunctionality;
+
+    // Working state that other components and the partner read and write.
+    /// This portal has been placed.
+    bool tarnickputted = false;
+    /// The pair is live: views render and objects are tracked only while set.
+    bool tarnickactive = false;
+    /// Virtual camera objects, slot c is "<surface> Camera c"; 21 empty slots after each enabling.
+    std::vector<engine::Handle<engine::GameObject>> PortalCamObjs;
+    engine::Vector3 CollidedObjsParentPreviousFirstPos{0.0f};
+    engine::Vector3 CollidedObjsParentPreviousSecondPos{0.0f};
+    bool CollidedObjsExternalParent = false;
+    int EnterTriggerTimes = 0;
+
+    /// The view out of this surface (what the partner shows), or null before it is made.
+    std::shared_ptr<engine::RenderTexture> viewTexture() const;
+    /// Every view texture slot (one).
+    const std::vector<std::shared_ptr<engine::RenderTexture>>& renderTexts() const { return RenderTexts; }
+    /// Target of every virtual camera render, copied into the view texture after each.
+    const std::shared_ptr<engine::RenderTexture>& tempRenderText() const { return TempRenderText; }
+    /// Resolution the view textures were made with (0, 0 before).
+    engine::Vector2 currentProjectionResolution() const { return CurrentProjectionResolution; }
+    /// The surface's own material ("Trelix/UV Remap").
+    const std::vector<std::shared_ptr<engine::Material>>& portalMaterials() const { return PortalMaterials; }
+    /// The pair was valid at the last after-frame pass.
+    bool clearPairedPortal() const { return ClearPairedPortal; }
+    /// The main camera the views follow, once found.
+    engine::Camera* inGameCamera() const;
+    /// The partner component found before the first frame, or null.
+    PortalManager* pairedManager() const { return pppm.get(); }
+
+    /// A collider tagged "Portal" (another portal) touching this one sends its root out of the level and
+    /// ends this portal's live state.
+    void onTriggerEnter(engine::Collider& other) override;
+
+protected:
+    void onEnable() override;
+    void start() override;
+    void lateUpdate() override;
+
+private:
+    /// Keeps the pair link; true when the view should render this pass.
+    bool upkeepPairLink();
+    void renderViews();
+    void upkeepCameras(engine::Camera& main);
+    void renderCamera(engine::Camera& camera, engine::Camera& main, int step);
+    /// Moves the root of another portal whose collider touches this one out of the level.
+    void overlapRule(engine::Collider& other);
+
+    std::vector<std::shared_ptr<engine::Material>> PortalMaterials;
+    std::vector<std::shared_ptr<engine::RenderTexture>> RenderTexts;
+    std::shared_ptr<engine::RenderTexture> TempRenderText;
+    engine::Vector2 CurrentProjectionResolution{0.0f};
+    bool ClearPairedPortal = false;
+    engine::Handle<engine::Camera> InGameCamera;
+    std::shared_ptr<engine::Mesh> PortalMesh;
+    engine::Handle<PortalManager> pppm;
+    engine::Handle<engine::MeshRenderer> mr;
+    engine::Handle<engine::MeshCollider> meshcollider;
+    engine::Handle<engine::Camera> playercam;
+    engine::Handle<engine::GameObject> player;
+    engine::Handle<engine::BoxCollider> portalfront;
+    engine::Handle<engine::BoxCollider> portalback;
+
+    // Tracking tables of objects in the trigger volume: parallel lists, one index per tracked object.
+    std::vector<engine::Handle<engine::GameObject>> CollidedObjs;
+    std::vector<std::string> CollidedObjsInitName;
+    std::vector<std::shared_ptr<InitMaterialsList>> CollidedObjsInitMaterials;
+    std::vector<bool> StandardObjShader;
+    std::vector<bool> CollidedObjsAlwaysTeleport;
+    std::vector<bool> CollidedObjsFirstTrig;
+    std::vector<float> CollidedObjsFirstTrigDist;
+    std::vector<engine::Handle<engine::GameObject>> ProxDetCollidedObjs;
+    std::vector<engine::Handle<engine::GameObject>> CloneCollidedObjs;
+    std::vector<engine::Vector3> CollidedObjVelocity;
+    std::vector<bool> ContinueTriggerEvents;
+
+    // Crossing state shared by every tracking slot.
+    bool AllowTrigger = false;
+    std::vector<engine::Handle<engine::GameObject>> ObjCollidedCamObj;
+    std::vector<engine::Handle<engine::GameObject>> ObjCloneCollidedCamObj;
+    bool AcquireNextPos = false;
+    engine::Vector3 PreviousCollidedObjsInternalParentPos{0.0f};
+};
+
+} // namespace game

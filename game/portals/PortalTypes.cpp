@@ -1,0 +1,13 @@
+#include "game/portals/PortalTypes.h"
+
+#include "game/portals/PortalColors.h"
+#include "game/portals/PortalManager.h"
+
+namespace game {
+
+void registerPortalTypes() {
+    PortalManager::staticType();
+    PortalColors::staticType();
+}
+
+} // namespace game

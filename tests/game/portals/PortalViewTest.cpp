@@ -1,0 +1,156 @@
+#include "game/portals/PortalView.h"
+#include "engine/render/RenderTexture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using engine::Vector2;
+using engine::Vector3;
+using engine::Vector4;
+using game::PortalManager;
+using Quality = game::PortalManager::DepthQualityEnum;
+namespace view = game::portal_view;
+
+namespace {
+
+TEST(PortalViewTest, TextureFormatRoundsHalvesToEvenRaisesToOneAndPicksTheDepth) {
+    struct Case {
+        Vector2 resolution;
+        Quality quality;
+        view::ViewTextureFormat expected;
+    };
+    const Case cases[] = {
+        {{800, 600}, Quality::High, {800, 600, 24}},
+        {{800, 600}, Quality::Fast, {800, 600, 16}},
+        {{800.5f, 600.5f}, Quality::High, {800, 600, 24}},
+        {{801.5f, 2.5f}, Quality::High, {802, 2, 24}},
+        {{1280.4f, 719.6f}, Quality::Fast, {1280, 720, 16}},
+        {{0, 0}, Quality::High, {1, 1, 24}},
+        {{-20, 0.4f}, Quality::Fast, {1, 1, 16}},
+        {{1.5f, 0.5f}, Quality::High, {2, 1, 24}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.resolution.x << " x " << c.resolution.y);
+        EXPECT_EQ(view::viewTextureFormat(view::raisedResolution(c.resolution), c.quality), c.expected);
+    }
+}
+
+class TextureMakingTest : public testing::Test {
+protected:
+    int make() { return view::makeViewTextures(projection, current, scratch, slots, "Portal1Surface"); }
+
+    PortalManager::ProjectionClass projection;
+    Vector2 current{0.0f};
+    std::shared_ptr<engine::RenderTexture> scratch;
+    std::vector<std::shared_ptr<engine::RenderTexture>> slots =
+        std::vector<std::shared_ptr<engine::RenderTexture>>(1);
+};
+
+TEST_F(TextureMakingTest, FirstPassMakesBothTexturesAndRecordsTheSettings) {
+    EXPECT_EQ(make(), 2);
+    ASSERT_NE(scratch, nullptr);
+    ASSERT_NE(slots[0], nullptr);
+    EXPECT_EQ(slots[0]->name(), "Portal1Surface RenderTexture 0");
+    EXPECT_EQ(scratch->name(), "");
+    for (auto* t : {scratch.get(), slots[0].get()}) {
+        EXPECT_EQ(t->width(), 800);
+        EXPECT_EQ(t->height(), 600);
+        EXPECT_EQ(t->depth(), 24);
+    }
+    EXPECT_EQ(current, Vector2(800, 600));
+    EXPECT_EQ(projection.CurrentDepthQuality, Quality::High);
+    EXPECT_EQ(make(), 0);
+}
+
+TEST_F(TextureMakingTest, ChangedSettingsNeverRemakeOrRecord) {
+    make();
+    const auto view = slots[0];
+    for (auto change : {+[](PortalManager::ProjectionClass& p) {
+                            p.Resolution = {1024, 512};
+                        },
+                        +[](PortalManager::ProjectionClass& p) { p.DepthQuality = Quality::Fast; }}) {
+        change(projection);
+        EXPECT_EQ(make(), 0);
+        EXPECT_EQ(make(), 0);
+        EXPECT_EQ(slots[0], view);
+        EXPECT_EQ(view->width(), 800);
+        EXPECT_EQ(view->depth(), 24);
+        EXPECT_EQ(current, Vector2(800, 600));
+        EXPECT_EQ(projection.CurrentDepthQuality, Quality::High);
+    }
+}
+
+TEST_F(TextureMakingTest, FreshSlotsAreFilledOnlyWhenTheSettingsDifferFromTheRecord) {
+    make();
+    const auto firstScratch = scratch;
+    slots.assign(1, nullptr); // as after the component is enabled again
+    EXPECT_EQ(make(), 0);
+    EXPECT_EQ(slots[0], nullptr);
+
+    projection.Resolution = {256, 128};
+    projection.DepthQuality = Quality::Fast;
+    EXPECT_EQ(make(), 1);
+    ASSERT_NE(slots[0], nullptr);
+    EXPECT_EQ(slots[0]->width(), 256);
+    EXPECT_EQ(slots[0]->depth(), 16);
+    EXPECT_EQ(scratch, firstScratch);
+    EXPECT_EQ(scratch->width(), 800);
+    EXPECT_EQ(current, Vector2(256, 128));
+    EXPECT_EQ(projection.CurrentDepthQuality, Quality::Fast);
+}
+
+TEST(PortalViewTest, CameraNames) {
+    EXPECT_EQ(view::cameraName("Portal1Surface", 0), "Portal1Surface Camera 0");
+    EXPECT_EQ(view::cameraName("A", 20), "A Camera 20");
+    EXPECT_EQ(view::textureName("Portal2Surface", 0), "Portal2Surface RenderTexture 0");
+    struct Case {
+        const char* name;
+        int index;
+        bool match;
+    };
+    for (Case c : {Case{"S Camera 3", 3, true}, Case{"S Camera 3", 4, false}, Case{"S Camera 13", 3, false},
+                   Case{"S Camera 3 ", 3, false}, Case{"T Camera 3", 3, false}, Case{"S camera 3", 3, false},
+                   Case{"S Camera -1", -1, true}, Case{"", 0, false}}) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(view::isCameraName(c.name, "S", c.index), c.match);
+        EXPECT_EQ(view::isCameraName(c.name, "S", c.index), c.name == view::cameraName("S", c.index));
+    }
+}
+
+TEST(PortalViewTest, CameraLocalPoseMirrorsAboutTheVerticalAndStepsBack) {
+    EXPECT_EQ(view::cameraLocalPosition({1, 2, -3}, 10.0f, 0), Vector3(-1, 2, 3));
+    EXPECT_EQ(view::cameraLocalPosition({1, 2, -3}, 10.0f, 2), Vector3(-1, 2, 7));
+    EXPECT_EQ(view::cameraLocalPosition({0, 0, 0}, 5.0f, 0), Vector3(0, 0, 0));
+
+    // Looking straight at the partner (along its forward) means looking out of this surface into its room.
+    const auto r = view::cameraLocalRotation(engine::math::identity(), engine::math::identity());
+    EXPECT_TRUE(engine::math::approx(r * engine::math::kForward, -engine::math::kForward));
+    const auto partner = engine::math::euler({0, 90, 0});
+    const auto look = engine::math::euler({20, 90, 0});
+    EXPECT_TRUE(engine::math::approx(
+        view::cameraLocalRotation(partner, look),
+        engine::math::angleAxis(180, {0, 1, 0}) * engine::math::euler({20, 0, 0}), 1e-5f));
+}
+
+TEST(PortalViewTest, ObliquePlaneSitsOnTheSurfaceAndKeepsTheRoomSide) {
+    // A surface at z = 5 facing +Z (room at z < 5); a camera behind it looking back into the room.
+    const Vector3 surface{0, 0, 5};
+    const Vector3 forward{0, 0, 1};
+    const Vector3 eye{0, 0, 8};
+    const engine::Matrix4 worldToCamera =
+        glm::inverse(engine::math::trs(eye, engine::math::angleAxis(180, {0, 1, 0}), Vector3(1)));
+    const auto plane = view::obliqueNearPlane(worldToCamera, eye, surface, forward);
+    ASSERT_TRUE(plane.has_value());
+    auto side = [&](Vector3 world) { return glm::dot(*plane, worldToCamera * Vector4(world, 1.0f)); };
+    EXPECT_NEAR(side({1, 2, 5}), 0.0f, 1e-5f); // on the surface
+    EXPECT_GT(side({0, 0, 2}), 0.0f);          // in the room: drawn
+    EXPECT_LT(side({0, 0, 6}), 0.0f);          // the wall between: cut
+    EXPECT_NEAR(side({0, 0, 4}), 1.0f, 1e-5f); // a unit plane, distances in units
+
+    EXPECT_FALSE(view::obliqueNearPlane(worldToCamera, {0, 0, 5.04f}, surface, forward).has_value());
+    EXPECT_TRUE(view::obliqueNearPlane(worldToCamera, {0, 0, 5.06f}, surface, forward).has_value());
+    EXPECT_FALSE(view::obliqueNearPlane(worldToCamera, {0, 0, 2}, surface, forward).has_value());
+}
+
+} // namespace
