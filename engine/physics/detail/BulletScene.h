@@ -96,6 +96,12 @@ struct PhysicsScene::Impl {
     std::size_t liveColliders = 0;
 
     std::vector<PhysicsId> movedBodies;
+    /// Broadphase box queries reuse these, so a step allocates nothing once warm.
+    btNodeStack queryStack;
+    std::vector<btCollisionObject*> queryFound;
+    std::vector<btCollisionObject*> m_triggerFound;
+    /// Objects whose broadphase box overlaps [aabbMin, aabbMax]; valid until the next query.
+    const std::vector<btCollisionObject*>& aabbQuery(const btVector3& aabbMin, const btVector3& aabbMax);
     PairTracker triggerPairs;
     PairTracker contactPairs;
     std::vector<TriggerEvent> triggerEvents;

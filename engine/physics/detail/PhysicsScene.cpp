@@ -81,14 +81,6 @@ void eraseValue(std::vector<T>& v, const T& value) {
     v.erase(std::remove(v.begin(), v.end(), value), v.end());
 }
 
-struct AabbCollector : btBroadphaseAabbCallback {
-    std::vector<btCollisionObject*> found;
-    bool process(const btBroadphaseProxy* proxy) override {
-        found.push_back(static_cast<btCollisionObject*>(proxy->m_clientObject));
-        return true;
-    }
-};
-
 // Which children of `other` overlap the tested object.
 struct OverlapCallback : btCollisionWorld::ContactResultCallback {
     const btCollisionObject* other = nullptr;
@@ -317,11 +309,25 @@ void PhysicsScene::Impl::placeTriggers(const BodyEntry& b) {
     }
 }
 
+const std::vector<btCollisionObject*>& PhysicsScene::Impl::aabbQuery(const btVector3& aabbMin, const btVector3& aabbMax) {
+    // btDbvtBroadphase::aabbTest builds a fresh node stack per call; walk both trees with ours instead.
+    struct Collect : btDbvt::ICollide {
+        std::vector<btCollisionObject*>* out = nullptr;
+        void Process(const btDbvtNode* leaf) override {
+            out->push_back(static_cast<btCollisionObject*>(static_cast<btDbvtProxy*>(leaf->data)->m_clientObject));
+        }
+    } collect;
+    queryFound.clear();
+    collect.out = &queryFound;
+    const btDbvtVolume bounds = btDbvtVolume::FromMM(aabbMin, aabbMax);
+    for (btDbvt& tree : broadphase.m_sets)
+        if (tree.m_root) tree.collideTVNoStackAlloc(tree.m_root, bounds, queryStack, collect);
+    return queryFound;
+}
+
 void PhysicsScene::Impl::wakeBodiesIn(const btVector3& aabbMin, const btVector3& aabbMax) {
-    AabbCollector found;
     const btVector3 pad(kTouchDistance, kTouchDistance, kTouchDistance);
-    broadphase.aabbTest(aabbMin - pad, aabbMax + pad, found);
-    for (btCollisionObject* o : found.found) {
+    for (btCollisionObject* o : aabbQuery(aabbMin - pad, aabbMax + pad)) {
         if (static_cast<EntryKind>(o->getUserIndex()) != EntryKind::Body) continue;
         BodyEntry& b = body(static_cast<PhysicsId>(o->getUserIndex2()));
         if (b.desc.motion == BodyMotion::Dynamic) b.rigid->activate(true);
@@ -355,9 +361,9 @@ void PhysicsScene::Impl::collectTriggerPairs(std::vector<std::uint64_t>& out) {
         if (!entry || !entry->desc.isTrigger || !entry->object) continue;
         ColliderEntry& t = *entry;
         const btBroadphaseProxy* proxy = t.object->getBroadphaseHandle();
-        AabbCollector found;
-        broadphase.aabbTest(proxy->m_aabbMin, proxy->m_aabbMax, found);
-        for (btCollisionObject* o : found.found) {
+        // Copied: the checks below may run queries of their own.
+        m_triggerFound = aabbQuery(proxy->m_aabbMin, proxy->m_aabbMax);
+        for (btCollisionObject* o : m_triggerFound) {
             if (o == t.object.get()) continue;
             const auto id = static_cast<PhysicsId>(o->getUserIndex2());
             const auto kind = static_cast<EntryKind>(o->getUserIndex());

@@ -326,7 +326,7 @@ TEST_F(PortalRenderTest, DistortionOverlayChangesThePortalOnlyWhenEnabled) {
         EXPECT_EQ(overlaid.pixel(x, y), plain.pixel(x, y));
 }
 
-// The frame loop has allocations of its own; a live pair must add none to them once warm.
+// Once warm, a frame allocates nothing: not the frame loop, not physics, and not a live pair's views.
 TEST_F(PortalRenderTest, LiveViewsAllocateNothingOnceWarm) {
     makeTwoRooms();
     pmA->ViewSettings.Recursion.Steps = 3;
@@ -343,7 +343,8 @@ TEST_F(PortalRenderTest, LiveViewsAllocateNothingOnceWarm) {
     const std::size_t live = allocationsOver20Frames(true);
     EXPECT_EQ(engine::Graphics::lastFrame().cameraRenders, 7);
     EXPECT_EQ(engine::Graphics::lastFrame().textureCopies, 6);
-    EXPECT_EQ(live, idle);
+    EXPECT_EQ(idle, 0u);
+    EXPECT_EQ(live, 0u);
 }
 
 } // namespace
