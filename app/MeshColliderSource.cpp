@@ -27,6 +27,8 @@ void installMeshColliderSource() {
         auto* filter = object.getComponent<engine::MeshFilter>();
         std::shared_ptr<engine::Mesh> mesh = filter ? filter->mesh : nullptr;
         if (!mesh) return nullptr;
+        // Meshes of scenes gone by drop out, so their collision meshes are not kept for the run.
+        std::erase_if(*cache, [](const auto& entry) { return entry.second.mesh.expired(); });
         Cached& c = (*cache)[mesh.get()];
         if (c.collision && c.mesh.lock() == mesh && c.version == mesh->version()) return c.collision;
         std::vector<std::uint32_t> indices;

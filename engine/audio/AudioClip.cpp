@@ -1,5 +1,7 @@
 #include "engine/audio/AudioClip.h"
 
+#include <algorithm>
+
 #include "engine/core/Assert.h"
 
 #include <SDL.h>
@@ -111,7 +113,10 @@ AudioClipLoadResult decodeOgg(std::span<const std::uint8_t> bytes, const std::st
         return {nullptr, channelError(source, info.channels)};
     }
     std::vector<float> samples;
-    samples.reserve(static_cast<std::size_t>(stb_vorbis_stream_length_in_samples(vorbis)) * info.channels);
+    // The stated length comes from the file: trust it only as far as the data could hold (a corrupt last
+    // page may claim billions of samples). Vorbis packs far fewer than 64 frames into a byte.
+    const std::size_t claimed = stb_vorbis_stream_length_in_samples(vorbis);
+    samples.reserve(std::min(claimed, bytes.size() * 64) * static_cast<std::size_t>(info.channels));
     constexpr int kChunkFrames = 4096;
     std::vector<float> chunk(static_cast<std::size_t>(kChunkFrames) * info.channels);
     for (;;) {

@@ -6,6 +6,10 @@
 #include "engine/render/RenderTexture.h"
 #include "engine/render/Skybox.h"
 #include "engine/scene/GameObject.h"
+#include "engine/scene/SceneManager.h"
+
+#include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -272,6 +276,35 @@ TEST_F(LightingTest, HardShadowsDarkenWhatLiesUnderAnObject) {
     box.getComponent<MeshRenderer>()->shadowCastingMode = ShadowCastingMode::On;
     l.shadowStrength = 0.5f;
     EXPECT_TRUE(colourNear(at(frame(), su), Color(0.7f, 0.7f, 0.7f), 0.03f)); // ambient + half the light
+}
+
+} // namespace
+
+namespace {
+
+using namespace engine;
+using gwtest::colourNear;
+
+class BrokenSkyTest : public gwtest::SceneRenderTest {};
+
+TEST_F(BrokenSkyTest, ACameraClearingToTheSkyShowsItsBackgroundWhenTheSkyShaderDoesNotLoad) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::path(testing::TempDir()) / "gw_broken_sky";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    fs::copy(fs::path(gwtest::assetsFolder()) / "shaders", dir / "shaders", fs::copy_options::recursive);
+    std::ofstream(dir / "shaders/Skybox/Procedural.frag", std::ios::app) << "\n//! not a directive\n";
+    Shader::clearLibrary();
+    Shader::setAssetsFolder(dir.string());
+    SceneManager::instance().createScene("Sky"); // its renderer looks for the built-in sky now
+    Camera& cam = camera("Cam", {0, 0, -5});
+    cam.clearFlags = CameraClearFlags::Skybox;
+    cam.backgroundColor = Color(0, 0, 1, 1);
+    Image image = frame();
+    Shader::clearLibrary();
+    Shader::setAssetsFolder(gwtest::assetsFolder());
+    fs::remove_all(dir);
+    EXPECT_TRUE(colourNear(gwtest::centre(image), Color(0, 0, 1, 1)));
 }
 
 } // namespace

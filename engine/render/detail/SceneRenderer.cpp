@@ -113,12 +113,13 @@ bool SceneRenderer::ensureShadowTarget() {
     return checkGl("SceneRenderer::ensureShadowTarget");
 }
 
-Material& SceneRenderer::skyboxFor(RenderSystem& system, Camera& camera) {
+Material* SceneRenderer::skyboxFor(RenderSystem& system, Camera& camera) {
     if (const Skybox* own = camera.gameObject().getComponent<Skybox>(); own && own->enabled() && own->material) {
-        return *own->material;
+        return own->material.get();
     }
-    if (system.skybox()) return *system.skybox();
-    return *m_defaultSky;
+    if (system.skybox()) return system.skybox().get();
+    // Null when the built-in sky shader failed to load: the camera then shows its background colour.
+    return m_defaultSky.get();
 }
 
 void SceneRenderer::collect(RenderSystem& system, const Camera& camera, const Frustum& frustum, const Matrix4& view) {
@@ -310,7 +311,8 @@ void SceneRenderer::renderCamera(RenderSystem& system, Camera& camera) {
     if (partial) glDisable(GL_SCISSOR_TEST);
 
     Renderer::beginView(u);
-    if (camera.clearFlags == CameraClearFlags::Skybox) Renderer::drawFullscreen(skyboxFor(system, camera));
+    if (camera.clearFlags == CameraClearFlags::Skybox)
+        if (Material* sky = skyboxFor(system, camera)) Renderer::drawFullscreen(*sky);
 
     collect(system, camera, Frustum::fromMatrix(u.viewProjection), view);
     const auto split = std::partition(m_items.begin(), m_items.end(), [](const DrawItem& d) { return opaqueQueue(d.queue); });

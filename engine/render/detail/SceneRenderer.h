@@ -55,7 +55,7 @@ private:
     bool renderShadowMap(RenderSystem& system, const Camera& camera, const Light& light, ViewUniforms& uniforms);
     void drawItems(std::size_t begin, std::size_t end);
     void postProcess(const PostProcessVolume& volume, RenderTexture& scene, const ViewUniforms& cameraView);
-    Material& skyboxFor(RenderSystem& system, Camera& camera);
+    Material* skyboxFor(RenderSystem& system, Camera& camera);
     bool ensureShadowTarget();
     /// The texture in `slot`, remade when its size differs.
     static std::shared_ptr<RenderTexture>& ensureTarget(std::shared_ptr<RenderTexture>& slot, int width, int height,
