@@ -16,6 +16,7 @@
 #include "engine/render/Shader.h"
 #include "engine/runtime/Runtime.h"
 #include "engine/scene/AssetStore.h"
+#include "engine/scene/Codec.h"
 #include "engine/scene/SceneDump.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/ui/Screen.h"
@@ -43,7 +44,7 @@ nlohmann::json dumpLine() {
     engine::SceneManager& scenes = engine::SceneManager::instance();
     nlohmann::json line = nlohmann::json::object();
     line["frame"] = engine::Time::frameCount();
-    line["time"] = engine::Time::time();
+    line["time"] = engine::detail::floatJson(engine::Time::time());
     line["scene"] = scenes.activeSceneName();
     line["objects"] = scenes.activeScene() ? engine::dumpObjects(*scenes.activeScene()) : nlohmann::json::array();
     line["static"] = engine::dumpStatics();
@@ -166,6 +167,7 @@ int runGame(const RunnerOptions& o) {
         runtime.frame(dt);
     }
     if (dump) dump << dumpLine().dump() << "\n";
+    runtime.setHooks({}); // they hold this function's locals
     engine::SettingsStore::saveMainIfDirty();
     scenes.unloadAll();
     engine::Audio::closeDevice();

@@ -21,7 +21,7 @@ float wrapDegrees(float degrees) {
     float v = std::fmod(degrees, 360.0f);
     if (v < 0) v += 360.0f;
     if (v >= 360.0f) v = 0.0f; // a tiny negative value rounds up to exactly 360
-    return v;
+    return v + 0.0f;           // and -0 reads as 0
 }
 
 Vector3 toEuler(Quaternion q) {

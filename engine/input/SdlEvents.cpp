@@ -45,6 +45,9 @@ int mouseId(Uint8 button) {
     }
 }
 
+// Mouse buttons held as this poll has seen them (a press and a move can arrive in one poll).
+bool g_mouseHeld[3] = {false, false, false};
+
 // Finger ids from SDL are arbitrary; ours count up in the order fingers went down, reusing freed slots.
 std::vector<SDL_FingerID>& fingers() {
     static std::vector<SDL_FingerID> f;
@@ -82,6 +85,7 @@ bool pumpSdlEvents(int w, int h) {
             if (e.button.which == SDL_TOUCH_MOUSEID) break; // touches arrive as finger events too
             int id = mouseId(e.button.button);
             if (id == 0) break;
+            g_mouseHeld[-id - 1] = e.type == SDL_MOUSEBUTTONDOWN;
             Input::queuePointer({id, e.type == SDL_MOUSEBUTTONDOWN ? PointerPhase::Down : PointerPhase::Up,
                                  Vector2(static_cast<float>(e.button.x), static_cast<float>(h - e.button.y))});
             break;
@@ -90,7 +94,7 @@ bool pumpSdlEvents(int w, int h) {
             if (e.motion.which == SDL_TOUCH_MOUSEID) break;
             Vector2 p(static_cast<float>(e.motion.x), static_cast<float>(h - e.motion.y));
             for (int b = 0; b < 3; ++b)
-                if (Input::getMouseButton(b)) Input::queuePointer({-1 - b, PointerPhase::Move, p});
+                if (g_mouseHeld[b]) Input::queuePointer({-1 - b, PointerPhase::Move, p});
             break;
         }
         case SDL_FINGERDOWN:

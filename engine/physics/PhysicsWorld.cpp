@@ -9,6 +9,7 @@
 #include "engine/physics/PhysicMaterial.h"
 #include "engine/physics/RigidBody.h"
 #include "engine/physics/detail/PhysicsScene.h"
+#include "engine/physics/detail/ScratchPool.h"
 #include "engine/physics/detail/WorldRegistry.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Scene.h"
@@ -138,15 +139,14 @@ detail::PhysicsPose relative(const detail::PhysicsPose& frame, const detail::Phy
 
 /// Every component on the objects that hear about a collider's events: its own object and, when it is on
 /// a child, its body's object. Taken as handles so callbacks may destroy or add things.
-std::vector<Handle<Component>> receivers(const Collider& c, const BodySlot* body) {
-    std::vector<Handle<Component>> out;
+void receivers(const Collider& c, const BodySlot* body, std::vector<Handle<Component>>& out) {
+    out.clear();
     auto addObject = [&](const GameObject& o) {
         for (const auto& comp : o.components())
             out.emplace_back(comp.get());
     };
     addObject(c.gameObject());
     if (body && &body->body->gameObject() != &c.gameObject()) addObject(body->body->gameObject());
-    return out;
 }
 
 detail::ForceKind forceKind(ForceMode mode) {
@@ -175,6 +175,13 @@ struct PhysicsWorld::Impl {
     std::vector<ColliderSlot*> colliderById; ///< Index: simulation collider id.
     std::vector<BodySlot*> bodyById;         ///< Index: simulation body id.
     bool attachmentsDirty = false;
+
+    // Lists callbacks are delivered from, kept so that a warm step allocates nothing. The events are
+    // copies: a callback that removes a collider edits the scene's own lists.
+    detail::ScratchPool<std::vector<detail::TriggerEvent>> triggerLists;
+    detail::ScratchPool<std::vector<detail::ContactEvent>> contactLists;
+    detail::ScratchPool<std::vector<Handle<Component>>> receiverLists;
+    detail::ScratchPool<detail::CharacterMoveResult> moveResults;
 
     ColliderSlot* slotOf(PhysicsId id) const { return id < colliderById.size() ? colliderById[id] : nullptr; }
 
@@ -355,14 +362,17 @@ struct PhysicsWorld::Impl {
     }
 
     void deliverTriggers() {
-        const std::vector<detail::TriggerEvent> events = physics.triggerEvents();
-        for (const detail::TriggerEvent& e : events) {
+        detail::ScratchPool<std::vector<detail::TriggerEvent>>::Lease events(triggerLists);
+        *events = physics.triggerEvents();
+        for (const detail::TriggerEvent& e : *events) {
             for (int side = 0; side < 2; ++side) {
                 ColliderSlot* self = slotOf(side == 0 ? e.a : e.b);
                 ColliderSlot* other = slotOf(side == 0 ? e.b : e.a);
                 if (!self || !other) break;
                 Handle<Collider> otherHandle(other->collider);
-                for (Handle<Component>& h : receivers(*self->collider, self->body)) {
+                detail::ScratchPool<std::vector<Handle<Component>>>::Lease hear(receiverLists);
+                receivers(*self->collider, self->body, *hear);
+                for (Handle<Component>& h : *hear) {
                     Component* c = h.get();
                     Collider* o = otherHandle.get();
                     if (!o) break;
@@ -400,14 +410,17 @@ struct PhysicsWorld::Impl {
     }
 
     void deliverContacts() {
-        const std::vector<detail::ContactEvent> events = physics.contactEvents();
-        for (const detail::ContactEvent& e : events) {
+        detail::ScratchPool<std::vector<detail::ContactEvent>>::Lease events(contactLists);
+        *events = physics.contactEvents();
+        for (const detail::ContactEvent& e : *events) {
             for (int side = 0; side < 2; ++side) {
                 ColliderSlot* self = slotOf(side == 0 ? e.a : e.b);
                 ColliderSlot* other = slotOf(side == 0 ? e.b : e.a);
                 if (!self || !other) break;
                 const Collision col = collisionFor(*self, *other, e, side == 0);
-                for (Handle<Component>& h : receivers(*self->collider, self->body))
+                detail::ScratchPool<std::vector<Handle<Component>>>::Lease hear(receiverLists);
+                receivers(*self->collider, self->body, *hear);
+                for (Handle<Component>& h : *hear)
                     if (Component* c = h.get(); c && !c->isDestroying()) c->onCollisionEnter(col);
             }
         }
@@ -699,7 +712,9 @@ CollisionFlags PhysicsWorld::move(CharacterController& cc, Vector3 motion) {
     params.slopeLimit = cc.slopeLimit;
     params.minMoveDistance = std::max(cc.minMoveDistance, 0.0f);
     params.wasGrounded = cc.m_grounded;
-    const detail::CharacterMoveResult result = s.physics.moveCharacter(slot->id, motion, params);
+    detail::ScratchPool<detail::CharacterMoveResult>::Lease leased(s.moveResults);
+    const detail::CharacterMoveResult& result = *leased;
+    s.physics.moveCharacter(slot->id, motion, params, *leased);
     const Vector3 after = result.position - slot->centreOffset;
     if (after != before) t.setPosition(after);
     slot->seenVersion = t.worldVersion();
@@ -708,9 +723,9 @@ CollisionFlags PhysicsWorld::move(CharacterController& cc, Vector3 motion) {
     // as the previous move left them (a push uses the speed the character had coming in).
     if (!result.hits.empty()) {
         Handle<CharacterController> self(&cc);
-        std::vector<Handle<Component>> listeners;
+        detail::ScratchPool<std::vector<Handle<Component>>>::Lease listeners(s.receiverLists);
         for (const auto& comp : cc.gameObject().components())
-            listeners.emplace_back(comp.get());
+            listeners->emplace_back(comp.get());
         for (const detail::CharacterHit& h : result.hits) {
             const ColliderSlot* other = s.slotOf(h.collider);
             if (!other || !self) continue;
@@ -724,7 +739,7 @@ CollisionFlags PhysicsWorld::move(CharacterController& cc, Vector3 motion) {
             hit.normal = h.normal;
             hit.moveDirection = h.moveDirection;
             hit.moveLength = h.moveLength;
-            for (Handle<Component>& l : listeners)
+            for (Handle<Component>& l : *listeners)
                 if (Component* c = l.get(); c && !c->isDestroying()) c->onControllerColliderHit(hit);
         }
         if (!self) return static_cast<CollisionFlags>(result.flags);

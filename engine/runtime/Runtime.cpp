@@ -44,6 +44,8 @@ void Runtime::frame(float deltaSeconds) {
     if (m_accumulator < 0.0) m_accumulator = 0.0;
 
     if (scene) {
+        // A scene's first frame may run no step: its components start before they take pointer events.
+        scene->runPendingStarts();
         scene->forEachSystem([](SceneSystem& s) { s.interfaceEvents(); });
         scene->runPendingStarts();
         scene->dispatch(Phase::Update);

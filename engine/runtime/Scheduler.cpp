@@ -26,52 +26,67 @@ Scheduler::~Scheduler() {
 void Scheduler::note(Entry& e) {
     e.frame = Time::frameCount();
     e.fixedStep = m_fixedSteps;
-    if (e.handle.promise().wait == WaitKind::Seconds) e.due = Time::time() + e.handle.promise().seconds;
+    // Seconds run on the frame clock, also for a wait that began inside a physics step.
+    if (e.handle.promise().wait == WaitKind::Seconds) e.due = Time::realtimeSinceStartup() + e.handle.promise().seconds;
 }
 
-bool Scheduler::resume(Entry& e) {
-    e.handle.promise().wait = WaitKind::None;
-    e.handle.resume();
-    if (e.handle.done()) {
-        e.handle.destroy();
-        e.handle = {};
+void Scheduler::cancel(Entry& e) {
+    if (!e.handle) return;
+    // A routine cannot free its own frame while it runs: it is destroyed once it suspends.
+    for (Running& r : m_running)
+        if (r.id == e.id.value) {
+            r.cancelled = true;
+            return;
+        }
+    e.handle.destroy();
+    e.handle = {};
+}
+
+Scheduler::Entry* Scheduler::find(unsigned long long id) {
+    for (Entry& e : m_routines)
+        if (e.id.value == id) return &e;
+    return nullptr;
+}
+
+bool Scheduler::resume(size_t index) {
+    const unsigned long long id = m_routines[index].id.value;
+    Routine::Handle h = m_routines[index].handle;
+    h.promise().wait = WaitKind::None;
+    m_running.push_back({id, false});
+    h.resume(); // may start, stop or cancel routines, this one included
+    const bool cancelled = m_running.back().cancelled;
+    m_running.pop_back();
+    Entry* e = find(id); // the list may have grown meanwhile
+    if (cancelled || h.done()) {
+        h.destroy();
+        if (e) e->handle = {};
         return false;
     }
-    note(e);
+    if (e) note(*e);
     return true;
 }
 
 RoutineId Scheduler::start(Behaviour& owner, Routine routine) {
     if (!routine.valid()) return {};
-    Entry e{RoutineId{g_nextRoutine++}, Handle<Behaviour>(owner), routine.release()};
+    RoutineId id{g_nextRoutine++};
+    m_routines.push_back({id, Handle<Behaviour>(owner), routine.release()});
     // Runs synchronously up to its first wait, like a plain call.
-    if (!resume(e)) return e.id;
-    m_routines.push_back(e);
-    return m_routines.back().id;
+    resume(m_routines.size() - 1);
+    return id;
 }
 
 void Scheduler::stop(RoutineId id) {
-    for (Entry& e : m_routines)
-        if (e.id.value == id.value && e.handle) {
-            e.handle.destroy();
-            e.handle = {};
-        }
+    if (Entry* e = find(id.value)) cancel(*e);
 }
 
 void Scheduler::stopAll(const Behaviour& owner) {
     for (Entry& e : m_routines)
-        if (e.owner.get() == &owner && e.handle) {
-            e.handle.destroy();
-            e.handle = {};
-        }
+        if (e.owner.get() == &owner) cancel(e);
 }
 
 void Scheduler::sweep() {
     for (Entry& e : m_routines)
-        if (e.handle && !ownerAlive(e.owner)) {
-            e.handle.destroy();
-            e.handle = {};
-        }
+        if (e.handle && !ownerAlive(e.owner)) cancel(e);
     std::erase_if(m_routines, [](const Entry& e) { return !e.handle; });
 }
 
@@ -84,10 +99,7 @@ void Scheduler::fixedStep() {
         Entry& e = m_routines[i];
         if (!e.handle || e.handle.promise().wait != WaitKind::FixedStep || e.fixedStep >= m_fixedSteps) continue;
         if (!ownerAlive(e.owner)) continue;
-        Entry copy = e;
-        bool alive = resume(copy);
-        m_routines[i] = copy;
-        if (!alive) m_routines[i].handle = {};
+        resume(i);
     }
     std::erase_if(m_routines, [](const Entry& e) { return !e.handle; });
 }
@@ -95,7 +107,7 @@ void Scheduler::fixedStep() {
 void Scheduler::afterUpdate() {
     sweep();
     long frame = Time::frameCount();
-    float now = Time::time();
+    float now = Time::realtimeSinceStartup();
     size_t n = m_routines.size();
     for (size_t i = 0; i < n; ++i) {
         Entry& e = m_routines[i];
@@ -103,10 +115,7 @@ void Scheduler::afterUpdate() {
         WaitKind w = e.handle.promise().wait;
         bool ready = w == WaitKind::Frame || (w == WaitKind::Seconds && now + 1e-6f >= e.due);
         if (!ready || !ownerAlive(e.owner)) continue;
-        Entry copy = e;
-        bool alive = resume(copy);
-        m_routines[i] = copy;
-        if (!alive) m_routines[i].handle = {};
+        resume(i);
     }
     std::erase_if(m_routines, [](const Entry& e) { return !e.handle; });
 
@@ -137,7 +146,8 @@ void Scheduler::afterUpdate() {
 }
 
 void Scheduler::addInvoke(Behaviour& owner, const std::string& method, float delay, float period) {
-    m_calls.push_back({Handle<Behaviour>(owner), method, Time::time() + std::max(0.0f, delay), std::max(0.0f, period)});
+    m_calls.push_back({Handle<Behaviour>(owner), method, Time::realtimeSinceStartup() + std::max(0.0f, delay),
+                       std::max(0.0f, period)});
 }
 
 void Scheduler::cancelInvoke(const Behaviour& owner, const std::string* method) {

@@ -45,12 +45,20 @@ private:
         float due = 0.0f;
         float period = 0.0f;
     };
-    bool resume(Entry& e);
+    struct Running {
+        unsigned long long id;
+        bool cancelled;
+    };
+    bool resume(size_t index);
     void note(Entry& e);
     void sweep();
+    void cancel(Entry& e);
+    Entry* find(unsigned long long id);
 
     std::vector<Entry> m_routines;
     std::vector<Call> m_calls;
+    /// Routines being resumed now, innermost last (a routine may start another, which runs at once).
+    std::vector<Running> m_running;
     long m_fixedSteps = 0;
 };
 

@@ -102,7 +102,7 @@ struct Codec<int> {
         }
         if (v.is_number_float()) {
             double d = v.get<double>();
-            if (d == static_cast<double>(static_cast<long long>(d)) && d >= INT32_MIN && d <= INT32_MAX) {
+            if (d >= INT32_MIN && d <= INT32_MAX && d == std::floor(d)) {
                 out = static_cast<int>(d);
                 return true;
             }

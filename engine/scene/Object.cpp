@@ -15,5 +15,6 @@ Object::Object() : m_anchor(std::make_shared<detail::ObjectAnchor>()) {
 Object::~Object() { m_anchor->object = nullptr; }
 
 void Object::setLoadingFromFile(bool loading) { g_loadingFromFile = loading; }
+bool Object::loadingFromFile() { return g_loadingFromFile; }
 
 } // namespace engine

@@ -41,8 +41,9 @@ public:
 
     int instanceId() const { return m_id; }
 
-    /// While true, new objects get positive ids (the loader sets it).
+    /// While true, new objects get positive ids (the loader sets it and puts back what it found).
     static void setLoadingFromFile(bool loading);
+    static bool loadingFromFile();
 
 protected:
     Object();

@@ -11,17 +11,30 @@ namespace engine {
 
 Scene::Scene(std::string name, std::string path) : m_name(std::move(name)), m_path(std::move(path)) {}
 
-Scene::~Scene() {
+void Scene::shutdown() {
+    if (m_tearingDown) return;
     m_tearingDown = true;
-    if (m_running) {
-        for (GameObject* root : rootObjects())
-            if (root->activeInHierarchy()) deactivateSubtree(*root);
-        for (Component* c : m_components)
-            if (c && c->m_awoken && !c->m_destroying) {
-                c->m_destroying = true;
-                c->onDestroy();
-            }
-    }
+    if (!m_running) return;
+    m_running = false; // anything made by the callbacks below just goes with the scene
+    // Disable, then destroy, as a destroyed object would; over a snapshot, since callbacks may add objects.
+    std::vector<Handle<Component>> all;
+    for (Component* c : m_components)
+        if (c) all.emplace_back(c);
+    for (auto& h : all)
+        if (Component* c = h.get(); c && c->m_enableDelivered) {
+            c->m_enableDelivered = false;
+            c->onDisable();
+            c->objectDeactivated();
+        }
+    for (auto& h : all)
+        if (Component* c = h.get(); c && c->m_awoken && !c->m_destroying) {
+            c->m_destroying = true;
+            c->onDestroy();
+        }
+}
+
+Scene::~Scene() {
+    shutdown();
     for (auto& o : m_objects) o->m_destroying = true;
     m_components.clear();
     // Objects go before systems: component destructors may still talk to their system.
@@ -155,10 +168,15 @@ void Scene::dispatch(Phase phase) {
 }
 
 void Scene::destroy(Object& object, float delaySeconds) {
-    m_pendingDestroy.push_back({Handle<Object>(&object), Time::time() + std::max(0.0f, delaySeconds)});
+    // No delay: this frame, whichever clock asked. A delay runs on the frame clock.
+    float due = delaySeconds > 0.0f ? Time::realtimeSinceStartup() + delaySeconds : -1e30f;
+    m_pendingDestroy.push_back({Handle<Object>(&object), due});
 }
 
 void Scene::processDestroys(float now) {
+    // Outside every walk: drop the slots of components destroyed at once during the frame.
+    std::erase(m_components, nullptr);
+    std::erase(m_pendingStart, nullptr);
     if (m_pendingDestroy.empty()) return;
     std::vector<PendingDestroy> due;
     std::erase_if(m_pendingDestroy, [&](PendingDestroy& p) {
@@ -171,6 +189,8 @@ void Scene::processDestroys(float now) {
     });
     for (auto& p : due)
         if (Object* o = p.target.get()) destroyImmediate(*o);
+    std::erase(m_components, nullptr);
+    std::erase(m_pendingStart, nullptr);
 }
 
 void Scene::teardown(Component& c) {

@@ -87,6 +87,9 @@ public:
     bool isRunning() const { return m_running; }
     /// Starts delivering callbacks: awake then onEnable for every active component.
     void startRunning();
+    /// Stops the scene: onDisable, then onDestroy, for every component that had them; the scene still
+    /// exists (and can be searched) while they run. The destructor calls it if nobody did.
+    void shutdown();
     /// Runs awake, then onEnable, on the active components of `root`'s subtree that have not had them.
     void activateSubtree(GameObject& root);
     /// Runs onDisable on the subtree's components that had onEnable.

@@ -16,6 +16,19 @@ std::set<std::string>& settingKeys() {
     return keys;
 }
 
+/// Objects made while this lives get file ids; what was set before comes back after (templates load
+/// inside scene loads).
+class LoadingFromFile {
+public:
+    LoadingFromFile() : m_previous(Object::loadingFromFile()) { Object::setLoadingFromFile(true); }
+    ~LoadingFromFile() { Object::setLoadingFromFile(m_previous); }
+    LoadingFromFile(const LoadingFromFile&) = delete;
+    LoadingFromFile& operator=(const LoadingFromFile&) = delete;
+
+private:
+    bool m_previous;
+};
+
 const std::set<std::string> kObjectKeys = {"name", "tag", "layer", "active", "position", "rotation", "scale",
                                            "components", "children", "template", "set", "hideFlags"};
 
@@ -239,14 +252,12 @@ int SceneBuilder::total() const {
 
 bool SceneBuilder::buildNext(int maxObjects) {
     Build& b = m_impl->build;
-    Object::setLoadingFromFile(true);
+    LoadingFromFile loading;
     for (int i = 0; i < maxObjects && m_next < total(); ++i, ++m_next)
         if (!b.buildObject(m_impl->doc["objects"][static_cast<size_t>(m_next)], nullptr, "")) {
-            Object::setLoadingFromFile(false);
             m_error = b.error;
             return false;
         }
-    Object::setLoadingFromFile(false);
     return true;
 }
 
@@ -273,11 +284,18 @@ GameObject* buildTemplate(AssetStore& assets, const std::string& displayPath, co
         Transform* t = top->transform().find(p);
         return t ? &t->gameObject() : nullptr;
     };
-    Object::setLoadingFromFile(true);
-    top = b.buildObject(doc, nullptr, "");
-    Object::setLoadingFromFile(false);
+    const size_t before = into.objects().size();
+    {
+        LoadingFromFile loading;
+        top = b.buildObject(doc, nullptr, "");
+    }
     if (!top || !b.resolve()) {
-        if (top) into.destroyImmediate(*top);
+        // Take away whatever the failed build made, so no half template stays loaded.
+        std::vector<Handle<GameObject>> made;
+        for (size_t i = before; i < into.objects().size(); ++i)
+            if (!into.objects()[i]->transform().parent()) made.emplace_back(into.objects()[i].get());
+        for (auto& h : made)
+            if (GameObject* o = h.get()) into.destroyImmediate(*o);
         error = b.error;
         return nullptr;
     }

@@ -87,11 +87,14 @@ Scene& SceneManager::createScene(const std::string& name) { return setActiveScen
 void SceneManager::unloadAll() {
     m_async.clear();
     m_pending.reset();
+    if (m_active) m_active->shutdown();
     m_active.reset();
 }
 
 void SceneManager::switchTo(std::unique_ptr<Scene> scene) {
-    // The old scene's objects get their disable and destroy callbacks before the new scene wakes.
+    // The old scene's objects get their disable and destroy callbacks before the new scene wakes, while
+    // it is still the open scene for any search they make.
+    if (m_active) m_active->shutdown();
     m_active.reset();
     m_active = std::move(scene);
     m_active->startRunning();

@@ -20,8 +20,18 @@ struct ArgCodec {
             if (j.is_number_integer()) { out = j.get<long long>() != 0; return true; }
             return false;
         } else if constexpr (std::is_same_v<V, int>) {
-            if (j.is_number_integer()) { out = j.get<int>(); return true; }
-            if (j.is_number_float() && j.get<double>() == static_cast<int>(j.get<double>())) { out = static_cast<int>(j.get<double>()); return true; }
+            if (j.is_number_integer()) {
+                long long v = j.get<long long>();
+                if (v < INT32_MIN || v > INT32_MAX) return false;
+                out = static_cast<int>(v);
+                return true;
+            }
+            if (j.is_number_float()) {
+                double d = j.get<double>();
+                if (d < INT32_MIN || d > INT32_MAX || d != std::floor(d)) return false;
+                out = static_cast<int>(d);
+                return true;
+            }
             return false;
         } else if constexpr (std::is_same_v<V, float>) {
             if (!j.is_number()) return false;

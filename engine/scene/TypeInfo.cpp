@@ -256,6 +256,7 @@ bool readReference(const nlohmann::json& v, ReadContext& ctx, const TypeInfo* co
     std::string path = v["ref"].get<std::string>();
     const TypeInfo* wanted = componentType;
     if (v.contains("component")) {
+        if (!componentType) return ctx.fail("an object reference takes no \"component\"");
         if (!v["component"].is_string()) return ctx.fail("\"component\" must be a type name");
         wanted = TypeRegistry::find(v["component"].get<std::string>());
         if (!wanted || wanted->kind() != TypeInfo::Kind::Component)

@@ -107,6 +107,20 @@ struct PhysicsScene::Impl {
     std::vector<TriggerEvent> triggerEvents;
     std::vector<ContactEvent> contactEvents;
 
+    /// A touching point (or a whole manifold) of a solid pair, found while collecting contacts.
+    struct ContactRef {
+        std::uint64_t key;
+        const btPersistentManifold* manifold;
+        int point; ///< -1: every touching point of the manifold
+        PhysicsId onBody0;
+    };
+    /// Scratch lists of one step, cleared and refilled each time so a warm step allocates nothing. The
+    /// trackers swap the touching lists with their own, so both sides keep their storage.
+    std::vector<std::uint64_t> triggerTouching;
+    std::vector<std::uint64_t> contactTouching;
+    std::vector<ContactRef> contactRefs;
+    std::vector<int> overlapChildren;
+
     BodyEntry& body(PhysicsId id);
     const BodyEntry& body(PhysicsId id) const;
     ColliderEntry& collider(PhysicsId id);

@@ -38,24 +38,25 @@ public:
           m_bodyShape(m_radius, m_height - 2.0f * m_radius),
           m_walkableCos(std::cos(std::clamp(params.slopeLimit, 0.0f, 90.0f) * math::kDeg2Rad) - 1e-4f) {}
 
-    CharacterMoveResult move(Vector3 start, Vector3 displacement) {
+    void move(Vector3 start, Vector3 displacement, CharacterMoveResult& result) {
         start = depenetrate(start);
         const bool hasSide =
             displacement.x * displacement.x + displacement.z * displacement.z > kMinMotion * kMinMotion;
         const float step = (hasSide && displacement.y <= kMinMotion && m_params.wasGrounded)
                                ? std::clamp(m_params.stepOffset, 0.0f, m_height)
                                : 0.0f;
-        CharacterMoveResult result = attempt(start, displacement, step);
+        attempt(start, displacement, step, result);
         // A step that leaves us higher but not on walkable ground was a climb up something too steep.
         if (step > 0.0f && !m_landedWalkable &&
             result.position.y > start.y + std::max(displacement.y, 0.0f) + 1e-4f)
-            result = attempt(start, displacement, 0.0f);
-        return result;
+            attempt(start, displacement, 0.0f, result);
     }
 
 private:
-    CharacterMoveResult attempt(Vector3 start, Vector3 d, float step) {
-        CharacterMoveResult result;
+    // Fills `result` afresh, reusing the storage of its hit list.
+    void attempt(Vector3 start, Vector3 d, float step, CharacterMoveResult& result) {
+        result.flags = kSideNone;
+        result.hits.clear();
         m_result = &result;
         m_travelled = 0.0f;
         m_landedWalkable = false;
@@ -77,7 +78,6 @@ private:
 
         result.position = pos;
         m_result = nullptr;
-        return result;
     }
 
     bool walkable(const SweepHit& h, Pass pass) const {
@@ -258,19 +258,26 @@ private:
 
 CharacterMoveResult PhysicsScene::moveCharacter(PhysicsId id, Vector3 displacement,
                                                 const CharacterMoveParams& params) {
+    CharacterMoveResult result;
+    moveCharacter(id, displacement, params, result);
+    return result;
+}
+
+void PhysicsScene::moveCharacter(PhysicsId id, Vector3 displacement, const CharacterMoveParams& params,
+                                 CharacterMoveResult& result) {
     Impl& s = *m_impl;
     ColliderEntry& c = s.collider(id);
     GW_ASSERT(c.character, "PhysicsScene::moveCharacter(): the collider is not a character");
     const Vector3 start = c.desc.pose.position;
     if (glm::length(displacement) < params.minMoveDistance) {
-        CharacterMoveResult none;
-        none.position = start;
-        return none;
+        result.flags = kSideNone;
+        result.position = start;
+        result.hits.clear();
+        return;
     }
     Mover mover(s, c, params);
-    CharacterMoveResult result = mover.move(start, displacement);
+    mover.move(start, displacement, result);
     if (glm::distance(result.position, start) > 0.0f) setCharacterPosition(id, result.position);
-    return result;
 }
 
 } // namespace engine::detail

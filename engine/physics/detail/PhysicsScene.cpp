@@ -81,10 +81,13 @@ void eraseValue(std::vector<T>& v, const T& value) {
     v.erase(std::remove(v.begin(), v.end(), value), v.end());
 }
 
-// Which children of `other` overlap the tested object.
+// Which children of `other` overlap the tested object, into a list the caller keeps.
 struct OverlapCallback : btCollisionWorld::ContactResultCallback {
-    const btCollisionObject* other = nullptr;
-    std::vector<int> children;
+    OverlapCallback(const btCollisionObject* o, std::vector<int>& out) : other(o), children(out) {
+        children.clear();
+    }
+    const btCollisionObject* other;
+    std::vector<int>& children;
     bool any = false;
     btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int index0,
                              const btCollisionObjectWrapper*, int, int index1) override {
@@ -309,12 +312,14 @@ void PhysicsScene::Impl::placeTriggers(const BodyEntry& b) {
     }
 }
 
-const std::vector<btCollisionObject*>& PhysicsScene::Impl::aabbQuery(const btVector3& aabbMin, const btVector3& aabbMax) {
+const std::vector<btCollisionObject*>& PhysicsScene::Impl::aabbQuery(const btVector3& aabbMin,
+                                                                     const btVector3& aabbMax) {
     // btDbvtBroadphase::aabbTest builds a fresh node stack per call; walk both trees with ours instead.
     struct Collect : btDbvt::ICollide {
         std::vector<btCollisionObject*>* out = nullptr;
         void Process(const btDbvtNode* leaf) override {
-            out->push_back(static_cast<btCollisionObject*>(static_cast<btDbvtProxy*>(leaf->data)->m_clientObject));
+            out->push_back(
+                static_cast<btCollisionObject*>(static_cast<btDbvtProxy*>(leaf->data)->m_clientObject));
         }
     } collect;
     queryFound.clear();
@@ -373,8 +378,7 @@ void PhysicsScene::Impl::collectTriggerPairs(std::vector<std::uint64_t>& out) {
                 for (PhysicsId s : b.solids)
                     any = any || triggerPairAllowed(t, collider(s));
                 if (!any) continue;
-                OverlapCallback cb;
-                cb.other = o;
+                OverlapCallback cb(o, overlapChildren);
                 world.contactPairTest(t.object.get(), o, cb);
                 for (int child : cb.children) {
                     const PhysicsId s = colliderOf(o, child);
@@ -386,8 +390,7 @@ void PhysicsScene::Impl::collectTriggerPairs(std::vector<std::uint64_t>& out) {
                 // A pair of triggers is tested once, from the older one.
                 if (other.desc.isTrigger && other.id < t.id) continue;
                 if (!triggerPairAllowed(t, other)) continue;
-                OverlapCallback cb;
-                cb.other = o;
+                OverlapCallback cb(o, overlapChildren);
                 world.contactPairTest(t.object.get(), o, cb);
                 if (cb.any) out.push_back(PairTracker::key(t.id, other.id));
             }
@@ -396,15 +399,11 @@ void PhysicsScene::Impl::collectTriggerPairs(std::vector<std::uint64_t>& out) {
 }
 
 void PhysicsScene::Impl::collectContacts() {
-    struct Ref {
-        std::uint64_t key;
-        const btPersistentManifold* manifold;
-        int point; ///< -1: every touching point of the manifold
-        PhysicsId onBody0;
-    };
     auto isCompound = [](const btCollisionObject* o) { return o->getCollisionShape()->isCompound(); };
-    std::vector<Ref> refs;
-    std::vector<std::uint64_t> touching;
+    std::vector<ContactRef>& refs = contactRefs;
+    std::vector<std::uint64_t>& touching = contactTouching;
+    refs.clear();
+    touching.clear();
     const int count = dispatcher.getNumManifolds();
     for (int i = 0; i < count; ++i) {
         const btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
@@ -435,7 +434,8 @@ void PhysicsScene::Impl::collectContacts() {
     contactPairs.update(touching);
     contactEvents.clear();
     if (contactPairs.entered().empty()) return;
-    std::stable_sort(refs.begin(), refs.end(), [](const Ref& x, const Ref& y) { return x.key < y.key; });
+    std::stable_sort(refs.begin(), refs.end(),
+                     [](const ContactRef& x, const ContactRef& y) { return x.key < y.key; });
     auto velocityOf = [this](PhysicsId c) {
         const ColliderEntry& e = collider(c);
         if (e.desc.body == kNoId) return btVector3(0, 0, 0);
@@ -446,7 +446,7 @@ void PhysicsScene::Impl::collectContacts() {
         ev.a = PairTracker::low(k);
         ev.b = PairTracker::high(k);
         auto it = std::lower_bound(refs.begin(), refs.end(), k,
-                                   [](const Ref& r, std::uint64_t key) { return r.key < key; });
+                                   [](const ContactRef& r, std::uint64_t key) { return r.key < key; });
         for (; it != refs.end() && it->key == k; ++it) {
             const int first = it->point < 0 ? 0 : it->point;
             const int last = it->point < 0 ? it->manifold->getNumContacts() : it->point + 1;
@@ -902,9 +902,9 @@ void PhysicsScene::step(float dt) {
     for (PhysicsId id : s.movedBodies)
         s.placeTriggers(s.body(id));
 
-    std::vector<std::uint64_t> touching;
-    s.collectTriggerPairs(touching);
-    s.triggerPairs.update(touching);
+    s.triggerTouching.clear();
+    s.collectTriggerPairs(s.triggerTouching);
+    s.triggerPairs.update(s.triggerTouching);
     s.triggerEvents.clear();
     for (std::uint64_t k : s.triggerPairs.left())
         s.triggerEvents.push_back({TriggerPhase::Exit, PairTracker::low(k), PairTracker::high(k)});

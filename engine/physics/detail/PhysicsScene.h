@@ -219,6 +219,9 @@ public:
     /// Sweeps the capsule by `displacement`, sliding along what it meets, and leaves it where it stops.
     CharacterMoveResult moveCharacter(PhysicsId character, Vector3 displacement,
                                       const CharacterMoveParams& params);
+    /// The same, into `result`, whose hit list keeps its storage: a warm move allocates nothing.
+    void moveCharacter(PhysicsId character, Vector3 displacement, const CharacterMoveParams& params,
+                       CharacterMoveResult& result);
 
     // Stepping ----------------------------------------------------------------------------------------
     /// One step of `dt` seconds, then the trigger and contact events of that step.

@@ -158,6 +158,21 @@ TEST_F(Triggers, CallbacksMayDeactivateTheOtherSide) {
     EXPECT_EQ(log(), (Lines{"v:enter(B)"})) << "the ball left the world inside the volume's callback";
 }
 
+TEST_F(Triggers, ACallbackMovingAControllerDoesNotCutShortTheListBeingDelivered) {
+    floor();
+    GameObject& volume = staticBox("Volume", {0, 1, 0}, {3, 3, 3}, true);
+    Listener& first = listen(volume, "v1");
+    listen(volume, "v2");
+    GameObject& player = object("Player", {0, 1.08f, 0});
+    auto* cc = player.addComponent<CharacterController>();
+    listen(player, "p");
+    // The move delivers its own hit callbacks while the volume's receivers are still being walked.
+    first.onEnter = [cc](Collider&) { cc->move({0, -0.1f, 0}); };
+    runFrames(1);
+    EXPECT_EQ(log(), (Lines{"v1:enter(Player)", "p:hit(Floor)", "v2:enter(Player)", "p:enter(Volume)",
+                            "v1:stay(Player)", "v2:stay(Player)", "p:stay(Volume)"}));
+}
+
 TEST_F(Triggers, CharacterControllerTakesPartLikeABody) {
     floor();
     GameObject& volume = staticBox("Volume", {0, 1, 3}, {2, 2, 2}, true);

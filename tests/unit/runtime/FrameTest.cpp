@@ -4,6 +4,7 @@
 #include "engine/core/Time.h"
 #include "engine/runtime/Scheduler.h"
 #include "engine/scene/Clone.h"
+#include "engine/scene/Objects.h"
 #include "engine/scene/TypeBuilder.h"
 
 using namespace engine;
@@ -156,6 +157,99 @@ TEST_F(FrameTest, InsideAStepTheFrameTimeReadsTheStepTime) {
     runFrames(1, 0.1f);
     for (const std::string& e : events()) EXPECT_EQ(e, "physics(0.020000)");
     EXPECT_NEAR(Time::deltaTime(), 0.1f, 1e-6);
+}
+
+} // namespace
+
+namespace {
+
+/// A routine that turns its own object off, or stops itself, in the middle of running.
+class SelfStopper : public Behaviour {
+    GW_REFLECT(SelfStopper);
+    int resumed = 0;
+    Routine hideSelf() {
+        co_await WaitFrame{};
+        ++resumed;
+        gameObject().setActive(false); // stops this very routine
+        ++resumed;                     // the rest of this segment still runs
+        co_await WaitFrame{};
+        ++resumed; // never
+    }
+    Routine stopSelf() {
+        co_await WaitFrame{};
+        ++resumed;
+        stopAllRoutines();
+        co_await WaitFrame{};
+        ++resumed; // never
+    }
+};
+
+GW_DEFINE_TYPE(SelfStopper)
+void SelfStopper::reflect(TypeBuilder<SelfStopper>&) {}
+
+/// Records whether its component had started when the interface events of a frame were routed.
+class InterfaceProbe : public SceneSystem {
+public:
+    using SceneSystem::SceneSystem;
+    void interfaceEvents() override { startedAtEvents.push_back(watched && watched->started()); }
+    Component* watched = nullptr;
+    std::vector<bool> startedAtEvents;
+};
+
+class FrameEdgeTest : public testing_support::SceneFixture {};
+
+TEST_F(FrameEdgeTest, ARoutineMayStopItselfOrHideItsOwnObject) {
+    for (int variant = 0; variant < 2; ++variant) {
+        GameObject& o = scene().createObject("O");
+        auto* s = o.addComponent<SelfStopper>();
+        s->startRoutine(variant == 0 ? s->hideSelf() : s->stopSelf());
+        runFrames(4);
+        EXPECT_EQ(s->resumed, variant == 0 ? 2 : 1);
+        EXPECT_EQ(scene().system<Scheduler>().routineCount(), 0u);
+        destroyImmediate(o);
+    }
+}
+
+TEST_F(FrameEdgeTest, ComponentsStartBeforeTheFirstFramesPointerEvents) {
+    auto& probe = scene().system<InterfaceProbe>();
+    probe.watched = scene().createObject("O").addComponent<Recorder>();
+    runFrames(1, 0.01f); // too short for a physics step
+    ASSERT_EQ(probe.startedAtEvents.size(), 1u);
+    EXPECT_TRUE(probe.startedAtEvents[0]);
+}
+
+TEST_F(FrameEdgeTest, ADestroyWithoutDelayFromAPhysicsStepHappensThatFrame) {
+    int survived = 0;
+    for (int i = 0; i < 600; ++i) {
+        GameObject& o = scene().createObject("Shot");
+        Handle<GameObject> h(o);
+        auto* r = o.addComponent<Recorder>();
+        (void)r;
+        // Destroyed from inside the next physics step, as a collision callback would.
+        struct Killer : SceneSystem {
+            using SceneSystem::SceneSystem;
+            Handle<GameObject> target;
+            void fixedStep() override {
+                if (GameObject* g = target.get()) scene().destroy(*g);
+            }
+        };
+        scene().system<Killer>().target = h;
+        runFrames(1, 1.0f / 60.0f);
+        if (Runtime::instance().lastFixedSteps() > 0) survived += h ? 1 : 0; // some 60 Hz frames run no step
+        if (GameObject* g = h.get()) destroyImmediate(*g);
+    }
+    EXPECT_EQ(survived, 0);
+}
+
+TEST_F(FrameEdgeTest, DestroyedComponentsGiveBackTheirSlots) {
+    for (int i = 0; i < 1000; ++i) {
+        GameObject& o = scene().createObject("Temp");
+        o.addComponent<Recorder>();
+        destroy(o);
+        runFrames(1);
+    }
+    EXPECT_TRUE(scene().objects().empty());
+    EXPECT_LT(scene().components().size(), 10u);
 }
 
 } // namespace

@@ -1,7 +1,9 @@
 #include "SceneFixture.h"
 #include "TestComponents.h"
 
+#include "engine/scene/Objects.h"
 #include "engine/scene/SceneFile.h"
+#include "engine/scene/TypeBuilder.h"
 #include "engine/scene/SceneManager.h"
 
 #include <fstream>
@@ -147,6 +149,58 @@ TEST_F(SceneFileTest, SynchronousLoadInsideAFrameSwitchesAtTheFrameEnd) {
     ASSERT_NE(destroyed, log.end());
     ASSERT_NE(woke, log.end());
     EXPECT_LT(destroyed, woke);
+}
+
+/// Looks up the open scene while its own scene closes.
+class Looker : public Recorder {
+    GW_REFLECT(Looker);
+    static inline bool sawItself = false;
+
+protected:
+    void onDisable() override {
+        Recorder::log().push_back("looker:onDisable");
+        sawItself = engine::find("Looker") != nullptr;
+    }
+    void onDestroy() override { Recorder::log().push_back("looker:onDestroy"); }
+};
+GW_DEFINE_TYPE(Looker)
+void Looker::reflect(TypeBuilder<Looker>& b) { b.base<Recorder>(); }
+
+TEST_F(SceneFileTest, AClosingSceneDisablesThenDestroysWhileItIsStillTheOpenScene) {
+    GameObject& o = scene().createObject("Looker");
+    Handle<Looker> h(o.addComponent<Looker>());
+    Looker::sawItself = false;
+    ASSERT_TRUE(scenes().loadScene("Small"));
+    auto& log = Recorder::log();
+    auto disabled = std::find(log.begin(), log.end(), "looker:onDisable");
+    auto destroyed = std::find(log.begin(), log.end(), "looker:onDestroy");
+    ASSERT_NE(disabled, log.end());
+    ASSERT_NE(destroyed, log.end());
+    EXPECT_LT(disabled, destroyed);
+    EXPECT_TRUE(Looker::sawItself);
+    EXPECT_FALSE(h);
+}
+
+TEST_F(SceneFileTest, ObjectsLoadedAfterATemplatesFirstUseStillGetFileIds) {
+    AssetStore::main().clear();
+    ASSERT_TRUE(scenes().loadScene("Small"));
+    for (const auto& o : scene().objects()) EXPECT_GT(o->instanceId(), 0) << Scene::pathOf(*o);
+}
+
+TEST_F(SceneFileTest, AFailedTemplateLeavesNothingLoaded) {
+    std::string error;
+    EXPECT_EQ(AssetStore::main().loadTemplate("templates/Broken.json", error), nullptr);
+    EXPECT_NE(error.find("Broken: Recorder.counter: expected an integer"), std::string::npos) << error;
+    for (GameObject* o : scenes().allLoadedObjects(true)) EXPECT_EQ(o->scene().name(), "Test") << o->name();
+}
+
+TEST_F(SceneFileTest, AnObjectReferenceWithAComponentIsAnError) {
+    std::string path = ::testing::TempDir() + "objref.json";
+    std::ofstream(path) << R"({"objects": [{"name": "B"}, {"name": "A", "components": [
+        {"type": "Recorder", "target": {"ref": "B", "component": "Recorder"}}]}]})";
+    std::string error;
+    EXPECT_FALSE(scenes().loadScene(path, &error));
+    EXPECT_NE(error.find("A: Recorder.target: an object reference takes no \"component\""), std::string::npos) << error;
 }
 
 } // namespace
