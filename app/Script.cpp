@@ -18,9 +18,9 @@ const std::set<std::string> kKinds = {"key", "pointer", "call", "set", "dump", "
 
 std::string describe(const ScriptAction& a) { return "frame " + std::to_string(a.frame) + ": " + a.kind; }
 
-bool needString(const nlohmann::json& spec, const char* key, std::string& out) {
-    if (!spec.contains(key) || !spec[key].is_string()) return false;
-    out = spec[key].get<std::string>();
+bool needString(const nlohmann::json& fields, const char* key, std::string& out) {
+    if (!fields.contains(key) || !fields[key].is_string()) return false;
+    out = fields[key].get<std::string>();
     return true;
 }
 
@@ -28,7 +28,7 @@ bool needString(const nlohmann::json& spec, const char* key, std::string& out) {
 /// state ("static"); sets owner and type.
 bool resolveTarget(const ScriptAction& a, void*& owner, const engine::TypeInfo*& type, std::string& error) {
     std::string name;
-    if (needString(a.spec, "static", name)) {
+    if (needString(a.fields, "static", name)) {
         type = engine::TypeRegistry::find(name);
         if (!type || type->kind() != engine::TypeInfo::Kind::Static) {
             error = describe(a) + ": no static state '" + name + "'";
@@ -38,7 +38,7 @@ bool resolveTarget(const ScriptAction& a, void*& owner, const engine::TypeInfo*&
         return true;
     }
     std::string path, comp;
-    if (!needString(a.spec, "object", path) || !needString(a.spec, "component", comp)) {
+    if (!needString(a.fields, "object", path) || !needString(a.fields, "component", comp)) {
         error = describe(a) + ": needs \"object\" and \"component\", or \"static\"";
         return false;
     }
@@ -71,7 +71,7 @@ bool resolveTarget(const ScriptAction& a, void*& owner, const engine::TypeInfo*&
 
 engine::Key keyOf(const ScriptAction& a, std::string& error) {
     std::string name;
-    if (!needString(a.spec, "key", name)) return error = describe(a) + ": needs \"key\"", engine::Key::Unknown;
+    if (!needString(a.fields, "key", name)) return error = describe(a) + ": needs \"key\"", engine::Key::Unknown;
     engine::Key k = engine::Input::keyFromName(name);
     if (k == engine::Key::Unknown) error = describe(a) + ": unknown key '" + name + "'";
     return k;
@@ -112,7 +112,7 @@ std::optional<std::vector<ScriptAction>> loadScript(const std::string& path, std
 
 std::optional<ActionOutcome> applyAction(const ScriptAction& a, std::string& error) {
     ActionOutcome out;
-    const auto& s = a.spec;
+    const auto& s = a.fields;
     if (a.kind == "dump") {
         out.dump = true;
     } else if (a.kind == "quit") {

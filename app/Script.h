@@ -12,7 +12,7 @@ namespace app {
 struct ScriptAction {
     long frame = 0;
     std::string kind; ///< key, pointer, call, set, dump, screenshot, quit
-    nlohmann::json spec;
+    nlohmann::json fields;
 };
 
 /// Reads and checks a script file (a JSON array of {"frame": F, "do": KIND, ...}); actions come back

@@ -55,10 +55,10 @@ struct Build {
         return true;
     }
 
-    bool readComponent(const nlohmann::json& spec, GameObject& obj, const std::string& path) {
-        if (!spec.is_object() || !spec.contains("type") || !spec["type"].is_string())
+    bool readComponent(const nlohmann::json& desc, GameObject& obj, const std::string& path) {
+        if (!desc.is_object() || !desc.contains("type") || !desc["type"].is_string())
             return fail(path, "a component needs a \"type\"");
-        std::string typeName = spec["type"].get<std::string>();
+        std::string typeName = desc["type"].get<std::string>();
         const TypeInfo* type = TypeRegistry::find(typeName);
         if (!type || type->kind() != TypeInfo::Kind::Component)
             return fail(path, "unknown component type '" + typeName + "'");
@@ -70,7 +70,7 @@ struct Build {
         else
             c = obj.addComponent(*type);
         ctx.location = path;
-        nlohmann::json fields = spec;
+        nlohmann::json fields = desc;
         fields.erase("type");
         if (fields.contains("enabled")) {
             if (!fields["enabled"].is_boolean()) return fail(path, typeName + ".enabled: expected true or false");
@@ -119,21 +119,21 @@ struct Build {
         return true;
     }
 
-    GameObject* buildObject(const nlohmann::json& spec, Transform* parent, const std::string& parentPath) {
-        std::string name = spec.is_object() && spec.contains("name") && spec["name"].is_string()
-                               ? spec["name"].get<std::string>()
+    GameObject* buildObject(const nlohmann::json& desc, Transform* parent, const std::string& parentPath) {
+        std::string name = desc.is_object() && desc.contains("name") && desc["name"].is_string()
+                               ? desc["name"].get<std::string>()
                                : "";
         std::string path = parentPath.empty() ? name : parentPath + "/" + name;
-        if (!spec.is_object()) return fail(parentPath, "an object must be a JSON object"), nullptr;
-        for (auto it = spec.begin(); it != spec.end(); ++it)
+        if (!desc.is_object()) return fail(parentPath, "an object must be a JSON object"), nullptr;
+        for (auto it = desc.begin(); it != desc.end(); ++it)
             if (!kObjectKeys.count(it.key())) return fail(path, "unknown key '" + it.key() + "'"), nullptr;
-        if (spec.contains("name") && !spec["name"].is_string()) return fail(path, "name: expected a string"), nullptr;
+        if (desc.contains("name") && !desc["name"].is_string()) return fail(path, "name: expected a string"), nullptr;
 
         GameObject* obj = nullptr;
-        if (spec.contains("template")) {
-            if (!spec["template"].is_string()) return fail(path, "template: expected a path"), nullptr;
+        if (desc.contains("template")) {
+            if (!desc["template"].is_string()) return fail(path, "template: expected a path"), nullptr;
             std::string terr;
-            GameObject* top = assets.loadTemplate(spec["template"].get<std::string>(), terr);
+            GameObject* top = assets.loadTemplate(desc["template"].get<std::string>(), terr);
             if (!top) return fail(path, "template: " + terr), nullptr;
             std::string copyName = name.empty() ? top->name() : name;
             obj = &instantiate(*top, scene, parent, &copyName);
@@ -144,52 +144,52 @@ struct Build {
             obj = &scene.createObject(name.empty() ? "GameObject" : name);
             if (parent) obj->transform().setParent(parent, false);
         }
-        if (spec.contains("tag")) {
-            if (!spec["tag"].is_string()) return fail(path, "tag: expected a string"), nullptr;
-            obj->setTag(spec["tag"].get<std::string>());
+        if (desc.contains("tag")) {
+            if (!desc["tag"].is_string()) return fail(path, "tag: expected a string"), nullptr;
+            obj->setTag(desc["tag"].get<std::string>());
         }
-        if (spec.contains("layer")) {
-            const auto& l = spec["layer"];
+        if (desc.contains("layer")) {
+            const auto& l = desc["layer"];
             if (!l.is_number_integer() || l.get<int>() < 0 || l.get<int>() > 31)
                 return fail(path, "layer: expected an integer 0 to 31"), nullptr;
             obj->setLayer(l.get<int>());
         }
-        if (spec.contains("hideFlags")) {
-            if (!spec["hideFlags"].is_number_unsigned()) return fail(path, "hideFlags: expected a number"), nullptr;
-            obj->setHideFlags(static_cast<HideFlags>(spec["hideFlags"].get<unsigned>()));
+        if (desc.contains("hideFlags")) {
+            if (!desc["hideFlags"].is_number_unsigned()) return fail(path, "hideFlags: expected a number"), nullptr;
+            obj->setHideFlags(static_cast<HideFlags>(desc["hideFlags"].get<unsigned>()));
         }
         Vector3 v;
-        if (spec.contains("position")) {
-            if (!readVec3(spec["position"], v, path, "position")) return nullptr;
+        if (desc.contains("position")) {
+            if (!readVec3(desc["position"], v, path, "position")) return nullptr;
             obj->transform().setLocalPosition(v);
         }
-        if (spec.contains("rotation")) {
-            if (!readVec3(spec["rotation"], v, path, "rotation")) return nullptr;
+        if (desc.contains("rotation")) {
+            if (!readVec3(desc["rotation"], v, path, "rotation")) return nullptr;
             obj->transform().setLocalEulerAngles(v);
         }
-        if (spec.contains("scale")) {
-            if (!readVec3(spec["scale"], v, path, "scale")) return nullptr;
+        if (desc.contains("scale")) {
+            if (!readVec3(desc["scale"], v, path, "scale")) return nullptr;
             obj->transform().setLocalScale(v);
         }
-        if (spec.contains("components")) {
-            if (!spec["components"].is_array()) return fail(path, "components: expected an array"), nullptr;
-            for (const auto& c : spec["components"])
+        if (desc.contains("components")) {
+            if (!desc["components"].is_array()) return fail(path, "components: expected an array"), nullptr;
+            for (const auto& c : desc["components"])
                 if (!readComponent(c, *obj, path)) return nullptr;
         }
-        if (spec.contains("children")) {
-            if (!spec["children"].is_array()) return fail(path, "children: expected an array"), nullptr;
-            for (const auto& c : spec["children"])
+        if (desc.contains("children")) {
+            if (!desc["children"].is_array()) return fail(path, "children: expected an array"), nullptr;
+            for (const auto& c : desc["children"])
                 if (!buildObject(c, &obj->transform(), path)) return nullptr;
         }
-        if (spec.contains("set")) {
-            if (!spec["set"].is_object()) return fail(path, "set: expected an object"), nullptr;
-            for (auto it = spec["set"].begin(); it != spec["set"].end(); ++it)
+        if (desc.contains("set")) {
+            if (!desc["set"].is_object()) return fail(path, "set: expected an object"), nullptr;
+            for (auto it = desc["set"].begin(); it != desc["set"].end(); ++it)
                 if (!applySet(*obj, it.key(), it.value(), path)) return nullptr;
         }
         // Building never runs set-up (the scene is not running yet), so activation can come last.
-        if (spec.contains("active")) {
-            if (!spec["active"].is_boolean()) return fail(path, "active: expected true or false"), nullptr;
-            obj->setActive(spec["active"].get<bool>());
+        if (desc.contains("active")) {
+            if (!desc["active"].is_boolean()) return fail(path, "active: expected true or false"), nullptr;
+            obj->setActive(desc["active"].get<bool>());
         }
         return obj;
     }
