@@ -27,10 +27,13 @@ void installMeshColliderSource() {
         auto* filter = object.getComponent<engine::MeshFilter>();
         std::shared_ptr<engine::Mesh> mesh = filter ? filter->mesh : nullptr;
         if (!mesh) return nullptr;
-        // Meshes of scenes gone by drop out, so their collision meshes are not kept for the run.
+        if (auto it = cache->find(mesh.get()); it != cache->end()) {
+            const Cached& hit = it->second;
+            if (hit.collision && hit.mesh.lock() == mesh && hit.version == mesh->version()) return hit.collision;
+        }
+        // A miss (rare): drop meshes of scenes gone by, so their collision meshes are not kept for the run.
         std::erase_if(*cache, [](const auto& entry) { return entry.second.mesh.expired(); });
         Cached& c = (*cache)[mesh.get()];
-        if (c.collision && c.mesh.lock() == mesh && c.version == mesh->version()) return c.collision;
         std::vector<std::uint32_t> indices;
         for (int i = 0; i < mesh->subMeshCount(); ++i) {
             const auto& t = mesh->triangles(i);

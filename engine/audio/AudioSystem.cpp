@@ -6,17 +6,11 @@
 #include "engine/core/Time.h"
 #include "engine/scene/GameObject.h"
 
+#include "engine/core/Containers.h"
+
 #include <algorithm>
 
 namespace engine {
-
-namespace {
-template <class T>
-void eraseOne(std::vector<T*>& list, T& item) {
-    auto it = std::find(list.begin(), list.end(), &item);
-    if (it != list.end()) list.erase(it);
-}
-} // namespace
 
 AudioSystem::AudioSystem(Scene& scene) : SceneSystem(scene) {}
 
@@ -29,13 +23,13 @@ void AudioSystem::add(AudioSource& source) {
     m_sources.push_back(&source);
 }
 void AudioSystem::remove(AudioSource& source) {
-    eraseOne(m_sources, source);
+    eraseFirst(m_sources, source);
 }
 void AudioSystem::add(AudioListener& listener) {
     m_listeners.push_back(&listener);
 }
 void AudioSystem::remove(AudioListener& listener) {
-    eraseOne(m_listeners, listener);
+    eraseFirst(m_listeners, listener);
 }
 
 AudioListener* AudioSystem::activeListener() const {

@@ -11,17 +11,11 @@
 #include "engine/scene/AssetStore.h"
 #include "engine/scene/Scene.h"
 
+#include "engine/core/Containers.h"
+
 #include <algorithm>
 
 namespace engine {
-
-namespace {
-template <class T>
-void eraseOne(std::vector<T*>& list, T& item) {
-    auto it = std::find(list.begin(), list.end(), &item);
-    if (it != list.end()) list.erase(it);
-}
-} // namespace
 
 RenderSystem::RenderSystem(Scene& scene) : SceneSystem(scene), m_renderer(std::make_unique<detail::SceneRenderer>()) {
     const nlohmann::json& settings = scene.settings();
@@ -45,11 +39,11 @@ RenderSystem::RenderSystem(Scene& scene) : SceneSystem(scene), m_renderer(std::m
 
 RenderSystem::~RenderSystem() = default;
 
-void RenderSystem::remove(Camera& c) { eraseOne(m_cameras, c); }
-void RenderSystem::remove(MeshRenderer& r) { eraseOne(m_renderers, r); }
-void RenderSystem::remove(Light& l) { eraseOne(m_lights, l); }
-void RenderSystem::remove(PostProcessVolume& v) { eraseOne(m_volumes, v); }
-void RenderSystem::remove(ParticleEffect& p) { eraseOne(m_particles, p); }
+void RenderSystem::remove(Camera& c) { eraseFirst(m_cameras, c); }
+void RenderSystem::remove(MeshRenderer& r) { eraseFirst(m_renderers, r); }
+void RenderSystem::remove(Light& l) { eraseFirst(m_lights, l); }
+void RenderSystem::remove(PostProcessVolume& v) { eraseFirst(m_volumes, v); }
+void RenderSystem::remove(ParticleEffect& p) { eraseFirst(m_particles, p); }
 
 Light* RenderSystem::mainLight() const {
     for (Light* l : m_lights) {
