@@ -13,6 +13,8 @@ class GameCanvas : public engine::Behaviour {
 
     /// The jump button's action.
     void Jump() { tojump = true; }
+    /// Ends the level: the level-end panel with the time taken; called by the exit.
+    void ToLevelEnd();
 };
 
 } // namespace game

@@ -4,6 +4,7 @@
 #include "game/player/FirstPersonController.h"
 #include "game/player/GameCanvas.h"
 #include "game/player/MouseLook.h"
+#include "game/player/Player.h"
 #include "game/player/VirtualJoystick.h"
 #include "game/player/VirtualLookArea.h"
 
@@ -15,6 +16,7 @@ void registerPlayerTypes() {
     (void)LerpControlledBob::staticType();
     (void)FirstPersonController::staticType();
     (void)GameCanvas::staticType();
+    (void)Player::staticType();
     (void)VirtualJoystick::staticType();
     (void)VirtualLookArea::staticType();
 }

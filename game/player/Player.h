@@ -1,0 +1,64 @@
+#pragma once
+#include "engine/core/Math.h"
+#include "engine/runtime/Behaviour.h"
+#include "engine/scene/Codec.h"
+#include "engine/scene/GameObject.h"
+
+#include <memory>
+
+namespace engine {
+class AudioClip;
+class Camera;
+} // namespace engine
+
+namespace game {
+
+class FirstPersonController;
+
+/// The player's gun and what the player carries: shows the chosen gun model, aims it, shoots portal
+/// projectiles on request, carries the held cube in front of the camera, applies the launch velocity the
+/// portals give, and remembers where the level started. Sits on the object tagged "Player".
+class Player : public engine::Behaviour {
+    GW_REFLECT(Player);
+
+    /// Distance of the held cube in front of the camera, m.
+    static constexpr float kHoldDistance = 1.5f;
+    /// Layer of a held cube.
+    static constexpr int kHeldLayer = 24;
+
+    // Scene values.
+    /// Layers the aim ray can hit.
+    engine::LayerMask lmshoot{~0u};
+    /// Projectile templates of the first and second portal.
+    engine::Handle<engine::GameObject> bulletp1Template;
+    engine::Handle<engine::GameObject> bulletp2Template;
+    std::shared_ptr<engine::AudioClip> shootaudio;
+
+    // Public working state, read and written by the level interface, the portals and the fall-out volume.
+    /// The held cube, or none.
+    engine::Handle<engine::GameObject> objectgrabbed;
+    /// World pose of the player when the level started.
+    engine::Vector3 startpos{0.0f};
+    engine::Quaternion startrot{1.0f, 0.0f, 0.0f, 0.0f};
+    /// Launch velocity, m/s; zero when none.
+    engine::Vector3 movev{0.0f};
+    /// Seconds since the launch velocity was last set.
+    float timetochangemovev = 0.0f;
+
+    // Found before the first frame.
+    engine::Handle<engine::Camera> cam;
+    engine::Handle<engine::GameObject> portalgun;
+    engine::Handle<engine::GameObject> bulletstart;
+    engine::Handle<FirstPersonController> fpc;
+
+    /// Shoots the first portal's projectile for 0, the second's for any other value.
+    void ShootPortal(int n);
+    /// Makes the gun model of the saved gun number the active one.
+    void UpdateGun();
+
+protected:
+    void start() override;
+    void update() override;
+};
+
+} // namespace game
