@@ -12,6 +12,7 @@
 #include "game/player/PlayerTypes.h"
 #include "game/portals/PortalTypes.h"
 #include "game/shell/GameManager.h"
+#include "game/shell/ShellTypes.h"
 #include "game/shell/VantrelGames.h"
 
 namespace app {
@@ -36,6 +37,7 @@ void registerAllTypes() {
     game::registerPortalTypes();
     game::registerPlayerTypes();
     game::registerEffectsTypes();
+    game::registerShellTypes();
 }
 
 } // namespace app

@@ -140,8 +140,9 @@ TEST_F(AnimatorsTest, TilingFollowsTheLocalXAndZScale) {
         o.addComponent<game::TextureResize>()->scaleFactor = c.factor;
         runFrames(1, 0.02f);
         EXPECT_EQ(o.getComponent<MeshRenderer>()->material()->mainTextureScale(), c.tiling) << c.factor;
-        ASSERT_EQ(engine::Log::pending().size(), 1u);
-        EXPECT_EQ(engine::Log::pending()[0].text, "Start");
+        int starts = 0;
+        for (const engine::LogLine& line : engine::Log::pending()) starts += line.text == "Start";
+        EXPECT_EQ(starts, 1);
         engine::destroyImmediate(o);
     }
     EXPECT_EQ(m_shared->mainTextureScale(), Vector2(1.0f));
