@@ -150,7 +150,7 @@ void ParticleEffect::simulate(float dt) {
             if (burst.time > before && burst.time <= m_cycleTime) spawn(burst.count);
         }
         // Cut before the conversion: a huge rate or frame time must not make a float no int can hold.
-        const float rate = std::isfinite(emissionRate) ? std::clamp(emissionRate, 0.0f, kMaxEmissionRate) : 0.0f;
+        const float rate = emissionRate >= 0.0f ? std::min(emissionRate, kMaxEmissionRate) : 0.0f; // NaN: none
         m_emitDebt = std::min(m_emitDebt + rate * dt, static_cast<float>(kMaxParticles));
         if (!(m_emitDebt >= 0.0f)) m_emitDebt = 0.0f;
         const int due = static_cast<int>(m_emitDebt);

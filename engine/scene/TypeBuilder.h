@@ -173,9 +173,12 @@ public:
     TypeBuilder& range(double lo, double hi) {
         FieldInfo& f = m_info.m_fields.back();
         f.read = [read = std::move(f.read), lo, hi](void* o, const nlohmann::json& v, ReadContext& ctx) {
+            auto text = [](double d) {
+                return d == std::floor(d) && std::fabs(d) < 1e15 ? std::to_string(static_cast<long long>(d))
+                                                                  : formatShortest(static_cast<float>(d));
+            };
             if (v.is_number() && !(v.get<double>() >= lo && v.get<double>() <= hi))
-                return ctx.fail("expected a number from " + formatShortest(static_cast<float>(lo)) + " to " +
-                                formatShortest(static_cast<float>(hi)));
+                return ctx.fail("expected a number from " + text(lo) + " to " + text(hi));
             return read(o, v, ctx);
         };
         return *this;
