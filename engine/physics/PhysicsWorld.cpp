@@ -714,9 +714,13 @@ CollisionFlags PhysicsWorld::move(CharacterController& cc, Vector3 motion) {
     params.wasGrounded = cc.m_grounded;
     detail::ScratchPool<detail::CharacterMoveResult>::Lease leased(s.moveResults);
     const detail::CharacterMoveResult& result = *leased;
+    const Vector3 centreBefore = s.physics.colliderWorldPose(slot->id).position;
     s.physics.moveCharacter(slot->id, motion, params, *leased);
-    const Vector3 after = result.position - slot->centreOffset;
-    if (after != before) t.setPosition(after);
+    // A move that went nowhere leaves the transform untouched, so the velocity reads exactly zero.
+    if (result.position != centreBefore) {
+        const Vector3 after = result.position - slot->centreOffset;
+        if (after != before) t.setPosition(after);
+    }
     slot->seenVersion = t.worldVersion();
 
     // Hits are delivered during the move: the controller's flags, ground state and velocity still read
