@@ -10,7 +10,11 @@ namespace engine {
 // The motion of `t` that blends this frame, or null.
 const detail::StepMotion* DrawnPose::blending(const Transform& t) {
     const detail::StepMotion* m = t.m_stepMotion.get();
-    return m && m->step == s_step ? m : nullptr;
+    if (!m || m->step != s_step) return nullptr;
+    // Nothing to draw of a step that did not move it, nor of what code has set since.
+    const bool moves = t.localPosition() == m->toPosition && m->fromPosition != m->toPosition;
+    const bool turns = t.localRotation() == m->toRotation && m->fromRotation != m->toRotation;
+    return moves || turns ? m : nullptr;
 }
 
 void DrawnPose::recordStepMotion(Transform& t, Vector3 fromLocalPosition, Quaternion fromLocalRotation,

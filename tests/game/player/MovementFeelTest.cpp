@@ -4,6 +4,7 @@
 
 #include "engine/audio/AudioDevice.h"
 #include "engine/core/Time.h"
+#include "engine/scene/DrawnPose.h"
 
 #include <algorithm>
 #include <cmath>
@@ -168,6 +169,57 @@ INSTANTIATE_TEST_SUITE_P(Player, WallFeel,
                                            Wall{"room_block", {6, 4, 6}, 0, {0, 0, -6}, 3},
                                            Wall{"room_block_shifted", {6, 4, 6}, 0, {-0.7f, 0, -6}, 3},
                                            Wall{"room_block_yawed", {8, 3, 8}, 143, {-5.7f, 0, 4.1f}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct FrameRate {
+    const char* name;
+    float dt; // s per frame
+};
+
+class FrameFeel : public MovementFeel, public ::testing::WithParamInterface<FrameRate> {};
+
+// At any display rate, walking at a constant speed moves the drawn camera every frame by nearly the same
+// distance, though the character only moves in physics steps; its simulated pose still moves by steps.
+TEST_P(FrameFeel, TheDrawnCameraMovesEvenlyEveryFrame) {
+    const FrameRate& r = GetParam();
+    makeShippedPlayer({0, 0, -20});
+    runFrames(10, kStep);
+    stick({0, 0, 1});
+    runFrames(30, kStep); // up to the top speed
+    ASSERT_NEAR(fpc->currentSpeed(), fpc->m_RunSpeed, 1e-4f);
+
+    const engine::Transform& eye = camera->transform();
+    Vector3 drawn = engine::DrawnPose::position(eye);
+    Vector3 simulated = feet();
+    float shortest = 1e9f, longest = 0.0f, total = 0.0f;
+    int stalled = 0;
+    const int frames = static_cast<int>(std::lround(1.0f / r.dt)); // one second
+    for (int i = 0; i < frames; ++i) {
+        runFrames(1, r.dt);
+        const Vector3 nowDrawn = engine::DrawnPose::position(eye);
+        const float d = glm::length(nowDrawn - drawn);
+        shortest = std::min(shortest, d);
+        longest = std::max(longest, d);
+        total += d;
+        stalled += feet() == simulated;
+        drawn = nowDrawn;
+        simulated = feet();
+    }
+    const float mean = total / static_cast<float>(frames);
+    EXPECT_NEAR(mean, fpc->m_RunSpeed * r.dt, 0.05f * fpc->m_RunSpeed * r.dt) << r.name;
+    EXPECT_GT(shortest, 0.0f) << r.name << ": a frame with no motion";
+    EXPECT_LT((longest - shortest) / mean, 0.1f) << r.name << ": uneven from frame to frame";
+    if (r.dt < kStep) {
+        EXPECT_GT(stalled, 0) << r.name << ": the simulated pose moves only in steps";
+    }
+    // What game logic sees is the step pose: a step behind is what is drawn.
+    EXPECT_NE(engine::DrawnPose::position(player->transform()), feet()) << r.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Player, FrameFeel,
+                         ::testing::Values(FrameRate{"hz60", 1.0f / 60}, FrameRate{"hz90", 1.0f / 90},
+                                           FrameRate{"hz120", 1.0f / 120}, FrameRate{"hz50", 0.02f},
+                                           FrameRate{"hz20", 0.05f}, FrameRate{"hz144", 1.0f / 144}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
