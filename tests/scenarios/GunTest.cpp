@@ -319,3 +319,40 @@ TEST_F(GunTest, ALaunchCarriesThePlayerAlongMovevUntilItLands) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(GunTest, TheRunnerSwitchesObjectsAndComponentsOffAndOn) {
+    const auto d = play(room, "switch.script.json");
+    ASSERT_EQ(d.size(), 3u);
+    EXPECT_FALSE(object(d[0], "Cube")["activeSelf"].get<bool>());
+    EXPECT_FALSE(object(d[0], "GameCanvas")["components"]["VirtualJoystick"]["enabled"].get<bool>());
+    EXPECT_TRUE(object(d[1], "Cube")["activeSelf"].get<bool>());
+    EXPECT_TRUE(object(d[1], "GameCanvas")["components"]["VirtualJoystick"]["enabled"].get<bool>());
+
+    struct Case {
+        const char* action;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {R"({"frame": 1, "do": "set", "object": "Cube", "field": "active", "value": 1})", "\"active\" takes true or false"},
+        {R"({"frame": 1, "do": "set", "object": "Nope", "field": "active", "value": true})", "no object 'Nope'"},
+        {R"({"frame": 1, "do": "set", "object": "Cube", "component": "BoxCollider", "field": "enabled", "value": "no"})",
+         "\"enabled\" takes true or false"},
+    };
+    for (const Case& c : cases) {
+        const fs::path script = m_dir / "bad.json";
+        std::ofstream(script) << "[" << c.action << "]";
+        const std::string cmd = std::string(GW_GAME_BINARY) + " --headless --size 64x64 --frames 3 --dt 0.02 --scene " +
+                                room + " --script " + script.string() + " --settings-dir " + (m_dir / "s").string() +
+                                " 2>" + (m_dir / "err.txt").string() + " >/dev/null";
+        const int raw = std::system(cmd.c_str());
+        EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 4) << c.action;
+        std::ifstream in(m_dir / "err.txt");
+        std::stringstream ss;
+        ss << in.rdbuf();
+        EXPECT_NE(ss.str().find(c.reason), std::string::npos) << ss.str();
+    }
+}
+
+} // namespace

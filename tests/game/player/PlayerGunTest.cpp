@@ -147,3 +147,38 @@ TEST_F(PlayerGunTest, ALevelWithoutTheNamedObjectsSaysSoOnceEachAndLeavesTheTemp
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(PlayerGunTest, ALevelWithoutAPlayerOrAMuzzleSaysSoAndKeepsRunning) {
+    struct Case {
+        const char* what;
+        bool withPlayer;
+        const char* line;
+    };
+    const Case cases[] = {{"no player", false, "No object tagged 'Player' in the scene"},
+                          {"guns without a muzzle", true, "No object named 'BulletStart' below 'PortalGun0'"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        engine::SceneManager::instance().createScene(c.what);
+        engine::Log::clear();
+        floor();
+        makePlayer();
+        if (c.withPlayer) {
+            player->addComponent<game::Player>();
+            for (int n = 0; n < 10; ++n)
+                scene().createObject("PortalGun" + std::to_string(n)).transform().setParent(&camera->transform(), false);
+        } else {
+            player->setTag("Untagged");
+        }
+        runFrames(2);
+        EXPECT_EQ(logged(c.line).size(), 1u);
+        gc->ShootPortal(1);
+        gc->Grab();
+        gc->ToLevelEnd();
+        runFrames(2);
+        EXPECT_TRUE(gc->levelended);
+    }
+}
+
+} // namespace
