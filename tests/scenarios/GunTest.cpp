@@ -62,7 +62,8 @@ protected:
     }
     /// Runs the scenario (a script of tests/scenarios/gun, or an absolute path) twice from a fresh settings store (or one seeded with `record`) and returns the
     /// dump, after checking that both runs dumped the same.
-    std::vector<json> play(const std::string& scene, const std::string& script, const std::string& record = "") {
+    std::vector<json> play(const std::string& scene, const std::string& script, const std::string& record = "",
+                           const std::string& size = "320x180") {
         std::vector<json> runs[2];
         for (int i = 0; i < 2; ++i) {
             const fs::path settings = m_dir / ("settings" + std::to_string(i));
@@ -71,7 +72,7 @@ protected:
             if (!record.empty()) std::ofstream(settings / "settings.json") << json{{"playersavings", record}}.dump();
             const fs::path dump = m_dir / ("dump" + std::to_string(i) + ".jsonl");
             fs::remove(dump); // the runner appends
-            const std::string cmd = std::string(GW_GAME_BINARY) + " --headless --size 320x180 --frames 400 --dt 0.02 --seed 3" +
+            const std::string cmd = std::string(GW_GAME_BINARY) + " --headless --size " + size + " --frames 400 --dt 0.02 --seed 3" +
                                     " --scene " + scene + " --script " +
                                     (script.front() == '/' ? script : source("tests/scenarios/gun/" + script)) +
                                     " --dump " + dump.string() + " --settings-dir " + settings.string() + " 2>" +
@@ -395,7 +396,7 @@ TEST_F(GunTest, OnTheFirstLevelTheOnScreenButtonsShootAndJump) {
     const fs::path shots = m_dir / "shots";
     fs::create_directories(shots);
     const std::string script = withShotDir("level1_play.script.json", shots);
-    const auto d = play("Level1Scene", script);
+    const auto d = play("Level1Scene", script, "", "1280x720"); // the taps are at the buttons of this size
     ASSERT_EQ(d.size(), 5u);
     // The first button placed the first portal on the start room's wall, the second the far room's.
     EXPECT_TRUE(placed(d[0], 1));
