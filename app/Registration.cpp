@@ -9,6 +9,7 @@
 #include "engine/scene/Transform.h"
 #include "engine/ui/UiTypes.h"
 #include "game/effects/EffectsTypes.h"
+#include "game/mechanisms/MechanismTypes.h"
 #include "game/player/PlayerTypes.h"
 #include "game/portals/PortalTypes.h"
 #include "game/shell/GameManager.h"
@@ -37,6 +38,7 @@ void registerAllTypes() {
     game::registerPortalTypes();
     game::registerPlayerTypes();
     game::registerEffectsTypes();
+    game::registerMechanismTypes();
     game::registerShellTypes();
 }
 
