@@ -26,6 +26,12 @@ bool needString(const nlohmann::json& fields, const char* key, std::string& out)
     return true;
 }
 
+/// A `set` with an object and no component, of the field "active".
+bool switchesActive(const ScriptAction& a) {
+    return a.fields.contains("object") && !a.fields.contains("component") && a.fields.contains("field") &&
+           a.fields["field"] == "active" && a.fields.contains("value");
+}
+
 /// The component an action addresses ("object" + "component", "Type#2" for a second one), or the static
 /// state ("static"); sets owner and type.
 bool resolveTarget(const ScriptAction& a, void*& owner, const engine::TypeInfo*& type, std::string& error) {
@@ -160,6 +166,15 @@ std::optional<ActionOutcome> applyAction(const ScriptAction& a, std::string& err
         void* self = owner ? declaredBy->self(static_cast<engine::Component*>(owner)) : nullptr;
         if (auto e = m->invoke(self, s.contains("args") ? s["args"] : nlohmann::json::array()))
             return error = describe(a) + ": " + type->name() + "." + *e, std::nullopt;
+    } else if (a.kind == "set" && switchesActive(a)) {
+        // An object switched on or off as a whole: {"object": path, "field": "active", "value": bool}.
+        if (!s["value"].is_boolean()) return error = describe(a) + ": \"active\" takes true or false", std::nullopt;
+        engine::Scene* scene = engine::SceneManager::instance().activeScene();
+        std::string path;
+        needString(s, "object", path);
+        engine::GameObject* obj = scene ? scene->findByPath(path) : nullptr;
+        if (!obj) return error = describe(a) + ": no object '" + path + "'", std::nullopt;
+        obj->setActive(s["value"].get<bool>());
     } else if (a.kind == "set") {
         void* owner = nullptr;
         const engine::TypeInfo* type = nullptr;
@@ -167,6 +182,13 @@ std::optional<ActionOutcome> applyAction(const ScriptAction& a, std::string& err
         std::string field;
         if (!needString(s, "field", field) || !s.contains("value"))
             return error = describe(a) + ": needs \"field\" and \"value\"", std::nullopt;
+        if (field == "enabled" && owner) {
+            // Components are switched like any field, through the engine so that their hooks run.
+            if (!s["value"].is_boolean())
+                return error = describe(a) + ": \"enabled\" takes true or false", std::nullopt;
+            static_cast<engine::Component*>(owner)->setEnabled(s["value"].get<bool>());
+            return out;
+        }
         void* leaf = nullptr;
         const engine::FieldInfo* f = engine::resolveFieldPath(*type, owner, field, &leaf);
         if (!f) return error = describe(a) + ": " + type->name() + " has no field '" + field + "'", std::nullopt;

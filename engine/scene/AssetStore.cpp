@@ -101,6 +101,13 @@ Scene& AssetStore::templateScene() {
     return *m_templateScene;
 }
 
+namespace {
+void markTemplateOriginal(GameObject& object) {
+    object.setHideFlags(object.hideFlags() | HideFlags::TemplateOriginal);
+    for (Transform* child : object.transform().children()) markTemplateOriginal(child->gameObject());
+}
+} // namespace
+
 GameObject* AssetStore::loadTemplate(const std::string& path, std::string& error) {
     if (auto it = m_templates.find(path); it != m_templates.end()) {
         if (!it->second) error = "template '" + path + "' contains itself";
@@ -126,6 +133,7 @@ GameObject* AssetStore::loadTemplate(const std::string& path, std::string& error
         return nullptr;
     }
     m_templates[path] = top;
+    markTemplateOriginal(*top);
     return top;
 }
 
