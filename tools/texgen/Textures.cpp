@@ -68,7 +68,7 @@ Pixmap concrete() {
 Pixmap panel() {
     const int n = 128;
     Pixmap p(n, n);
-    const Rgb base{0.90f, 0.91f, 0.93f};
+    const Rgb base{0.82f, 0.83f, 0.86f};
     for (int y = 0; y < n; ++y)
         for (int x = 0; x < n; ++x) {
             const float u = (static_cast<float>(x) + 0.5f) / n, v = (static_cast<float>(y) + 0.5f) / n;
