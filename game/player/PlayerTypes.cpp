@@ -1,10 +1,12 @@
 #include "game/player/PlayerTypes.h"
 
+#include "game/player/Bullet.h"
 #include "game/player/CameraBobs.h"
 #include "game/player/FirstPersonController.h"
 #include "game/player/GameCanvas.h"
 #include "game/player/MouseLook.h"
 #include "game/player/Player.h"
+#include "game/player/Portal.h"
 #include "game/player/VirtualJoystick.h"
 #include "game/player/VirtualLookArea.h"
 
@@ -17,6 +19,8 @@ void registerPlayerTypes() {
     (void)FirstPersonController::staticType();
     (void)GameCanvas::staticType();
     (void)Player::staticType();
+    (void)Bullet::staticType();
+    (void)Portal::staticType();
     (void)VirtualJoystick::staticType();
     (void)VirtualLookArea::staticType();
 }

@@ -6,7 +6,9 @@
 #include "game/shell/VantrelGames.h"
 
 #include <cmath>
+#include <cstring>
 #include <filesystem>
+#include <limits>
 
 using engine::Log;
 using engine::destroyImmediate;
@@ -142,6 +144,92 @@ TEST_F(VantrelGamesTest, UnreadableTextGivesDefaultsOnceLoggedAndIsKeptThroughTh
     EXPECT_EQ(VantrelGames::ps, PlayerSavings{});
     EXPECT_EQ(logTexts().size(), 2u);
     EXPECT_FALSE(store().hasKey("playersavings.unreadable"));
+}
+
+/// A record with every member away from its default.
+PlayerSavings progress() {
+    PlayerSavings ps;
+    ps.firsttime = false;
+    ps.diamonds = 5;
+    ps.highestscore = 70;
+    ps.numoflevelcompletions = 12;
+    ps.audioenabled = false;
+    ps.shadows = true;
+    ps.nicegraphics = true;
+    ps.level2completed = true;
+    ps.level7completed = true;
+    ps.selectedcolor1 = 4;
+    ps.selectedcolor2 = 6;
+    ps.selectedgun = 3;
+    ps.lookspeed = 0.9f;
+    return ps;
+}
+
+TEST_F(VantrelGamesTest, AMemberThatCannotBeReadKeepsItsDefaultAndEveryOtherMemberLoads) {
+    struct Case {
+        const char* member;
+        const char* value;
+    };
+    const Case cases[] = {
+        {"lookspeed", "1e39"},          {"lookspeed", "1e50"},          {"lookspeed", "null"},
+        {"diamonds", "1.5"},            {"diamonds", "null"},           {"audioenabled", "\"false\""},
+        {"highestscore", "4294967296"}, {"selectedgun", "\"3\""},       {"level7completed", "1"},
+        {"numoflevelcompletions", "-9223372036854775809"},
+    };
+    const std::string good = engine::toJson(progress());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.member) + ": " + c.value);
+        // The good text with one member's value replaced.
+        std::string text = good;
+        const std::string key = std::string("\"") + c.member + "\":";
+        const size_t at = text.find(key) + key.size();
+        text.replace(at, text.find_first_of(",}", at) - at, c.value);
+        store().deleteAll();
+        store().setString("playersavings", text);
+        Log::clear();
+        VantrelGames::Load();
+
+        PlayerSavings want = progress();
+        const PlayerSavings defaults;
+        engine::CopyContext identity;
+        identity.remap = [](engine::Object* o) { return o; };
+        engine::typeOf<PlayerSavings>().findField(c.member)->copy(&want, &defaults, identity);
+        EXPECT_EQ(VantrelGames::ps, want);
+        const auto lines = logTexts();
+        ASSERT_EQ(lines.size(), 2u);
+        EXPECT_EQ(lines[0], "Loading");
+        EXPECT_NE(lines[1].find(c.member), std::string::npos) << lines[1];
+        // Loading writes nothing over the stored text; the next save replaces it with a readable one.
+        EXPECT_EQ(store().getString("playersavings"), text);
+        VantrelGames::Save();
+        const std::string saved = store().getString("playersavings");
+        EXPECT_EQ(saved.find("null"), std::string::npos) << saved;
+        relaunch();
+        Log::clear();
+        VantrelGames::Load();
+        EXPECT_EQ(VantrelGames::ps, want);
+        EXPECT_EQ(logTexts(), std::vector<std::string>{"Loading"});
+    }
+}
+
+TEST_F(VantrelGamesTest, SaveNeverWritesANumberThatCannotBeReadBack) {
+    const float cases[] = {std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                           std::numeric_limits<float>::quiet_NaN()};
+    for (float bad : cases) {
+        SCOPED_TRACE(bad);
+        VantrelGames::ps = progress();
+        VantrelGames::ps.lookspeed = bad;
+        VantrelGames::Save();
+        const std::string text = SettingsStore(m_dir).getString("playersavings");
+        EXPECT_NE(text.find(R"("lookspeed":0.43})"), std::string::npos) << text;
+        relaunch();
+        Log::clear();
+        VantrelGames::Load();
+        PlayerSavings want = progress();
+        want.lookspeed = 0.43f;
+        EXPECT_EQ(VantrelGames::ps, want);
+        EXPECT_EQ(logTexts(), std::vector<std::string>{"Loading"});
+    }
 }
 
 TEST_F(VantrelGamesTest, ColourAndGunNumbersOutsideTheirTablesFallBackToDefaults) {
