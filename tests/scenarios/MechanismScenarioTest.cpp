@@ -365,4 +365,59 @@ TEST_F(MechanismScenario, TheExitEndsTheLevelCountsAndSavesAndTheFallOutVolumeRe
     EXPECT_EQ(record["level3completed"], true);
 }
 
+TEST_F(MechanismScenario, ABallCrossesAPortalPairAtFullSpeedWithoutTurningAtTheWallAndPowersBothPlatforms) {
+    const auto d = runTwice("BallCrossing.json", "mechanisms_ballcrossing.script.json", 300);
+    ASSERT_EQ(d.size(), 51u);
+    // The ball leaves the emitter along +z towards the first portal in the north wall and comes out of
+    // the second, in the west wall, along +x: every sample of its path lies on one of the two lines.
+    int before = 0, after = 0, gone = 0;
+    double lastZ = -1.0, lastX = -100.0;
+    int lastFrame = 0;
+    bool crossed = false;
+    for (const json& l : d) {
+        const json* ball = nullptr;
+        for (const auto& o : l["objects"])
+            if (o["tag"] == "EnergyBall" && o["path"].get<std::string>().find("CloneTarnick") == std::string::npos &&
+                o["path"].get<std::string>().find('/') == std::string::npos)
+                ball = &o;
+        if (!ball) {
+            ++gone;
+            continue;
+        }
+        const json& p = (*ball)["position"];
+        const double x = p[0].get<double>(), y = p[1].get<double>(), z = p[2].get<double>();
+        const int frame = l["frame"].get<int>();
+        EXPECT_NEAR(y, 1.13, 1e-4) << "frame " << frame;
+        if (!crossed && x > -1.0) {
+            EXPECT_NEAR(x, 0.0, 1e-4) << "frame " << frame;
+            if (before++ > 0) {
+                EXPECT_NEAR((z - lastZ) / ((frame - lastFrame) * 0.02), 4.0, 1e-3) << "frame " << frame;
+            }
+            EXPECT_LT(z, 10.0) << "frame " << frame;
+            lastZ = z;
+        } else {
+            crossed = true;
+            EXPECT_NEAR(z, 0.0, 1e-3) << "frame " << frame;
+            if (after++ > 0) {
+                EXPECT_NEAR((x - lastX) / ((frame - lastFrame) * 0.02), 4.0, 1e-3) << "frame " << frame;
+            }
+            EXPECT_GT(x, -9.9) << "out of the wall, in the room";
+            lastX = x;
+        }
+        lastFrame = frame;
+    }
+    EXPECT_GT(before, 10);
+    EXPECT_GT(after, 10);
+    EXPECT_GT(gone, 3);
+    // The receiver beyond the second portal powered both platforms with its id.
+    const json& end = d.back();
+    EXPECT_TRUE(object(end, "Lift")["components"]["MovingPlatform"]["ison"].get<bool>());
+    EXPECT_GT(coord(end, "Lift", 1), 0.3);
+    EXPECT_GT(coord(end, "Riser", 2), -5.7);
+    int energy = 0;
+    for (const json& l : d)
+        energy += count(l["audio"]["startedClips"], "energy");
+    EXPECT_EQ(energy, 1);
+}
+
 } // namespace
