@@ -13,6 +13,7 @@
 #include "game/player/PlayerTypes.h"
 #include "game/portals/PortalTypes.h"
 #include "game/shell/GameManager.h"
+#include "game/shell/ShellTypes.h"
 #include "game/shell/VantrelGames.h"
 
 namespace app {
@@ -38,6 +39,7 @@ void registerAllTypes() {
     game::registerPlayerTypes();
     game::registerEffectsTypes();
     game::registerMechanismTypes();
+    game::registerShellTypes();
 }
 
 } // namespace app

@@ -1,7 +1,9 @@
 #include "app/Script.h"
 
+#include "engine/core/JsonLimits.h"
 #include "engine/input/Input.h"
 #include "engine/scene/AssetStore.h"
+#include "engine/scene/Codec.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/scene/TypeInfo.h"
@@ -93,9 +95,15 @@ std::optional<std::vector<ScriptAction>> loadScript(const std::string& path, std
     }
     std::stringstream ss;
     ss << in.rdbuf();
-    nlohmann::json doc = nlohmann::json::parse(ss.str(), nullptr, false);
-    if (doc.is_discarded() || !doc.is_array()) {
-        error = "script '" + path + "' is not a JSON array of actions";
+    return parseScript(ss.str(), path, error);
+}
+
+std::optional<std::vector<ScriptAction>> parseScript(std::string_view text, const std::string& path,
+                                                     std::string& error) {
+    nlohmann::json doc;
+    std::string why;
+    if (!engine::parseJsonLimited(text, doc, why) || !doc.is_array()) {
+        error = "script '" + path + "' is not a JSON array of actions" + (why.empty() ? "" : " (" + why + ")");
         return std::nullopt;
     }
     std::vector<ScriptAction> actions;
@@ -134,15 +142,18 @@ std::optional<ActionOutcome> applyAction(const ScriptAction& a, std::string& err
         engine::Input::queueKey(k, state == "down");
     } else if (a.kind == "pointer") {
         std::string phase;
-        if (!s.contains("id") || !s["id"].is_number_integer() || !needString(s, "phase", phase) ||
-            !s.contains("x") || !s["x"].is_number() || !s.contains("y") || !s["y"].is_number())
+        long long id = 0;
+        engine::Vector2 at;
+        if (!s.contains("id") || !engine::detail::readInteger(s["id"], INT32_MIN, INT32_MAX, id) ||
+            !needString(s, "phase", phase) || !s.contains("x") || !engine::detail::readFloat(s["x"], at.x) ||
+            !s.contains("y") || !engine::detail::readFloat(s["y"], at.y))
             return error = describe(a) + ": needs \"id\", \"phase\", \"x\" and \"y\"", std::nullopt;
         engine::PointerPhase p;
         if (phase == "down") p = engine::PointerPhase::Down;
         else if (phase == "move") p = engine::PointerPhase::Move;
         else if (phase == "up") p = engine::PointerPhase::Up;
         else return error = describe(a) + ": \"phase\" must be down, move or up", std::nullopt;
-        engine::Input::queuePointer({s["id"].get<int>(), p, engine::Vector2(s["x"].get<float>(), s["y"].get<float>())});
+        engine::Input::queuePointer({static_cast<int>(id), p, at});
     } else if (a.kind == "call") {
         void* owner = nullptr;
         const engine::TypeInfo* type = nullptr;
