@@ -11,7 +11,7 @@
 #include "engine/render/ParticleEffect.h"
 #include "engine/scene/Objects.h"
 #include "engine/scene/TypeBuilder.h"
-#include "game/player/Portal.h"
+#include "game/portals/Portal.h"
 #include "game/portals/PortalColors.h"
 #include "game/shell/VantrelGames.h"
 
