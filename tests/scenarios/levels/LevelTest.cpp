@@ -60,7 +60,7 @@ fs::path runDir(const std::string& tag) {
     return dir;
 }
 
-struct Run {
+struct GameRun {
     int status = -1;
     std::string stderrText;
     std::vector<json> dump;
@@ -69,7 +69,7 @@ struct Run {
 
 /// Plays `script` (a file under tests/scenarios/levels, or empty) on level `n` for at most `frames`
 /// frames; the script's "SHOT_DIR" becomes the run's folder, so its screenshots are kept there.
-Run play(int n, const std::string& script, int frames, const fs::path& dir) {
+GameRun play(int n, const std::string& script, int frames, const fs::path& dir) {
     std::string args = "--headless --size 480x270 --dt 0.02 --seed 3 --scene Level" + std::to_string(n) +
                        "Scene --frames " + std::to_string(frames) + " --dump " + (dir / "dump.jsonl").string() +
                        " --settings-dir " + (dir / "settings").string();
@@ -82,7 +82,7 @@ Run play(int n, const std::string& script, int frames, const fs::path& dir) {
     const std::string cmd = std::string(GW_GAME_BINARY) + " " + args + " 2>" + (dir / "stderr.txt").string() +
                             " >/dev/null";
     const int raw = std::system(cmd.c_str());
-    Run r;
+    GameRun r;
     r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
     r.stderrText = readText(dir / "stderr.txt");
     r.dump = readDump(dir / "dump.jsonl");
@@ -102,7 +102,7 @@ class LevelBuild : public ::testing::TestWithParam<int> {};
 
 TEST_P(LevelBuild, LoadsWithEveryPieceALevelNeeds) {
     const int n = GetParam();
-    const Run r = play(n, "", 3, runDir("load"));
+    const GameRun r = play(n, "", 3, runDir("load"));
     ASSERT_EQ(r.status, 0) << r.stderrText;
     ASSERT_FALSE(r.dump.empty());
     const json& line = r.dump.back();
@@ -136,7 +136,7 @@ TEST_P(LevelBuild, LoadsWithEveryPieceALevelNeeds) {
 TEST_P(LevelBuild, ThePlayerStandsStillAtTheStart) {
     // Nothing at the start pushes, drops or resets the player: two idle seconds leave it where it landed.
     const int n = GetParam();
-    const Run r = play(n, "idle.script.json", 200, runDir("idle"));
+    const GameRun r = play(n, "idle.script.json", 200, runDir("idle"));
     ASSERT_EQ(r.status, 0) << r.stderrText;
     ASSERT_EQ(r.dump.size(), 2u);
     const json* first = object(r.dump.front(), "Player");
@@ -161,8 +161,8 @@ class LevelSolution : public ::testing::TestWithParam<Play> {};
 
 TEST_P(LevelSolution, ReachesTheExitTwiceAlikeAndSavesTheCompletion) {
     const Play p = GetParam();
-    const Run a = play(p.level, p.script, p.frames, runDir("a"));
-    const Run b = play(p.level, p.script, p.frames, runDir("b"));
+    const GameRun a = play(p.level, p.script, p.frames, runDir("a"));
+    const GameRun b = play(p.level, p.script, p.frames, runDir("b"));
     ASSERT_EQ(a.status, 0) << a.stderrText;
     ASSERT_EQ(b.status, 0) << b.stderrText;
     ASSERT_FALSE(a.dump.empty());
@@ -182,7 +182,7 @@ class LevelShortcut : public ::testing::TestWithParam<Play> {};
 
 TEST_P(LevelShortcut, WalkingStraightAtTheExitDoesNotEndTheLevel) {
     const Play p = GetParam();
-    const Run r = play(p.level, p.script, p.frames, runDir("walk"));
+    const GameRun r = play(p.level, p.script, p.frames, runDir("walk"));
     ASSERT_EQ(r.status, 0) << r.stderrText;
     const json& end = r.dump.back();
     EXPECT_FALSE(end["static"]["VantrelGames"]["ps"][flag(p.level)].get<bool>());
@@ -202,5 +202,15 @@ TEST_P(LevelShortcut, WalkingStraightAtTheExitDoesNotEndTheLevel) {
 }
 
 std::string playName(const ::testing::TestParamInfo<Play>& info) { return "Level" + std::to_string(info.param.level); }
+
+// Each solution plays as a first-time player who knows the way: touch drags to look and walk, the
+// on-screen buttons' calls to shoot, grab and jump.
+INSTANTIATE_TEST_SUITE_P(Levels, LevelSolution,
+                         ::testing::Values(Play{2, "level2.solution.json", 700}),
+                         playName);
+
+INSTANTIATE_TEST_SUITE_P(Levels, LevelShortcut,
+                         ::testing::Values(Play{2, "level2.straight.json", 400}),
+                         playName);
 
 } // namespace
