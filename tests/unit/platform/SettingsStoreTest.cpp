@@ -359,7 +359,10 @@ TEST_F(SettingsStoreTest, KilledDuringFlushesLeavesTheOldOrTheNewContents) {
     }
     std::mt19937 rng(20240611);
     int lastGeneration = 0, killedMidFlush = 0;
-    for (int round = 0; round < 12; ++round) {
+    // GW_KILL_ROUNDS=1000 for the long run.
+    const char* env = std::getenv("GW_KILL_ROUNDS");
+    const int rounds = env && std::atoi(env) > 12 ? std::atoi(env) : 12;
+    for (int round = 0; round < rounds; ++round) {
         int ready[2];
         ASSERT_EQ(::pipe(ready), 0);
         const auto start = std::chrono::steady_clock::now();
