@@ -396,7 +396,7 @@ TEST_F(GunTest, OnTheFirstLevelTheOnScreenButtonsShootAndJump) {
     const fs::path shots = m_dir / "shots";
     fs::create_directories(shots);
     const std::string script = withShotDir("level1_play.script.json", shots);
-    const auto d = play("Level1Scene", script, "", "1280x720"); // the taps are at the buttons of this size
+    const auto d = play("Level1Scene", script); // the taps are at the buttons of a 320 x 180 screen
     ASSERT_EQ(d.size(), 5u);
     // The first button placed the first portal on the start room's wall, the second the far room's.
     EXPECT_TRUE(placed(d[0], 1));
