@@ -144,7 +144,7 @@ int runGame(const RunnerOptions& o) {
                 quit = true;
                 break;
             }
-            if (outcome->dump && dump) dump << dumpLine().dump() << "\n";
+            if (outcome->dump && dump.is_open()) dump << dumpLine().dump() << "\n";
             if (!outcome->screenshot.empty()) {
                 std::string error;
                 if (!engine::Graphics::saveScreenshot(outcome->screenshot, &error))
@@ -166,7 +166,8 @@ int runGame(const RunnerOptions& o) {
         }
         runtime.frame(dt);
     }
-    if (dump) dump << dumpLine().dump() << "\n";
+    // A stream never opened still tests true: without --dump, build no dump at all.
+    if (dump.is_open()) dump << dumpLine().dump() << "\n";
     runtime.setHooks({}); // they hold this function's locals
     engine::SettingsStore::saveMainIfDirty();
     scenes.unloadAll();

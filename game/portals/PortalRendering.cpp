@@ -11,6 +11,7 @@
 #include "engine/render/RenderTexture.h"
 #include "engine/render/Skybox.h"
 #include "engine/render/Texture.h"
+#include "engine/scene/DrawnPose.h"
 #include "engine/scene/Scene.h"
 #include "game/portals/PortalManager.h"
 #include "game/portals/PortalView.h"
@@ -110,12 +111,13 @@ void PortalManager::renderCamera(Camera& camera, Camera& main, int step) {
 
     engine::Transform& partner = PairedPortal->transform();
     engine::Transform& mainTransform = main.transform();
-    const engine::Vector3 mainInPartner = partner.inverseTransformPoint(mainTransform.position());
+    // From the pose the main view is drawn at, so that the two views agree between physics steps.
+    const engine::Vector3 mainInPartner = partner.inverseTransformPoint(engine::DrawnPose::position(mainTransform));
     const float distance = glm::distance(transform().position(), partner.position());
     engine::Transform& cameraTransform = camera.transform();
     cameraTransform.setLocalPosition(portal_view::cameraLocalPosition(mainInPartner, distance, step));
     cameraTransform.setLocalRotation(
-        portal_view::cameraLocalRotation(partner.rotation(), mainTransform.rotation()));
+        portal_view::cameraLocalRotation(partner.rotation(), engine::DrawnPose::rotation(mainTransform)));
 
     camera.cullingMask = engine::LayerMask(
         portal_view::cullingMask(main.cullingMask.value, PortalFunctionality.ExcludedObjsFromRender));
