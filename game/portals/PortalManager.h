@@ -230,6 +230,12 @@ private:
     void poseClone(engine::GameObject& clone, engine::GameObject& object);
     void handOver(std::size_t slot, engine::GameObject& object, engine::GameObject& clone);
     void closeSlot(std::size_t slot);
+    /// Signed distance of the object's origin from the portal plane, m; the room side is negative.
+    static float planeDistance(const engine::GameObject& object, const engine::GameObject& detector);
+    static float entrySide(const engine::GameObject& object, const engine::GameObject& detector);
+    static bool restsPastPlane(const engine::GameObject& object, const engine::GameObject& detector);
+    /// Normal layer by tag: "Player" 0, "EnergyBall" 21, "Box" 13; other objects keep theirs.
+    static void restoreLayer(engine::GameObject& object);
     void clearTables();
     /// Fits this portal's guard slabs under the placeable surfaces that meet the opening's sides.
     void placeGuards();
