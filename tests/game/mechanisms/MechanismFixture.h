@@ -9,6 +9,7 @@
 #include "engine/physics/PhysicsTypes.h"
 #include "engine/platform/SettingsStore.h"
 #include "engine/render/RenderTypes.h"
+#include "engine/render/Shader.h"
 #include "engine/scene/AssetStore.h"
 #include "engine/scene/Objects.h"
 #include "game/mechanisms/MechanismTypes.h"
@@ -31,6 +32,7 @@ protected:
         game::registerPlayerTypes();
         game::registerMechanismTypes();
         engine::AssetStore::setMainRoot(GW_BUILD_ASSET_DIR);
+        engine::Shader::setAssetsFolder(GW_BUILD_ASSET_DIR);
         game::VantrelGames::resetForLaunch();
         m_store = std::filesystem::path(::testing::TempDir()) / "gw_mechanism_store";
         std::filesystem::remove_all(m_store);
