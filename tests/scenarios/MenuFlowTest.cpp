@@ -143,6 +143,9 @@ TEST_F(MenuFlowTest, LaunchGoesThroughTheLoadingScreenToTheMenuWithTheStoredReco
     EXPECT_EQ(at("Guns/GunMarker"), at("Guns/Gun3"));
     EXPECT_EQ(ps(menu), record);
     EXPECT_TRUE(scenario::fs::exists(m_dir / "menu.png"));
+    // Both panels grew in and stopped at their full size.
+    EXPECT_EQ((*object(menu, kMenu + std::string("/Normal")))["localScale"], json::parse("[1, 1, 1]"));
+    EXPECT_EQ((*object(menu, kMenu + std::string("/Choices")))["localScale"], json::parse("[1, 1, 1]"));
     int opened = 0;
     for (const json& line : r.lines) opened += count(clips(line), "menu_open");
     EXPECT_EQ(opened, 1);
@@ -379,6 +382,35 @@ TEST_F(MenuFlowTest, ALevelAndBackGoesThroughTheLoadingScreenBothWaysAndRestartD
     EXPECT_EQ(json::parse(r.settings["playersavings"].get<std::string>())["lookspeed"], 0.9);
 }
 
+TEST_F(MenuFlowTest, EachLinkClicksAndLogsItsAddressWithoutOpeningAnything) {
+    struct Case {
+        const char* method;
+        const char* address;
+    };
+    const Case cases[] = {
+        {"OpenTwitter", "https://x.com/VantrelGames"},
+        {"OpenTwitterDev", "https://x.com/VantrelGamesDev"},
+        {"OpenDiscord", "https://discord.gg/VantrelGames"},
+        {"OpenPP", "https://vantrelgames.com/privacy"},
+        {"OpenOtherGames", "https://play.google.com/store/apps/developer?id=VantrelGames"},
+        {"OpenRateMe", "https://play.google.com/store/apps/details?id=com.vantrelgames.gatewalker"},
+    };
+    json script = json::array({dumpAt(kMenuOpen)});
+    int frame = kMenuOpen + 1;
+    for (const Case& c : cases) {
+        script.push_back(call(frame, c.method));
+        script.push_back(dumpAt(frame + 1));
+        ++frame;
+    }
+    Run r = play(script, frame + 1);
+    ASSERT_EQ(r.status, 0) << r.stderrText;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const json& line = r.lines[i + 1];
+        EXPECT_EQ(line["log"], json::array({std::string("Opening URL: ") + cases[i].address})) << cases[i].method;
+        EXPECT_EQ(count(clips(line), "click"), 1) << cases[i].method;
+    }
+}
+
 TEST_F(MenuFlowTest, EscapeInTheMenuEndsTheRunCleanly) {
     json script = json::array({{{"frame", 20}, {"do", "key"}, {"key", "escape"}, {"state", "down"}}});
     Run r = play(script, 500);
@@ -389,12 +421,13 @@ TEST_F(MenuFlowTest, EscapeInTheMenuEndsTheRunCleanly) {
 }
 
 TEST_F(MenuFlowTest, TheMenuButtonsTakeClicksAndTheCameraTurnsOnTheSpot) {
+    constexpr int kSettled = kMenuOpen + 12; // the panels have grown to their full size
     // The ">" button sits at (555, 740) of the 1920 x 1080 layout: (185, 247) on a 640 x 360 screen.
-    json script = json::array({dumpAt(kMenuOpen),
-                               {{"frame", kMenuOpen}, {"do", "pointer"}, {"id", -1}, {"phase", "down"}, {"x", 185}, {"y", 247}},
-                               {{"frame", kMenuOpen + 1}, {"do", "pointer"}, {"id", -1}, {"phase", "up"}, {"x", 185}, {"y", 247}},
-                               dumpAt(kMenuOpen + 2), dumpAt(kMenuOpen + 52)});
-    Run r = play(script, kMenuOpen + 53);
+    json script = json::array({dumpAt(kSettled),
+                               {{"frame", kSettled}, {"do", "pointer"}, {"id", -1}, {"phase", "down"}, {"x", 185}, {"y", 247}},
+                               {{"frame", kSettled + 1}, {"do", "pointer"}, {"id", -1}, {"phase", "up"}, {"x", 185}, {"y", 247}},
+                               dumpAt(kSettled + 2), dumpAt(kSettled + 52)});
+    Run r = play(script, kSettled + 53);
     ASSERT_EQ(r.status, 0) << r.stderrText;
     EXPECT_EQ(menuField(r.lines[0], "selectedlevel"), 1);
     EXPECT_EQ(menuField(r.lines[1], "selectedlevel"), 2);
