@@ -14,6 +14,7 @@
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/Shader.h"
 #include "engine/render/Skybox.h"
+#include "engine/scene/DrawnPose.h"
 #include "engine/scene/Objects.h"
 #include "engine/scene/TypeBuilder.h"
 #include "game/player/FirstPersonController.h"
@@ -310,9 +311,14 @@ void PortalManager::makeClone(std::size_t slot, GameObject& object) {
 
 void PortalManager::poseClone(GameObject& clone, GameObject& object) {
     const Vector3 q = transform().inverseTransformPoint(object.transform().position());
+    const Vector3 fromPosition = clone.transform().localPosition();
+    const Quaternion fromRotation = clone.transform().localRotation();
     clone.transform().setLocalPosition({kCloneScale.x * q.x, kCloneScale.y * q.y, kCloneScale.z * (kCloneOffset - q.z)});
     const Quaternion half = engine::math::angleAxis(180.0f, {0.0f, -1.0f, 0.0f});
     clone.transform().setLocalRotation(half * (glm::inverse(transform().rotation()) * object.transform().rotation()));
+    // Posed by steps like the object it mirrors, and drawn between them the same way.
+    if (engine::DrawnPose::isBlended(object.transform()))
+        engine::DrawnPose::recordStepMotion(clone.transform(), fromPosition, fromRotation);
     // The clone is placed every step; what gravity and contacts gave it in between must not build up.
     if (auto* body = clone.getComponent<engine::RigidBody>(); body && !body->isKinematic) {
         body->setVelocity(Vector3(0.0f));
@@ -424,11 +430,16 @@ void PortalManager::handOver(std::size_t i, GameObject& t, GameObject& clone) {
             if (auto* c = cam->getComponent<engine::Camera>()) c->setEnabled(true);
         }
 
+        // The jump through the portal carries the motion drawn between steps along with it.
+        const Vector3 oldPosition = tt.localPosition();
+        const Quaternion oldRotation = tt.localRotation();
+        const Quaternion turn = engine::math::normalize(ct.rotation() * glm::inverse(tt.rotation()));
         if (fpc) {
             if (fpc->m_Camera) fpc->m_MouseLook.Init(tt, fpc->m_Camera->transform());
             tt.setPosition(ct.position());
         }
         if (!t.compareTag("Player")) tt.setRotation(ct.rotation());
+        engine::DrawnPose::teleported(tt, oldPosition, oldRotation, turn);
         GameObject* ownCam = firstCamera(t);
         GameObject* cloneFirstCam = firstCamera(clone);
         if (ownCam && cloneFirstCam) ownCam->transform().setRotation(cloneFirstCam->transform().rotation());
