@@ -281,6 +281,29 @@ TEST_F(MenuFlowTest, OutOfRangeChoicesChangeNothingPlayNoSoundAndStillSave) {
     EXPECT_EQ(expected["selectedcolor1"], expected["selectedcolor2"]);
 }
 
+TEST_F(MenuFlowTest, AGunChoiceShowsThatGunAtOnce) {
+    record = defaultRecord();
+    record["selectedgun"] = 3;
+    json script = json::array({dumpAt(kMenuOpen), call(kMenuOpen + 1, "SelectPG", {9}), dumpAt(kMenuOpen + 1),
+                               call(kMenuOpen + 2, "SelectPG", {10}), dumpAt(kMenuOpen + 2)});
+    Run r = play(script, kMenuOpen + 3);
+    ASSERT_EQ(r.status, 0) << r.stderrText;
+    auto shown = [](const json& line) {
+        std::vector<int> active;
+        for (int n = 0; n < 10; ++n)
+            if ((*object(line, "Player/Main Camera/PortalGuns/PortalGun" + std::to_string(n)))["active"] == true)
+                active.push_back(n);
+        return active;
+    };
+    EXPECT_EQ(shown(r.lines[0]), std::vector<int>{3});
+    // Before the frame runs: the call itself switched the model.
+    EXPECT_EQ(shown(r.lines[1]), std::vector<int>{9});
+    EXPECT_EQ(shown(r.lines[2]), std::vector<int>{9});
+    EXPECT_EQ(ps(r.lines[2])["selectedgun"], 9);
+    // The button previews are not guns the player can hold.
+    EXPECT_EQ((*object(r.lines[0], kMenu + std::string("/Choices/Guns/Gun9/Preview")))["active"], true);
+}
+
 TEST_F(MenuFlowTest, PlayStartsTheLevelThroughTheLoadingScreenAndAMissingLevelComesBackToTheMenu) {
     // No level 9 is in the build: the loading screen reports it once and returns to the menu.
     json script = json::array({dumpAt(kMenuOpen), setLevel(kMenuOpen, 9), call(kMenuOpen, "Play"), dumpAt(kMenuOpen + 1)});
