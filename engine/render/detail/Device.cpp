@@ -111,11 +111,13 @@ void Device::bindVertexArray(GLuint vao) {
 }
 
 void Device::bindTexture(int unit, GLenum target, GLuint texture) {
-    if (m_textures[unit] == texture && m_textureTargets[unit] == target) return;
+    // The unit becomes active even when the texture is bound there already: callers go on to set the
+    // texture's parameters or pixels, which GL applies to the active unit's texture.
     if (m_activeUnit != unit) {
         glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
         m_activeUnit = unit;
     }
+    if (m_textures[unit] == texture && m_textureTargets[unit] == target) return;
     glBindTexture(target, texture);
     m_textures[unit] = texture;
     m_textureTargets[unit] = target;

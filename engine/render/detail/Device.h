@@ -46,6 +46,7 @@ public:
     void viewport(int x, int y, int width, int height);
     void useProgram(GLuint program);
     void bindVertexArray(GLuint vao);
+    /// Binds `texture` on `unit` and leaves that unit active, so that texture calls that follow reach it.
     void bindTexture(int unit, GLenum target, GLuint texture);
     void setState(const RasterState& state);
     /// Forgets the cached state (after code outside the renderer touched GL).
