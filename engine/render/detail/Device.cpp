@@ -4,6 +4,7 @@
 #include "engine/platform/GlContext.h"
 
 #include <cstdio>
+#include <cstring>
 
 namespace engine::detail {
 
@@ -68,6 +69,11 @@ Device::Device(GlContext* context) : m_context(context) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     glBindTexture(GL_TEXTURE_2D, 0);
     glGenVertexArrays(1, &m_emptyVao);
+    if (const auto* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+        extensions && std::strstr(extensions, "GL_EXT_texture_filter_anisotropic")) {
+        glGetFloatv(kMaxTextureMaxAnisotropy, &m_maxAnisotropy);
+        if (!(m_maxAnisotropy >= 1.0f)) m_maxAnisotropy = 1.0f;
+    }
     // Meshes wind clockwise seen from the front, and our left-handed projection keeps that on screen.
     glFrontFace(GL_CW);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);

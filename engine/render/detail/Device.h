@@ -63,6 +63,9 @@ public:
     /// A vertex array with no attributes: full-screen passes draw 3 vertices from gl_VertexID.
     GLuint emptyVertexArray() const { return m_emptyVao; }
 
+    /// Most anisotropic filtering the device offers (1 without the extension).
+    float maxAnisotropy() const { return m_maxAnisotropy; }
+
     FrameStats& frame() { return m_frame; }
     const FrameStats& lastFrame() const { return m_lastFrame; }
     /// Closes the frame's figures: they become lastFrame() and counting starts again.
@@ -89,6 +92,7 @@ private:
 
     GLuint m_white = 0, m_black = 0, m_grey = 0, m_normal = 0, m_noShadow = 0;
     GLuint m_emptyVao = 0;
+    float m_maxAnisotropy = 1.0f;
     FrameStats m_frame;
     FrameStats m_lastFrame;
 };
