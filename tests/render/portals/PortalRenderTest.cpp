@@ -16,6 +16,7 @@
 #include "engine/render/RenderTexture.h"
 #include "engine/render/RenderTypes.h"
 #include "engine/render/Shader.h"
+#include "engine/render/Skybox.h"
 #include "engine/scene/AssetStore.h"
 #include "engine/scene/Clone.h"
 #include "engine/scene/Objects.h"
@@ -364,6 +365,43 @@ TEST_F(PortalRenderTest, FacingPortalsShowNoBlackNestedSurfaceAtOneAndThreeSteps
                 << "level " << level << " at " << expected.x << ", " << expected.y;
             mainCamera->transform().setWorldPose(reference.transform().position(), reference.transform().rotation());
             engine::destroyImmediate(reference.gameObject());
+        }
+        engine::SceneManager::instance().unloadAll();
+        engine::SceneManager::instance().createScene("Test");
+    }
+}
+
+// The background seen through a portal is the one the main view shows in that direction: the scene's sky
+// (or the camera's own), or the portal's PairedPortalSkybox where it is set.
+TEST_F(PortalRenderTest, SkyThroughAPortalIsTheMainViewsSkyInThatDirection) {
+    auto redSky = std::make_shared<engine::Material>(engine::Shader::find("Skybox/Procedural"), "Red sky");
+    redSky->setColor("_SkyTint", Color(0.9f, 0.2f, 0.1f));
+    redSky->setColor("_HorizonColor", Color(0.9f, 0.7f, 0.3f));
+    for (const bool ownSky : {false, true}) {
+        SCOPED_TRACE(ownSky ? "PairedPortalSkybox" : "scene sky");
+        // Portal A faces a quarter turn away from B and has open air in front of it.
+        makePair({0, 1.5f, 0}, engine::math::euler({0, 90, 0}), {50, 1.5f, 0}, engine::math::identity());
+        box("Wall B", {50, 1.5f, 0.2f}, {12, 8, 0.2f}, kWallB);
+        mainCamera->clearFlags = engine::CameraClearFlags::Skybox;
+        mainCamera->transform().setWorldPose({50.3f, 1.2f, -3}, engine::math::euler({-12, 4, 0}));
+        if (ownSky) pmB->PairedPortalSkybox = redSky;
+        const Image image = frames(4);
+
+        Camera& reference = referenceCamera();
+        reference.clearFlags = engine::CameraClearFlags::Skybox;
+        if (ownSky) reference.gameObject().addComponent<engine::Skybox>()->material = redSky;
+        reference.targetTexture = std::make_shared<engine::RenderTexture>(kWidth, kHeight, 24);
+        // The reference stands behind portal A, which it must not see from the back.
+        surfaceA->getComponent<engine::MeshRenderer>()->setEnabled(false);
+        reference.render();
+        surfaceA->getComponent<engine::MeshRenderer>()->setEnabled(true);
+        const Image expected = engine::Graphics::readPixels(reference.targetTexture.get());
+        if (std::getenv("GW_RENDER_SHOTS"))
+            engine::Graphics::saveScreenshot(std::string("/tmp/gw_sky_") + (ownSky ? "own" : "scene") + ".png");
+        for (auto [x, y] : {std::pair{kWidth / 2, kHeight / 2}, std::pair{kWidth / 2 - 8, kHeight / 2 + 20},
+                            std::pair{kWidth / 2 + 6, kHeight / 2 - 20}}) {
+            EXPECT_FALSE(colourNear(image.pixel(x, y), kWallB)) << x << ", " << y; // inside the portal
+            EXPECT_TRUE(colourNear(image.pixel(x, y), expected.pixel(x, y), 0.03f)) << x << ", " << y;
         }
         engine::SceneManager::instance().unloadAll();
         engine::SceneManager::instance().createScene("Test");
