@@ -4,6 +4,7 @@
 #include "engine/physics/Collider.h"
 #include "engine/physics/MeshCollider.h"
 #include "engine/render/Camera.h"
+#include "engine/render/Graphics.h"
 #include "engine/render/Light.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/RenderSystem.h"
@@ -242,8 +243,14 @@ void PortalManager::renderCamera(Camera& camera, Camera& main, const portal_view
     camera.targetTexture = nullptr;
     camera.clearScissor();
     if (nested) nested->setInt("_Continuation", 0);
-    // The new image becomes the view; the old one is drawn over next (only the shown part ever is).
-    TempRenderText->swapContents(*RenderTexts.front());
+    // The new image becomes the view; the old one is drawn over next (only the shown part ever is). A view
+    // texture made again at other settings than the scratch texture takes a scaled copy instead.
+    engine::RenderTexture& shownView = *RenderTexts.front();
+    if (target.width() == shownView.width() && target.height() == shownView.height() &&
+        target.depth() == shownView.depth())
+        target.swapContents(shownView);
+    else
+        engine::Graphics::copyTexture(target, shownView);
 }
 
 } // namespace game

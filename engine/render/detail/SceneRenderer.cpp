@@ -376,6 +376,8 @@ void SceneRenderer::renderCamera(RenderSystem& system, Camera& camera) {
     const bool partial = vx != 0 || vy != 0 || vw != width || vh != height;
     // A camera's scissor holds for the whole render; a partial viewport only needs one for the clear.
     const bool scissored = camera.hasScissor() && !volume;
+    // What falls outside the scissor is not drawn, so objects are culled against the frustum through it.
+    Matrix4 cullViewProjection = u.viewProjection;
     if (scissored) {
         const int* r = camera.scissor();
         const int x0 = std::max(r[0], vx), y0 = std::max(r[1], vy);
@@ -383,6 +385,17 @@ void SceneRenderer::renderCamera(RenderSystem& system, Camera& camera) {
         if (x1 <= x0 || y1 <= y0) return;
         glEnable(GL_SCISSOR_TEST);
         glScissor(x0, y0, x1 - x0, y1 - y0);
+        // The scissor rectangle in the viewport's NDC, stretched back to -1..1.
+        const float n0x = 2.0f * static_cast<float>(x0 - vx) / static_cast<float>(vw) - 1.0f;
+        const float n1x = 2.0f * static_cast<float>(x1 - vx) / static_cast<float>(vw) - 1.0f;
+        const float n0y = 2.0f * static_cast<float>(y0 - vy) / static_cast<float>(vh) - 1.0f;
+        const float n1y = 2.0f * static_cast<float>(y1 - vy) / static_cast<float>(vh) - 1.0f;
+        Matrix4 crop(1.0f);
+        crop[0][0] = 2.0f / (n1x - n0x);
+        crop[1][1] = 2.0f / (n1y - n0y);
+        crop[3][0] = -(n1x + n0x) / (n1x - n0x);
+        crop[3][1] = -(n1y + n0y) / (n1y - n0y);
+        cullViewProjection = crop * u.viewProjection;
     } else if (partial) {
         glEnable(GL_SCISSOR_TEST);
         glScissor(vx, vy, vw, vh);
@@ -399,7 +412,7 @@ void SceneRenderer::renderCamera(RenderSystem& system, Camera& camera) {
     if (camera.clearFlags == CameraClearFlags::Skybox)
         if (Material* sky = skyboxFor(system, camera)) Renderer::drawFullscreen(*sky);
 
-    collect(system, camera, Frustum::fromMatrix(u.viewProjection), view);
+    collect(system, camera, Frustum::fromMatrix(cullViewProjection), view);
     const auto split = std::partition(m_items.begin(), m_items.end(), [](const DrawItem& d) { return opaqueQueue(d.queue); });
     std::sort(m_items.begin(), split, [](const DrawItem& a, const DrawItem& b) {
         if (a.queue != b.queue) return a.queue < b.queue;

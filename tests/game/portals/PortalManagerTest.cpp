@@ -432,6 +432,7 @@ TEST_F(PortalManagerTest, ReenablingStartsWithEmptySlotsAndKeepsTheRecordedTextu
     GameObject* firstCamera = cameraObject(*pm1, 0);
     ASSERT_NE(firstCamera, nullptr);
     ASSERT_NE(pm1->viewTexture(), nullptr);
+    const int scratchWidth = pm1->tempRenderText()->width();
 
     pm1->setEnabled(false);
     pm1->setEnabled(true);
@@ -450,7 +451,8 @@ TEST_F(PortalManagerTest, ReenablingStartsWithEmptySlotsAndKeepsTheRecordedTextu
     runFrames(1);
     ASSERT_NE(pm1->viewTexture(), nullptr);
     EXPECT_EQ(pm1->viewTexture()->width(), 320);
-    EXPECT_EQ(pm1->tempRenderText()->width(), 800); // the scratch texture is never remade
+    EXPECT_EQ(pm1->tempRenderText()->width(), scratchWidth); // the scratch texture is never remade
+    EXPECT_NE(scratchWidth, 320);
 }
 
 // --- Textures and material -------------------------------------------------------------------------------

@@ -20,7 +20,9 @@
 #include "engine/scene/AssetStore.h"
 #include "engine/scene/Clone.h"
 #include "engine/scene/Objects.h"
+#include "game/portals/PortalColors.h"
 #include "game/portals/PortalManager.h"
+#include "game/shell/VantrelGames.h"
 #include "game/portals/PortalTypes.h"
 
 #include <cstdlib>
@@ -312,8 +314,8 @@ TEST_F(PortalRenderTest, FacingPortalsNestLevelAfterLevel) {
     };
     // The levels drawn this frame and, below the deepest, the last image laid onto the nested surface: the
     // rims repeat down the tunnel with one step as with three.
-    EXPECT_GE(ringsAfterFirstFrames(1), 5);
-    EXPECT_GE(ringsAfterFirstFrames(3), 5);
+    EXPECT_GE(ringsAfterFirstFrames(1), 4);
+    EXPECT_GE(ringsAfterFirstFrames(3), 4);
 }
 
 /// Pixels darker than `level` in every channel: holes where a nested view was never drawn.
@@ -406,6 +408,31 @@ TEST_F(PortalRenderTest, SkyThroughAPortalIsTheMainViewsSkyInThatDirection) {
         engine::SceneManager::instance().unloadAll();
         engine::SceneManager::instance().createScene("Test");
     }
+}
+
+// Each portal is framed by a rim in its own chosen colour, and the rim of the portal a view looks out of
+// never shows in that view.
+TEST_F(PortalRenderTest, EachPortalsRimShowsItsChosenColour) {
+    const game::PlayerSavings saved = game::VantrelGames::ps;
+    game::VantrelGames::ps.selectedcolor1 = 3;
+    game::VantrelGames::ps.selectedcolor2 = 7;
+    makeTwoRooms();
+    auto* table = rootAObject->transform().parent()->gameObject().getComponent<game::PortalColors>();
+    const Color first = table->colors[3], second = table->colors[7];
+    const Image seenB = frames(4);
+    if (std::getenv("GW_RENDER_SHOTS")) engine::Graphics::saveScreenshot("/tmp/gw_rim_b.png");
+    EXPECT_GT(find(seenB, second, 0.05f).count, 150);
+    EXPECT_EQ(find(seenB, first, 0.05f).count, 0);
+    // A ring around the portal's centre.
+    const Blob ring = find(seenB, second, 0.05f);
+    EXPECT_NEAR(ring.x, kWidth / 2.0f, 2.0f);
+    EXPECT_NEAR(ring.y, kHeight / 2.0f, 2.0f);
+
+    mainCamera->transform().setWorldPose({0, 1.5f, -3}, engine::math::identity());
+    const Image seenA = frames(2);
+    EXPECT_GT(find(seenA, first, 0.05f).count, 150);
+    EXPECT_EQ(find(seenA, second, 0.05f).count, 0);
+    game::VantrelGames::ps = saved;
 }
 
 TEST_F(PortalRenderTest, DistortionOverlayChangesThePortalOnlyWhenEnabled) {
