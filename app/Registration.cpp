@@ -9,9 +9,11 @@
 #include "engine/scene/Transform.h"
 #include "engine/ui/UiTypes.h"
 #include "game/effects/EffectsTypes.h"
+#include "game/mechanisms/MechanismTypes.h"
 #include "game/player/PlayerTypes.h"
 #include "game/portals/PortalTypes.h"
 #include "game/shell/GameManager.h"
+#include "game/shell/ShellTypes.h"
 #include "game/shell/VantrelGames.h"
 
 namespace app {
@@ -37,6 +39,8 @@ void registerAllTypes() {
     game::registerPortalTypes();
     game::registerPlayerTypes();
     game::registerEffectsTypes();
+    game::registerMechanismTypes();
+    game::registerShellTypes();
 }
 
 } // namespace app

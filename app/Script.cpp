@@ -1,7 +1,9 @@
 #include "app/Script.h"
 
+#include "engine/core/JsonLimits.h"
 #include "engine/input/Input.h"
 #include "engine/scene/AssetStore.h"
+#include "engine/scene/Codec.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/scene/TypeInfo.h"
@@ -22,6 +24,12 @@ bool needString(const nlohmann::json& fields, const char* key, std::string& out)
     if (!fields.contains(key) || !fields[key].is_string()) return false;
     out = fields[key].get<std::string>();
     return true;
+}
+
+/// A `set` with an object and no component, of the field "active".
+bool switchesActive(const ScriptAction& a) {
+    return a.fields.contains("object") && !a.fields.contains("component") && a.fields.contains("field") &&
+           a.fields["field"] == "active" && a.fields.contains("value");
 }
 
 /// The component an action addresses ("object" + "component", "Type#2" for a second one), or the static
@@ -87,9 +95,15 @@ std::optional<std::vector<ScriptAction>> loadScript(const std::string& path, std
     }
     std::stringstream ss;
     ss << in.rdbuf();
-    nlohmann::json doc = nlohmann::json::parse(ss.str(), nullptr, false);
-    if (doc.is_discarded() || !doc.is_array()) {
-        error = "script '" + path + "' is not a JSON array of actions";
+    return parseScript(ss.str(), path, error);
+}
+
+std::optional<std::vector<ScriptAction>> parseScript(std::string_view text, const std::string& path,
+                                                     std::string& error) {
+    nlohmann::json doc;
+    std::string why;
+    if (!engine::parseJsonLimited(text, doc, why) || !doc.is_array()) {
+        error = "script '" + path + "' is not a JSON array of actions" + (why.empty() ? "" : " (" + why + ")");
         return std::nullopt;
     }
     std::vector<ScriptAction> actions;
@@ -128,15 +142,18 @@ std::optional<ActionOutcome> applyAction(const ScriptAction& a, std::string& err
         engine::Input::queueKey(k, state == "down");
     } else if (a.kind == "pointer") {
         std::string phase;
-        if (!s.contains("id") || !s["id"].is_number_integer() || !needString(s, "phase", phase) ||
-            !s.contains("x") || !s["x"].is_number() || !s.contains("y") || !s["y"].is_number())
+        long long id = 0;
+        engine::Vector2 at;
+        if (!s.contains("id") || !engine::detail::readInteger(s["id"], INT32_MIN, INT32_MAX, id) ||
+            !needString(s, "phase", phase) || !s.contains("x") || !engine::detail::readFloat(s["x"], at.x) ||
+            !s.contains("y") || !engine::detail::readFloat(s["y"], at.y))
             return error = describe(a) + ": needs \"id\", \"phase\", \"x\" and \"y\"", std::nullopt;
         engine::PointerPhase p;
         if (phase == "down") p = engine::PointerPhase::Down;
         else if (phase == "move") p = engine::PointerPhase::Move;
         else if (phase == "up") p = engine::PointerPhase::Up;
         else return error = describe(a) + ": \"phase\" must be down, move or up", std::nullopt;
-        engine::Input::queuePointer({s["id"].get<int>(), p, engine::Vector2(s["x"].get<float>(), s["y"].get<float>())});
+        engine::Input::queuePointer({static_cast<int>(id), p, at});
     } else if (a.kind == "call") {
         void* owner = nullptr;
         const engine::TypeInfo* type = nullptr;
@@ -149,6 +166,15 @@ std::optional<ActionOutcome> applyAction(const ScriptAction& a, std::string& err
         void* self = owner ? declaredBy->self(static_cast<engine::Component*>(owner)) : nullptr;
         if (auto e = m->invoke(self, s.contains("args") ? s["args"] : nlohmann::json::array()))
             return error = describe(a) + ": " + type->name() + "." + *e, std::nullopt;
+    } else if (a.kind == "set" && switchesActive(a)) {
+        // An object switched on or off as a whole: {"object": path, "field": "active", "value": bool}.
+        if (!s["value"].is_boolean()) return error = describe(a) + ": \"active\" takes true or false", std::nullopt;
+        engine::Scene* scene = engine::SceneManager::instance().activeScene();
+        std::string path;
+        needString(s, "object", path);
+        engine::GameObject* obj = scene ? scene->findByPath(path) : nullptr;
+        if (!obj) return error = describe(a) + ": no object '" + path + "'", std::nullopt;
+        obj->setActive(s["value"].get<bool>());
     } else if (a.kind == "set") {
         void* owner = nullptr;
         const engine::TypeInfo* type = nullptr;
@@ -156,6 +182,13 @@ std::optional<ActionOutcome> applyAction(const ScriptAction& a, std::string& err
         std::string field;
         if (!needString(s, "field", field) || !s.contains("value"))
             return error = describe(a) + ": needs \"field\" and \"value\"", std::nullopt;
+        if (field == "enabled" && owner) {
+            // Components are switched like any field, through the engine so that their hooks run.
+            if (!s["value"].is_boolean())
+                return error = describe(a) + ": \"enabled\" takes true or false", std::nullopt;
+            static_cast<engine::Component*>(owner)->setEnabled(s["value"].get<bool>());
+            return out;
+        }
         void* leaf = nullptr;
         const engine::FieldInfo* f = engine::resolveFieldPath(*type, owner, field, &leaf);
         if (!f) return error = describe(a) + ": " + type->name() + " has no field '" + field + "'", std::nullopt;

@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace app {
@@ -18,6 +19,9 @@ struct ScriptAction {
 /// Reads and checks a script file (a JSON array of {"frame": F, "do": KIND, ...}); actions come back
 /// sorted by frame, keeping file order within a frame. Nullopt and `error` when it is malformed.
 std::optional<std::vector<ScriptAction>> loadScript(const std::string& path, std::string& error);
+/// The same from the script's text; `path` names it in errors.
+std::optional<std::vector<ScriptAction>> parseScript(std::string_view text, const std::string& path,
+                                                     std::string& error);
 
 /// What applying an action asks of the runner.
 struct ActionOutcome {

@@ -81,7 +81,7 @@ void registerPhysicsTypes() {
     registerEnum<RigidbodyInterpolation>({{"None", RigidbodyInterpolation::None},
                                           {"Interpolate", RigidbodyInterpolation::Interpolate},
                                           {"Extrapolate", RigidbodyInterpolation::Extrapolate}});
-    registerEnum<RigidbodyConstraints>({{"None", RigidbodyConstraints::None},
+    registerFlags<RigidbodyConstraints>({{"None", RigidbodyConstraints::None},
                                         {"FreezePositionX", RigidbodyConstraints::FreezePositionX},
                                         {"FreezePositionY", RigidbodyConstraints::FreezePositionY},
                                         {"FreezePositionZ", RigidbodyConstraints::FreezePositionZ},
@@ -95,7 +95,7 @@ void registerPhysicsTypes() {
                                          {"Multiply", PhysicMaterialCombine::Multiply},
                                          {"Minimum", PhysicMaterialCombine::Minimum},
                                          {"Maximum", PhysicMaterialCombine::Maximum}});
-    registerEnum<CollisionFlags>({{"None", CollisionFlags::None},
+    registerFlags<CollisionFlags>({{"None", CollisionFlags::None},
                                   {"Sides", CollisionFlags::Sides},
                                   {"Above", CollisionFlags::Above},
                                   {"Below", CollisionFlags::Below}});

@@ -11,6 +11,7 @@
 #include "engine/physics/detail/PhysicsScene.h"
 #include "engine/physics/detail/ScratchPool.h"
 #include "engine/physics/detail/WorldRegistry.h"
+#include "engine/scene/DrawnPose.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/Transform.h"
@@ -352,7 +353,14 @@ struct PhysicsWorld::Impl {
             if (!s) continue;
             const detail::PhysicsPose pose = physics.bodyPose(id);
             Transform& t = s->body->transform();
+            const Vector3 fromPosition = t.localPosition();
+            const Quaternion fromRotation = t.localRotation();
             t.setWorldPose(pose.position, pose.rotation);
+            if (s->body->interpolation != RigidbodyInterpolation::None)
+                DrawnPose::recordStepMotion(t, fromPosition, fromRotation,
+                                            s->body->interpolation == RigidbodyInterpolation::Extrapolate
+                                                ? StepBlend::Extrapolate
+                                                : StepBlend::Interpolate);
             s->seenVersion = t.worldVersion();
             s->applied.pose = pose;
             // The body's colliders moved with it; that is not a move by code.
@@ -714,9 +722,16 @@ CollisionFlags PhysicsWorld::move(CharacterController& cc, Vector3 motion) {
     params.wasGrounded = cc.m_grounded;
     detail::ScratchPool<detail::CharacterMoveResult>::Lease leased(s.moveResults);
     const detail::CharacterMoveResult& result = *leased;
+    const Vector3 centreBefore = s.physics.colliderWorldPose(slot->id).position;
+    const Vector3 localBefore = t.localPosition();
     s.physics.moveCharacter(slot->id, motion, params, *leased);
-    const Vector3 after = result.position - slot->centreOffset;
-    if (after != before) t.setPosition(after);
+    // A move that went nowhere leaves the transform untouched, so the velocity reads exactly zero.
+    if (result.position != centreBefore) {
+        const Vector3 after = result.position - slot->centreOffset;
+        if (after != before) t.setPosition(after);
+    }
+    // Moved in the step, the character is drawn between its step poses.
+    if (Time::inFixedStep()) DrawnPose::recordStepMotion(t, localBefore, t.localRotation());
     slot->seenVersion = t.worldVersion();
 
     // Hits are delivered during the move: the controller's flags, ground state and velocity still read

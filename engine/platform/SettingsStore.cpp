@@ -1,6 +1,7 @@
 #include "engine/platform/SettingsStore.h"
 
 #include "engine/core/Format.h"
+#include "engine/core/JsonLimits.h"
 #include "engine/core/Log.h"
 
 #include <SDL.h>
@@ -59,11 +60,22 @@ std::string preferencesFolder() {
     return folder;
 }
 
-// Reads the whole file. Returns false with errno-style `error` set when it cannot; ENOENT means no file.
-bool readFile(const std::string& path, std::string& text, int& error) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+// Reads the whole file. Returns false with `error` set when it cannot; `missing` tells that there is no
+// file at all. Only a regular file of a sane size is read: opening a FIFO would block the start until
+// someone writes to it, and a device would never end.
+bool readFile(const std::string& path, std::string& text, std::string& error, bool& missing) {
+    missing = false;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
-        error = errno;
+        missing = errno == ENOENT;
+        error = errnoText(errno);
+        return false;
+    }
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > static_cast<off_t>(kMaxDataFileBytes)) {
+        error = !S_ISREG(st.st_mode) ? "not a regular file"
+                                     : "larger than " + std::to_string(kMaxDataFileBytes) + " bytes";
+        ::close(fd);
         return false;
     }
     text.clear();
@@ -72,12 +84,17 @@ bool readFile(const std::string& path, std::string& text, int& error) {
         const ssize_t n = ::read(fd, buf, sizeof buf);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
-            error = errno;
+            error = errnoText(errno);
             ::close(fd);
             return false;
         }
         if (n == 0) break;
         text.append(buf, static_cast<size_t>(n));
+        if (text.size() > kMaxDataFileBytes) {
+            error = "larger than " + std::to_string(kMaxDataFileBytes) + " bytes";
+            ::close(fd);
+            return false;
+        }
     }
     ::close(fd);
     return true;
@@ -191,16 +208,16 @@ void SettingsStore::load() {
     // A temporary file is only ever a flush that did not finish; the store file itself is intact.
     ::unlink((path + std::string(kTempSuffix)).c_str());
 
-    std::string text;
-    int error = 0;
-    if (!readFile(path, text, error)) {
-        if (error != ENOENT) moveAside(path, errnoText(error));
+    std::string text, error;
+    bool missing = false;
+    if (!readFile(path, text, error, missing)) {
+        if (!missing) moveAside(path, error);
         return;
     }
-    const nlohmann::json doc = nlohmann::json::parse(text, nullptr, false);
+    nlohmann::json doc;
     std::string reason;
-    if (doc.is_discarded())
-        reason = "not JSON";
+    if (!parseJsonLimited(text, doc, reason))
+        reason = reason == "not valid JSON" ? "not JSON" : reason;
     else if (!doc.is_object())
         reason = "not a JSON object";
     for (auto it = doc.begin(); reason.empty() && it != doc.end(); ++it)

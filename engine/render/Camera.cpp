@@ -3,6 +3,7 @@
 #include "engine/render/Graphics.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/render/RenderTexture.h"
+#include "engine/scene/DrawnPose.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneManager.h"
@@ -78,6 +79,12 @@ void Camera::resetAspect() { m_aspectSet = false; }
 
 Matrix4 Camera::worldToCameraMatrix() const {
     return glm::inverse(math::trs(transform().position(), transform().rotation(), Vector3(1.0f)));
+}
+
+Matrix4 Camera::drawnWorldToCameraMatrix() const {
+    if (!DrawnPose::isBlended(transform())) return worldToCameraMatrix();
+    return glm::inverse(
+        math::trs(DrawnPose::position(transform()), DrawnPose::rotation(transform()), Vector3(1.0f)));
 }
 
 Matrix4 Camera::projectionMatrix() const {

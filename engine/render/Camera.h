@@ -49,6 +49,8 @@ class Camera final : public Component {
 
     /// World to camera space (camera space is left-handed, +Z forward, like the world).
     Matrix4 worldToCameraMatrix() const;
+    /// The same from the camera's drawn pose (DrawnPose): what the frame shows, between physics steps.
+    Matrix4 drawnWorldToCameraMatrix() const;
     /// Camera to clip space: the custom matrix when set, else from the fields above.
     Matrix4 projectionMatrix() const;
     /// Replaces the projection (an oblique near plane, for instance) until resetProjectionMatrix().

@@ -26,7 +26,9 @@ Color mix(Color a, Color b, float t) {
 GW_DEFINE_TYPE(ParticleBurst)
 
 void ParticleBurst::reflect(TypeBuilder<ParticleBurst>& b) {
-    b.field("time", &ParticleBurst::time).field("count", &ParticleBurst::count);
+    b.field("time", &ParticleBurst::time)
+        .field("count", &ParticleBurst::count)
+        .range(0, ParticleEffect::kMaxParticles);
 }
 
 GW_DEFINE_TYPE(ParticleEffect)
@@ -42,11 +44,13 @@ void ParticleEffect::reflect(TypeBuilder<ParticleEffect>& b) {
         .field("startColor", &ParticleEffect::startColor)
         .field("endColor", &ParticleEffect::endColor)
         .field("emissionRate", &ParticleEffect::emissionRate)
+        .range(0, kMaxEmissionRate)
         .field("bursts", &ParticleEffect::bursts)
         .field("shapeAngle", &ParticleEffect::shapeAngle)
         .field("shapeRadius", &ParticleEffect::shapeRadius)
         .field("gravityModifier", &ParticleEffect::gravityModifier)
         .field("maxParticles", &ParticleEffect::maxParticles)
+        .range(0, kMaxParticles)
         .field("material", &ParticleEffect::material)
         .method("Play", &ParticleEffect::play)
         .method("Stop", &ParticleEffect::stop)
@@ -104,7 +108,7 @@ float ParticleEffect::random01() {
 }
 
 void ParticleEffect::spawn(int count) {
-    const int limit = std::max(maxParticles, 0);
+    const int limit = std::clamp(maxParticles, 0, kMaxParticles);
     if (static_cast<int>(m_particles.size()) < limit) m_particles.resize(static_cast<std::size_t>(limit));
     const Vector3 origin = transform().position();
     const Quaternion rotation = transform().rotation();
@@ -126,7 +130,7 @@ void ParticleEffect::spawn(int count) {
 }
 
 void ParticleEffect::simulate(float dt) {
-    if (dt < 0.0f) dt = 0.0f;
+    if (!(dt >= 0.0f)) dt = 0.0f;
     const Vector3 pull = kGravity * gravityModifier * dt;
     for (int i = 0; i < m_count;) {
         Particle& p = m_particles[static_cast<std::size_t>(i)];
@@ -145,7 +149,10 @@ void ParticleEffect::simulate(float dt) {
         for (const ParticleBurst& burst : bursts) {
             if (burst.time > before && burst.time <= m_cycleTime) spawn(burst.count);
         }
-        m_emitDebt += std::max(emissionRate, 0.0f) * dt;
+        // Cut before the conversion: a huge rate or frame time must not make a float no int can hold.
+        const float rate = emissionRate >= 0.0f ? std::min(emissionRate, kMaxEmissionRate) : 0.0f; // NaN: none
+        m_emitDebt = std::min(m_emitDebt + rate * dt, static_cast<float>(kMaxParticles));
+        if (!(m_emitDebt >= 0.0f)) m_emitDebt = 0.0f;
         const int due = static_cast<int>(m_emitDebt);
         m_emitDebt -= static_cast<float>(due);
         spawn(due);

@@ -24,6 +24,11 @@ struct ParticleBurst {
 /// lives (fading by the colour over life). Drawn by the scene's RenderSystem with `material`.
 class ParticleEffect final : public Component {
     GW_REFLECT(ParticleEffect);
+    /// Most live particles one effect holds, and most emitted per second; scene files and scripts are
+    /// held to these, and values set from code are cut to them.
+    static constexpr int kMaxParticles = 100000;
+    static constexpr float kMaxEmissionRate = 100000.0f;
+
     ParticleEffect();
     ~ParticleEffect() override;
 

@@ -108,8 +108,19 @@ void registerRenderTypes() {
     typeOf<Light>();
     typeOf<PostProcessVolume>();
     typeOf<ParticleEffect>();
-    SceneBuilder::registerSettingKey("ambient");
-    SceneBuilder::registerSettingKey("skybox");
+    SceneBuilder::registerSettingKey("ambient", [](const nlohmann::json& v) -> std::optional<std::string> {
+        float rgba[4];
+        ReadContext ctx;
+        if (!detail::readFloats<4>(v, rgba, ctx, 3)) return "expected an array of 3 or 4 numbers";
+        return std::nullopt;
+    });
+    SceneBuilder::registerSettingKey("skybox", [](const nlohmann::json& v) -> std::optional<std::string> {
+        if (v.is_null()) return std::nullopt;
+        if (!v.is_string()) return "expected a material path";
+        std::string error;
+        if (!AssetStore::main().load<Material>(v.get<std::string>(), &error)) return error;
+        return std::nullopt;
+    });
 }
 
 } // namespace engine

@@ -1,6 +1,7 @@
 #include "engine/runtime/Runtime.h"
 
 #include "engine/core/Time.h"
+#include "engine/scene/DrawnPose.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneManager.h"
 
@@ -17,6 +18,7 @@ void Runtime::reset() {
     m_accumulator = 0.0;
     m_lastFixedSteps = 0;
     Time::reset();
+    DrawnPose::reset();
 }
 
 void Runtime::frame(float deltaSeconds) {
@@ -34,6 +36,7 @@ void Runtime::frame(float deltaSeconds) {
     while (m_accumulator + kSlack >= Time::kFixedDeltaTime) {
         m_accumulator -= Time::kFixedDeltaTime;
         if (!scene) continue;
+        DrawnPose::beginStep();
         Time::beginFixedStep();
         scene->runPendingStarts();
         scene->dispatch(Phase::FixedUpdate);
@@ -42,6 +45,9 @@ void Runtime::frame(float deltaSeconds) {
         ++m_lastFixedSteps;
     }
     if (m_accumulator < 0.0) m_accumulator = 0.0;
+    // Frames fall between steps: what moves by steps is drawn as far between its last two poses as the
+    // frame's time has come.
+    DrawnPose::setStepFraction(static_cast<float>(m_accumulator / Time::kFixedDeltaTime));
 
     if (scene) {
         // A scene's first frame may run no step: its components start before they take pointer events.

@@ -1,5 +1,6 @@
 #include "engine/scene/AssetStore.h"
 
+#include "engine/core/JsonLimits.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneFile.h"
@@ -49,6 +50,17 @@ std::optional<std::string> AssetStore::readText(const std::string& relative, std
         error = "'" + relative + "' is not a path inside the assets folder";
         return std::nullopt;
     }
+    std::error_code ec;
+    // Only regular files: a FIFO or device named by a data file would block or never end.
+    if (!std::filesystem::is_regular_file(*file, ec)) {
+        error = "cannot read '" + relative + "'" + (std::filesystem::exists(*file, ec) ? ": not a regular file" : "");
+        return std::nullopt;
+    }
+    const auto size = std::filesystem::file_size(*file, ec);
+    if (!ec && size > kMaxDataFileBytes) {
+        error = "'" + relative + "' is larger than " + std::to_string(kMaxDataFileBytes) + " bytes";
+        return std::nullopt;
+    }
     std::ifstream in(*file, std::ios::binary);
     if (!in) {
         error = "cannot read '" + relative + "'";
@@ -89,6 +101,13 @@ Scene& AssetStore::templateScene() {
     return *m_templateScene;
 }
 
+namespace {
+void markTemplateOriginal(GameObject& object) {
+    object.setHideFlags(object.hideFlags() | HideFlags::TemplateOriginal);
+    for (Transform* child : object.transform().children()) markTemplateOriginal(child->gameObject());
+}
+} // namespace
+
 GameObject* AssetStore::loadTemplate(const std::string& path, std::string& error) {
     if (auto it = m_templates.find(path); it != m_templates.end()) {
         if (!it->second) error = "template '" + path + "' contains itself";
@@ -100,14 +119,21 @@ GameObject* AssetStore::loadTemplate(const std::string& path, std::string& error
         error = why;
         return nullptr;
     }
+    if (m_templateNesting >= kMaxTemplateNesting) {
+        error = "templates nested more than " + std::to_string(kMaxTemplateNesting) + " deep at '" + path + "'";
+        return nullptr;
+    }
     // Mark as loading first, so a template that names itself fails instead of recursing forever.
     m_templates[path] = nullptr;
+    ++m_templateNesting;
     GameObject* top = buildTemplate(*this, "assets/" + path, *text, templateScene(), error);
+    --m_templateNesting;
     if (!top) {
         m_templates.erase(path);
         return nullptr;
     }
     m_templates[path] = top;
+    markTemplateOriginal(*top);
     return top;
 }
 

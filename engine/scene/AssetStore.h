@@ -72,6 +72,7 @@ private:
     // Keyed by type too: one path may name assets of two kinds (a drawn mesh and its collision mesh).
     std::map<std::pair<std::type_index, std::string>, std::shared_ptr<Asset>> m_assets;
     std::map<std::string, GameObject*> m_templates;
+    int m_templateNesting = 0; // templates being built, one inside the other
     std::unique_ptr<Scene> m_templateScene;
 };
 

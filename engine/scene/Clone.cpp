@@ -19,7 +19,7 @@ GameObject& copyStructure(const GameObject& src, Scene& into, Transform* parent,
     dst.setActive(false);
     dst.setTag(src.tag());
     dst.setLayer(src.layer());
-    dst.setHideFlags(src.hideFlags());
+    dst.setHideFlags(src.hideFlags() & ~HideFlags::TemplateOriginal);
     job.map[&src] = &dst;
     job.map[&src.transform()] = &dst.transform();
     if (parent) dst.transform().setParent(parent, false);

@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <climits>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -32,13 +33,19 @@ struct LayerMask {
 /// Names of an enum's values, registered with `registerEnum`.
 struct EnumInfo {
     std::vector<std::pair<std::string, long long>> values;
+    /// Bit flags: a number may combine the values' bits.
+    bool flags = false;
 };
 namespace detail {
 const EnumInfo* findEnum(std::type_index type);
 void addEnum(std::type_index type, EnumInfo info);
 /// A float as a JSON number whose text is its shortest round-trip form.
 nlohmann::json floatJson(float f);
+/// A JSON number that fits a finite 32-bit float; false (and `out` untouched) for anything else.
 bool readFloat(const nlohmann::json& v, float& out);
+/// A whole JSON number (an integer, or a float with no fraction) from `lo` to `hi`; false (and `out`
+/// untouched) for anything else, including integers beyond 64 bits.
+bool readInteger(const nlohmann::json& v, long long lo, long long hi, long long& out);
 /// Loads an asset by path through ctx.assets; sets ctx.error on failure.
 std::shared_ptr<Asset> loadAsset(ReadContext& ctx, std::type_index type, const std::string& path);
 /// Reads a reference ({"ref": path, "component": Type}, or a template path for objects) into `slot`
@@ -51,6 +58,15 @@ nlohmann::json writeAsset(const Asset* asset);
 template <class E>
 void registerEnum(std::initializer_list<std::pair<const char*, E>> values) {
     EnumInfo info;
+    for (auto& [name, v] : values) info.values.emplace_back(name, static_cast<long long>(v));
+    detail::addEnum(typeid(E), std::move(info));
+}
+
+/// Like registerEnum, for an enum of bit flags: numbers may combine the values' bits.
+template <class E>
+void registerFlags(std::initializer_list<std::pair<const char*, E>> values) {
+    EnumInfo info;
+    info.flags = true;
     for (auto& [name, v] : values) info.values.emplace_back(name, static_cast<long long>(v));
     detail::addEnum(typeid(E), std::move(info));
 }
@@ -94,19 +110,12 @@ template <>
 struct Codec<int> {
     static constexpr FieldKind kind = FieldKind::Int;
     static bool read(const nlohmann::json& v, int& out, ReadContext& ctx) {
-        if (v.is_number_integer()) {
-            long long x = v.get<long long>();
-            if (x < INT32_MIN || x > INT32_MAX) return ctx.fail("integer out of range");
+        long long x = 0;
+        if (detail::readInteger(v, INT32_MIN, INT32_MAX, x)) {
             out = static_cast<int>(x);
             return true;
         }
-        if (v.is_number_float()) {
-            double d = v.get<double>();
-            if (d >= INT32_MIN && d <= INT32_MAX && d == std::floor(d)) {
-                out = static_cast<int>(d);
-                return true;
-            }
-        }
+        if (v.is_number_integer() || v.is_number_unsigned()) return ctx.fail("integer out of range");
         return ctx.fail("expected an integer");
     }
     static nlohmann::json write(const int& v, const WriteContext&) { return v; }
@@ -216,9 +225,22 @@ struct Codec<E> {
     static constexpr FieldKind kind = FieldKind::Enum;
     static bool read(const nlohmann::json& v, E& out, ReadContext& ctx) {
         const EnumInfo* info = detail::findEnum(typeid(E));
-        if (v.is_number_integer()) {
-            out = static_cast<E>(v.get<long long>());
-            return true;
+        if (v.is_number()) {
+            // Only the numbers of the enum's own values: anything else would be a value no code handles.
+            long long x = 0, bits = 0;
+            if (info && detail::readInteger(v, LLONG_MIN, LLONG_MAX, x)) {
+                for (auto& [name, value] : info->values) {
+                    bits |= value;
+                    if (value == x) {
+                        out = static_cast<E>(x);
+                        return true;
+                    }
+                }
+                if (info->flags && x >= 0 && (x & ~bits) == 0) {
+                    out = static_cast<E>(x);
+                    return true;
+                }
+            }
         }
         if (v.is_string() && info)
             for (auto& [name, value] : info->values)

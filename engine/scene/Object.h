@@ -23,12 +23,19 @@ enum class HideFlags : std::uint32_t {
     NotEditable = 8,
     DontSaveInBuild = 16,
     DontUnloadUnusedAsset = 32,
+    /// Set by the asset store on every object of a loaded template, and dropped from copies: the original
+    /// of a template is not part of any scene, so searches of the scene must not find it.
+    TemplateOriginal = 64,
     DontSave = 4 | 16 | 32,
     HideAndDontSave = 1 | 4 | 8 | 16 | 32,
 };
 inline HideFlags operator|(HideFlags a, HideFlags b) {
     return static_cast<HideFlags>(static_cast<std::uint32_t>(a) | static_cast<std::uint32_t>(b));
 }
+inline HideFlags operator&(HideFlags a, HideFlags b) {
+    return static_cast<HideFlags>(static_cast<std::uint32_t>(a) & static_cast<std::uint32_t>(b));
+}
+inline HideFlags operator~(HideFlags a) { return static_cast<HideFlags>(~static_cast<std::uint32_t>(a)); }
 inline bool any(HideFlags f) { return f != HideFlags::None; }
 
 /// Base of scene objects and components: an instance id unique in the run, and the anchor handles use.

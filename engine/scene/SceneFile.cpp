@@ -3,17 +3,38 @@
 #include "engine/scene/AssetStore.h"
 #include "engine/scene/Clone.h"
 #include "engine/scene/Codec.h"
+#include "engine/core/JsonLimits.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/TypeInfo.h"
 
+#include <algorithm>
+#include <map>
 #include <set>
 
 namespace engine {
 namespace {
 
-std::set<std::string>& settingKeys() {
-    static std::set<std::string> keys;
+std::map<std::string, SceneBuilder::SettingCheck>& settingKeys() {
+    static std::map<std::string, SceneBuilder::SettingCheck> keys;
     return keys;
+}
+
+/// Objects in a hierarchy and its levels below the top (0 for a lone object), walked without recursion.
+struct HierarchySize {
+    int objects = 0;
+    int depth = 0;
+};
+HierarchySize measure(const GameObject& top) {
+    HierarchySize size;
+    std::vector<std::pair<const Transform*, int>> pending{{&top.transform(), 0}};
+    while (!pending.empty()) {
+        auto [t, depth] = pending.back();
+        pending.pop_back();
+        ++size.objects;
+        size.depth = std::max(size.depth, depth);
+        for (const Transform* c : t->children()) pending.emplace_back(c, depth + 1);
+    }
+    return size;
 }
 
 /// Objects made while this lives get file ids; what was set before comes back after (templates load
@@ -39,6 +60,18 @@ struct Build {
     Scene& scene;
     ReadContext ctx;
     std::string error;
+    /// Objects made so far and the most this build may make.
+    int objectsMade = 0;
+    int objectLimit = kMaxObjectsPerScene;
+    const char* limitName = "objects in one scene";
+
+    bool countObjects(const std::string& path, int count) {
+        if (count <= objectLimit - objectsMade) {
+            objectsMade += count;
+            return true;
+        }
+        return fail(path, "more than " + std::to_string(objectLimit) + " " + limitName);
+    }
 
     // "file: object/path: Type.field: message"
     bool fail(const std::string& objectPath, const std::string& message) {
@@ -119,7 +152,8 @@ struct Build {
         return true;
     }
 
-    GameObject* buildObject(const nlohmann::json& desc, Transform* parent, const std::string& parentPath) {
+    GameObject* buildObject(const nlohmann::json& desc, Transform* parent, const std::string& parentPath,
+                            int depth = 0) {
         std::string name = desc.is_object() && desc.contains("name") && desc["name"].is_string()
                                ? desc["name"].get<std::string>()
                                : "";
@@ -128,6 +162,9 @@ struct Build {
         for (auto it = desc.begin(); it != desc.end(); ++it)
             if (!kObjectKeys.count(it.key())) return fail(path, "unknown key '" + it.key() + "'"), nullptr;
         if (desc.contains("name") && !desc["name"].is_string()) return fail(path, "name: expected a string"), nullptr;
+        if (depth > kMaxObjectDepth)
+            return fail(parentPath, "children nested more than " + std::to_string(kMaxObjectDepth) + " levels deep"),
+                   nullptr;
 
         GameObject* obj = nullptr;
         if (desc.contains("template")) {
@@ -135,12 +172,19 @@ struct Build {
             std::string terr;
             GameObject* top = assets.loadTemplate(desc["template"].get<std::string>(), terr);
             if (!top) return fail(path, "template: " + terr), nullptr;
+            const HierarchySize size = measure(*top);
+            if (depth + size.depth > kMaxObjectDepth)
+                return fail(path, "template: children nested more than " + std::to_string(kMaxObjectDepth) +
+                                      " levels deep"),
+                       nullptr;
+            if (!countObjects(path, size.objects)) return nullptr;
             std::string copyName = name.empty() ? top->name() : name;
             obj = &instantiate(*top, scene, parent, &copyName);
             obj->transform().setLocalPosition(top->transform().localPosition());
             obj->transform().setLocalRotation(top->transform().localRotation());
             if (name.empty()) path = parentPath.empty() ? copyName : parentPath + "/" + copyName;
         } else {
+            if (!countObjects(path, 1)) return nullptr;
             obj = &scene.createObject(name.empty() ? "GameObject" : name);
             if (parent) obj->transform().setParent(parent, false);
         }
@@ -149,14 +193,16 @@ struct Build {
             obj->setTag(desc["tag"].get<std::string>());
         }
         if (desc.contains("layer")) {
-            const auto& l = desc["layer"];
-            if (!l.is_number_integer() || l.get<int>() < 0 || l.get<int>() > 31)
+            long long layer = 0;
+            if (!detail::readInteger(desc["layer"], 0, 31, layer))
                 return fail(path, "layer: expected an integer 0 to 31"), nullptr;
-            obj->setLayer(l.get<int>());
+            obj->setLayer(static_cast<int>(layer));
         }
         if (desc.contains("hideFlags")) {
-            if (!desc["hideFlags"].is_number_unsigned()) return fail(path, "hideFlags: expected a number"), nullptr;
-            obj->setHideFlags(static_cast<HideFlags>(desc["hideFlags"].get<unsigned>()));
+            long long flags = 0;
+            if (!detail::readInteger(desc["hideFlags"], 0, UINT32_MAX, flags))
+                return fail(path, "hideFlags: expected a number 0 to 4294967295"), nullptr;
+            obj->setHideFlags(static_cast<HideFlags>(flags));
         }
         Vector3 v;
         if (desc.contains("position")) {
@@ -179,7 +225,7 @@ struct Build {
         if (desc.contains("children")) {
             if (!desc["children"].is_array()) return fail(path, "children: expected an array"), nullptr;
             for (const auto& c : desc["children"])
-                if (!buildObject(c, &obj->transform(), path)) return nullptr;
+                if (!buildObject(c, &obj->transform(), path, depth + 1)) return nullptr;
         }
         if (desc.contains("set")) {
             if (!desc["set"].is_object()) return fail(path, "set: expected an object"), nullptr;
@@ -222,22 +268,29 @@ SceneBuilder::SceneBuilder(AssetStore& assets, std::string displayPath, std::str
 
 SceneBuilder::~SceneBuilder() = default;
 
-void SceneBuilder::registerSettingKey(const std::string& key) { settingKeys().insert(key); }
+void SceneBuilder::registerSettingKey(const std::string& key, SettingCheck check) {
+    settingKeys()[key] = std::move(check);
+}
 
 bool SceneBuilder::begin(const std::string& text) {
     Build& b = m_impl->build;
-    m_impl->doc = nlohmann::json::parse(text, nullptr, false);
+    std::string why;
+    if (!parseJsonLimited(text, m_impl->doc, why)) return b.fail("", why), m_error = b.error, false;
     const auto& doc = m_impl->doc;
-    if (doc.is_discarded()) return b.fail("", "not valid JSON"), m_error = b.error, false;
     if (!doc.is_object()) return b.fail("", "expected an object with \"objects\""), m_error = b.error, false;
     for (auto it = doc.begin(); it != doc.end(); ++it)
         if (it.key() != "settings" && it.key() != "objects")
             return b.fail("", "unknown key '" + it.key() + "'"), m_error = b.error, false;
     if (doc.contains("settings")) {
         if (!doc["settings"].is_object()) return b.fail("", "settings: expected an object"), m_error = b.error, false;
-        for (auto it = doc["settings"].begin(); it != doc["settings"].end(); ++it)
-            if (!settingKeys().count(it.key()))
+        for (auto it = doc["settings"].begin(); it != doc["settings"].end(); ++it) {
+            auto known = settingKeys().find(it.key());
+            if (known == settingKeys().end())
                 return b.fail("", "settings: unknown key '" + it.key() + "'"), m_error = b.error, false;
+            if (known->second)
+                if (auto bad = known->second(it.value()))
+                    return b.fail("", "settings." + it.key() + ": " + *bad), m_error = b.error, false;
+        }
         m_impl->scene->setSettings(doc["settings"]);
     }
     if (doc.contains("objects") && !doc["objects"].is_array())
@@ -275,8 +328,11 @@ GameObject* buildTemplate(AssetStore& assets, const std::string& displayPath, co
                           std::string& error) {
     Build b{assets, displayPath, into, {}, {}};
     b.ctx.assets = &assets;
-    nlohmann::json doc = nlohmann::json::parse(text, nullptr, false);
-    if (doc.is_discarded()) return error = displayPath + ": not valid JSON", nullptr;
+    b.objectLimit = kMaxObjectsPerTemplate;
+    b.limitName = "objects in one template expansion";
+    nlohmann::json doc;
+    std::string why;
+    if (!parseJsonLimited(text, doc, why)) return error = displayPath + ": " + why, nullptr;
     GameObject* top = nullptr;
     b.ctx.resolvePath = [&top](std::string_view p) -> GameObject* {
         if (!top) return nullptr;

@@ -2,6 +2,7 @@
 
 #include "engine/core/Assert.h"
 #include "engine/core/Log.h"
+#include "engine/scene/DrawnPose.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/TypeBuilder.h"
 
@@ -17,6 +18,9 @@ Vector3 safeInverse(Vector3 s) {
 } // namespace
 
 GW_DEFINE_TYPE(Transform)
+
+Transform::Transform() = default;
+Transform::~Transform() = default;
 
 void Transform::reflect(TypeBuilder<Transform>& b) {
     // Local values first in the dump; world values are what the runner's dump lists per object anyway.

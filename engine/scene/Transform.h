@@ -4,10 +4,15 @@
 #include "engine/scene/TypeInfo.h"
 
 #include <cstdint>
+#include <memory>
 #include <string_view>
 #include <vector>
 
 namespace engine {
+
+namespace detail {
+struct StepMotion;
+}
 
 /// Which axes a translation or rotation is expressed in.
 enum class Space { Self, World };
@@ -16,6 +21,8 @@ enum class Space { Self, World };
 /// exactly one, made with it. Children are kept in order. world = parentWorld * local.
 class Transform final : public Component {
     GW_REFLECT(Transform);
+    Transform();
+    ~Transform() override;
 
     // World pose.
     Vector3 position() const;
@@ -95,6 +102,7 @@ private:
     void detachFromParent();
     friend class GameObject;
     friend class Scene;
+    friend class DrawnPose;
 
     Vector3 m_localPosition{0.0f};
     Quaternion m_localRotation = math::identity();
@@ -106,6 +114,8 @@ private:
     mutable bool m_worldDirty = true;
     mutable Matrix4 m_localToWorld{1.0f};
     mutable Quaternion m_worldRotation = math::identity();
+    /// The last physics step's motion, for drawing between steps (DrawnPose); null until one is recorded.
+    std::unique_ptr<detail::StepMotion> m_stepMotion;
 };
 
 } // namespace engine

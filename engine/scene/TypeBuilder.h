@@ -20,23 +20,12 @@ struct ArgCodec {
             if (j.is_number_integer()) { out = j.get<long long>() != 0; return true; }
             return false;
         } else if constexpr (std::is_same_v<V, int>) {
-            if (j.is_number_integer()) {
-                long long v = j.get<long long>();
-                if (v < INT32_MIN || v > INT32_MAX) return false;
-                out = static_cast<int>(v);
-                return true;
-            }
-            if (j.is_number_float()) {
-                double d = j.get<double>();
-                if (d < INT32_MIN || d > INT32_MAX || d != std::floor(d)) return false;
-                out = static_cast<int>(d);
-                return true;
-            }
-            return false;
-        } else if constexpr (std::is_same_v<V, float>) {
-            if (!j.is_number()) return false;
-            out = j.get<float>();
+            long long v = 0;
+            if (!readInteger(j, INT32_MIN, INT32_MAX, v)) return false;
+            out = static_cast<int>(v);
             return true;
+        } else if constexpr (std::is_same_v<V, float>) {
+            return readFloat(j, out);
         } else if constexpr (std::is_same_v<V, std::string>) {
             if (!j.is_string()) return false;
             out = j.get<std::string>();
@@ -176,6 +165,28 @@ public:
     template <class R, class... A>
     TypeBuilder& method(const char* name, R (*fn)(A...)) {
         m_info.m_methods.push_back(detail::makeMethod<A...>(name, [fn](void*, auto&... args) { fn(args...); }));
+        return *this;
+    }
+
+    /// Limits the number the last declared field takes, in scene files and scripts alike: a value outside
+    /// [lo, hi] is an error that leaves the field as it was.
+    TypeBuilder& range(double lo, double hi) {
+        FieldInfo& f = m_info.m_fields.back();
+        f.read = [read = std::move(f.read), lo, hi](void* o, const nlohmann::json& v, ReadContext& ctx) {
+            auto text = [](double d) {
+                return d == std::floor(d) && std::fabs(d) < 1e15 ? std::to_string(static_cast<long long>(d))
+                                                                  : formatShortest(static_cast<float>(d));
+            };
+            if (v.is_number() && !(v.get<double>() >= lo && v.get<double>() <= hi))
+                return ctx.fail("expected a number from " + text(lo) + " to " + text(hi));
+            return read(o, v, ctx);
+        };
+        return *this;
+    }
+
+    /// Checks the values of a group once they are read (see TypeInfo::m_check).
+    TypeBuilder& check(std::function<bool(C& value, ReadContext& ctx)> fn) {
+        m_info.m_check = [fn = std::move(fn)](void* o, ReadContext& ctx) { return fn(*static_cast<C*>(o), ctx); };
         return *this;
     }
 

@@ -6,6 +6,10 @@
 #include "engine/scene/GameObject.h"
 
 #include <charconv>
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <limits>
 #include <cstdlib>
 #include <map>
 
@@ -120,7 +124,7 @@ bool readGroup(const TypeInfo& type, void* owner, const nlohmann::json& value, R
         if (!f->read(ownerFor(*declaredBy, owner), it.value(), ctx)) return false;
     }
     ctx.fieldPath = base;
-    return true;
+    return !type.m_check || type.m_check(ownerFor(type, owner), ctx);
 }
 
 nlohmann::json writeGroup(const TypeInfo& type, const void* owner, const WriteContext& ctx) {
@@ -178,18 +182,20 @@ bool Codec<Color>::read(const nlohmann::json& v, Color& out, ReadContext& ctx) {
 }
 
 bool Codec<LayerMask>::read(const nlohmann::json& v, LayerMask& out, ReadContext& ctx) {
-    if (v.is_number_unsigned() || v.is_number_integer()) {
-        long long x = v.get<long long>();
-        if (x < INT32_MIN || x > static_cast<long long>(UINT32_MAX)) return ctx.fail("layer mask out of range");
+    if (v.is_number()) {
+        // -1 is the usual way to write "every layer"; anything past 32 bits names layers that do not exist.
+        long long x = 0;
+        if (!detail::readInteger(v, INT32_MIN, static_cast<long long>(UINT32_MAX), x))
+            return ctx.fail("layer mask out of range (32 bits)");
         out.value = static_cast<std::uint32_t>(x);
         return true;
     }
     if (v.is_array()) {
         std::uint32_t mask = 0;
         for (const auto& e : v) {
-            if (!e.is_number_integer() || e.get<int>() < 0 || e.get<int>() > 31)
-                return ctx.fail("expected layer numbers 0 to 31");
-            mask |= 1u << e.get<int>();
+            long long layer = 0;
+            if (!detail::readInteger(e, 0, 31, layer)) return ctx.fail("expected layer numbers 0 to 31");
+            mask |= 1u << layer;
         }
         out.value = mask;
         return true;
@@ -215,7 +221,31 @@ nlohmann::json floatJson(float f) {
 
 bool readFloat(const nlohmann::json& v, float& out) {
     if (!v.is_number()) return false;
-    out = static_cast<float>(v.get<double>());
+    const double d = v.get<double>();
+    // 1e39 would become infinity, which no field can use and no record can store.
+    if (!std::isfinite(d) || std::fabs(d) > static_cast<double>(std::numeric_limits<float>::max())) return false;
+    out = static_cast<float>(d);
+    return true;
+}
+
+bool readInteger(const nlohmann::json& v, long long lo, long long hi, long long& out) {
+    long long x = 0;
+    if (v.is_number_unsigned()) {
+        const auto u = v.get<std::uint64_t>();
+        if (u > static_cast<std::uint64_t>(LLONG_MAX)) return false;
+        x = static_cast<long long>(u);
+    } else if (v.is_number_integer()) {
+        x = v.get<long long>();
+    } else if (v.is_number_float()) {
+        const double d = v.get<double>();
+        // Whole doubles below 2^53 convert exactly; anything larger (or infinite) would not convert.
+        if (!(std::fabs(d) < 9007199254740992.0) || d != std::floor(d)) return false;
+        x = static_cast<long long>(d);
+    } else {
+        return false;
+    }
+    if (x < lo || x > hi) return false;
+    out = x;
     return true;
 }
 

@@ -117,6 +117,9 @@ public:
     std::function<void*(Component*)> m_self;
     void* m_static = nullptr;
     bool m_dumpStatic = false;
+    /// Checks a group once its members are read (it may add a deferred check for references); false
+    /// with ctx.error when the values do not go together.
+    std::function<bool(void* owner, ReadContext& ctx)> m_check;
 
 private:
     std::string m_name;

@@ -14,7 +14,36 @@ void UiCall::reflect(TypeBuilder<UiCall>& b) {
         .field("component", &UiCall::component)
         .field("method", &UiCall::method)
         .field("argument", &UiCall::argument)
-        .field("sendValue", &UiCall::sendValue);
+        .field("sendValue", &UiCall::sendValue)
+        .check([](UiCall& call, ReadContext& ctx) {
+            // Once the target is resolved: a call that names nothing it could make is a scene error now,
+            // not a log line when the control is first used.
+            std::string where = ctx.location.empty() ? ctx.fieldPath : ctx.location + ": " + ctx.fieldPath;
+            UiCall* slot = &call;
+            ctx.deferred.push_back([slot, where](ReadContext& c) {
+                c.fieldPath = where;
+                if (auto why = slot->problem()) return c.fail(*why);
+                return true;
+            });
+            return true;
+        });
+}
+
+std::optional<std::string> UiCall::problem() const {
+    if (method.empty()) return "names no operation (\"method\")";
+    const TypeInfo* wanted = component.empty() ? nullptr : TypeRegistry::find(component);
+    if (!component.empty() && (!wanted || wanted->kind() != TypeInfo::Kind::Component))
+        return "no component type '" + component + "'";
+    GameObject* object = target.get();
+    if (!object) return std::nullopt; // an empty target is allowed: code may fill it in later
+    bool typeFound = false;
+    for (const auto& c : object->components()) {
+        if (wanted && !c->type().isA(*wanted)) continue;
+        typeFound = true;
+        if (c->type().findMethod(method)) return std::nullopt;
+    }
+    if (wanted && !typeFound) return "'" + object->name() + "' has no " + component;
+    return (wanted ? component : "no component of '" + object->name() + "'") + " has no operation '" + method + "'";
 }
 
 bool UiCall::invoke(const nlohmann::json& value, const std::string& owner) const {

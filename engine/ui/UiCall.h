@@ -4,6 +4,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,8 @@ struct UiCall {
     /// Makes the call. `value` is what a change passes with sendValue (null for a click). Returns false
     /// and logs one error line naming `owner` (the control, "Button 'Play'") when the call cannot be made.
     bool invoke(const nlohmann::json& value, const std::string& owner) const;
+    /// Why the call could never be made (no operation of that name on the target), or nothing.
+    std::optional<std::string> problem() const;
 };
 
 /// Fires every call of a list in order; the calls that fail are logged and skipped.

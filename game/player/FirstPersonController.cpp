@@ -8,6 +8,7 @@
 #include "engine/physics/RigidBody.h"
 #include "engine/physics/ControllerColliderHit.h"
 #include "engine/render/Camera.h"
+#include "engine/scene/DrawnPose.h"
 #include "engine/scene/Objects.h"
 #include "engine/scene/TypeBuilder.h"
 #include "game/player/GameCanvas.h"
@@ -181,7 +182,10 @@ void FirstPersonController::UpdateCameraPosition(float speed) {
         pos = cam.localPosition();
         pos.y = m_OriginalCameraPosition.y - m_JumpBob.Offset();
     }
+    const engine::Vector3 from = cam.localPosition();
     cam.setLocalPosition(pos);
+    // The bob moves by physics steps too: drawn between them like the body it rides on.
+    engine::DrawnPose::recordStepMotion(cam, from, cam.localRotation());
 }
 
 void FirstPersonController::onControllerColliderHit(const engine::ControllerColliderHit& hit) {

@@ -1,15 +1,245 @@
 #include "game/player/GameCanvas.h"
 
+#include "engine/audio/AudioListener.h"
+#include "engine/core/Format.h"
+#include "engine/core/Log.h"
+#include "engine/core/Time.h"
+#include "engine/input/Input.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/Physics.h"
+#include "engine/physics/RigidBody.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Light.h"
+#include "engine/render/Material.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/PostProcessVolume.h"
+#include "engine/scene/AssetStore.h"
+#include "engine/scene/Objects.h"
 #include "engine/scene/TypeBuilder.h"
+#include "engine/ui/Slider.h"
+#include "engine/ui/Text.h"
+#include "engine/ui/Toggle.h"
+#include "game/player/Player.h"
+#include "game/player/VirtualJoystick.h"
+#include "game/player/VirtualLookArea.h"
+#include "game/player/FirstPersonController.h"
+#include "game/portals/PortalColors.h"
+#include "game/shell/VantrelGames.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
 
 namespace game {
 
 GW_DEFINE_TYPE(GameCanvas)
 void GameCanvas::reflect(engine::TypeBuilder<GameCanvas>& b) {
-    b.field("tojump", &GameCanvas::tojump).method("Jump", &GameCanvas::Jump).method("ToLevelEnd", &GameCanvas::ToLevelEnd);
+    b.field("player", &GameCanvas::player)
+        .field("playercam", &GameCanvas::playercam)
+        .field("lmgrab", &GameCanvas::lmgrab)
+        .field("tojump", &GameCanvas::tojump)
+        .field("running", &GameCanvas::running)
+        .field("levelend", &GameCanvas::levelend)
+        .field("taptocontinuetext", &GameCanvas::taptocontinuetext)
+        .field("timetext", &GameCanvas::timetext)
+        .field("ttctau", &GameCanvas::ttctau)
+        .field("settingscontainer", &GameCanvas::settingscontainer)
+        .field("nicegraphicstoggle", &GameCanvas::nicegraphicstoggle)
+        .field("audiotoggle", &GameCanvas::audiotoggle)
+        .field("shadowstoggle", &GameCanvas::shadowstoggle)
+        .field("sensitivityslider", &GameCanvas::sensitivityslider)
+        .field("settingsopen", &GameCanvas::settingsopen)
+        .field("time", &GameCanvas::time)
+        .field("levelended", &GameCanvas::levelended)
+        .method("Jump", &GameCanvas::Jump)
+        .method("Grab", &GameCanvas::Grab)
+        .method("ShootPortal", &GameCanvas::ShootPortal)
+        .method("OpenSettings", &GameCanvas::OpenSettings)
+        .method("NiceGraphicsToggled", &GameCanvas::NiceGraphicsToggled)
+        .method("AudioToggled", &GameCanvas::AudioToggled)
+        .method("ShadowsToggled", &GameCanvas::ShadowsToggled)
+        .method("SensitivityChanged", &GameCanvas::SensitivityChanged)
+        .method("ResetLevel", &GameCanvas::ResetLevel)
+        .method("Continue", &GameCanvas::Continue)
+        .method("ToLevelEnd", &GameCanvas::ToLevelEnd);
 }
 
-// Interface only so far: the level-end panel comes with the rest of the level interface.
-void GameCanvas::ToLevelEnd() {}
+namespace {
+
+/// A named object the level must hold; a level without it says so once and carries on.
+engine::GameObject* required(const std::string& name) {
+    engine::GameObject* found = VantrelGames::FindInActiveObjectByName(name);
+    if (!found) engine::Log::error("No object named '" + name + "' in the scene");
+    return found;
+}
+
+engine::ui::Text* labelOn(engine::GameObject* object) {
+    return object ? object->getComponent<engine::ui::Text>() : nullptr;
+}
+
+/// Alpha of the first mesh renderer's own material on the object or below it, colour kept.
+void setAlpha(engine::GameObject& object, float alpha) {
+    auto* renderer = object.getComponentInChildren<engine::MeshRenderer>(true);
+    const auto material = renderer ? renderer->material() : nullptr;
+    if (!material) return;
+    engine::Color c = material->color();
+    c.a = alpha;
+    material->setColor(c);
+}
+
+} // namespace
+
+void GameCanvas::start() {
+    engine::GameObject* playerObject = engine::findWithTag("Player");
+    if (!playerObject) engine::Log::error("No object tagged 'Player' in the scene");
+    player = playerObject ? playerObject->getComponent<Player>() : nullptr;
+    playercam = playerObject ? playerObject->getComponentInChildren<engine::Camera>() : nullptr;
+
+    running = required("Running");
+    levelend = required("LevelEnd");
+    taptocontinuetext = labelOn(required("TapToContinueText"));
+    timetext = labelOn(required("TimeText"));
+
+    if (nicegraphicstoggle) nicegraphicstoggle->setIsOnWithoutNotify(VantrelGames::ps.nicegraphics);
+    NiceGraphicsToggled();
+    if (audiotoggle) audiotoggle->setIsOnWithoutNotify(VantrelGames::ps.audioenabled);
+    AudioToggled();
+    if (shadowstoggle) shadowstoggle->setIsOnWithoutNotify(VantrelGames::ps.shadows);
+    ShadowsToggled();
+
+    auto* look = gameObject().getComponent<VirtualLookArea>();
+    if (look) look->lookSpeed = VantrelGames::ps.lookspeed;
+    if (sensitivityslider && look)
+        sensitivityslider->setValueWithoutNotify(
+            std::clamp((look->lookSpeed - kLookSpeedMin) / kLookSpeedRange, 0.0f, 1.0f));
+
+    if (settingscontainer) settingscontainer->setActive(settingsopen);
+
+    engine::GameObject* portals = required("Portals");
+    if (auto* colours = portals ? portals->getComponent<PortalColors>() : nullptr) colours->UpdateColors();
+}
+
+void GameCanvas::update() {
+    if (engine::Input::getKeyDown(engine::Key::Escape)) toMainMenu();
+    if (engine::Input::getKeyDown(engine::Key::E)) Grab();
+    if (engine::Input::getKeyDown(engine::Key::Space)) tojump = true;
+
+    const float dt = engine::Time::deltaTime();
+    if (taptocontinuetext) {
+        engine::Color c = taptocontinuetext->color;
+        float a = c.a;
+        if (ttctau) {
+            a += dt;
+            if (a > 1.0f) {
+                a = 1.0f;
+                ttctau = false;
+            }
+        } else {
+            a -= dt;
+            if (a < 0.0f) {
+                a = 0.0f;
+                ttctau = true;
+            }
+        }
+        taptocontinuetext->color = {c.r, c.g, c.b, a};
+    }
+
+    if (!levelended) time += dt;
+}
+
+void GameCanvas::Grab() {
+    if (!player) return;
+    if (engine::GameObject* held = player->objectgrabbed.get()) {
+        held->transform().setParent(nullptr, true);
+        if (auto* body = held->getComponent<engine::RigidBody>()) body->constraints = engine::RigidbodyConstraints::None;
+        held->setLayer(kReleasedLayer);
+        setAlpha(*held, 1.0f);
+        player->objectgrabbed = nullptr;
+        return;
+    }
+    if (!playercam) return;
+    const engine::Transform& c = playercam->transform();
+    engine::RaycastHit hit;
+    if (!engine::Physics::raycast(c.position(), c.forward(), hit, kGrabDistance, lmgrab.value,
+                                  engine::QueryTriggerInteraction::Ignore) ||
+        !hit.collider)
+        return;
+    engine::GameObject& cube = hit.collider->gameObject();
+    if (!cube.compareTag("Box") || cube.name().find("CloneTarnick") != std::string::npos) return;
+    player->objectgrabbed = &cube;
+    if (auto* body = cube.getComponent<engine::RigidBody>()) body->constraints = engine::RigidbodyConstraints::FreezeAll;
+    setAlpha(cube, 0.5f);
+}
+
+void GameCanvas::ShootPortal(int n) {
+    if (player) player->ShootPortal(n);
+}
+
+void GameCanvas::OpenSettings() {
+    settingsopen = !settingsopen;
+    if (settingscontainer) settingscontainer->setActive(settingsopen);
+}
+
+void GameCanvas::NiceGraphicsToggled() {
+    if (nicegraphicstoggle) VantrelGames::ps.nicegraphics = nicegraphicstoggle->isOn();
+    VantrelGames::Save();
+    if (auto* volume = engine::findObjectOfType<engine::PostProcessVolume>())
+        volume->setEnabled(VantrelGames::ps.nicegraphics);
+}
+
+void GameCanvas::AudioToggled() {
+    if (audiotoggle) VantrelGames::ps.audioenabled = audiotoggle->isOn();
+    VantrelGames::Save();
+    engine::AudioListener::setVolume(VantrelGames::ps.audioenabled ? 1.0f : 0.0f);
+}
+
+void GameCanvas::ShadowsToggled() {
+    if (shadowstoggle) VantrelGames::ps.shadows = shadowstoggle->isOn();
+    VantrelGames::Save();
+    engine::GameObject* light = required("DLight");
+    if (auto* l = light ? light->getComponent<engine::Light>() : nullptr)
+        l->shadows = VantrelGames::ps.shadows ? engine::LightShadows::Hard : engine::LightShadows::None;
+}
+
+void GameCanvas::SensitivityChanged() {
+    auto* look = gameObject().getComponent<VirtualLookArea>();
+    if (!look || !sensitivityslider) return;
+    look->lookSpeed = sensitivityslider->value() * kLookSpeedRange + kLookSpeedMin;
+    VantrelGames::ps.lookspeed = look->lookSpeed;
+}
+
+void GameCanvas::ResetLevel() {
+    engine::Scene& scene = gameObject().scene();
+    // A level from the assets folder reloads by name; one opened from a file path reloads that file.
+    const bool named = engine::AssetStore::main().resolve("scenes/" + scene.name() + ".json").has_value() &&
+                       std::filesystem::exists(*engine::AssetStore::main().resolve("scenes/" + scene.name() + ".json"));
+    engine::SceneManager::instance().loadScene(named || scene.path().empty() ? scene.name() : scene.path());
+}
+
+void GameCanvas::Continue() {
+    toMainMenu();
+}
+
+void GameCanvas::toMainMenu() {
+    VantrelGames::scenetoload = "MainMenuScene";
+    engine::SceneManager::instance().loadScene("LoadingScene");
+}
+
+std::string GameCanvas::timeText(float seconds) {
+    const int minutes = static_cast<int>(std::floor(seconds / 60.0f));
+    std::string rest = engine::formatFloat(std::fmod(seconds, 60.0f));
+    if (rest.size() < 2) rest.insert(0, 2 - rest.size(), '0');
+    return engine::formatInt(minutes) + ":" + rest;
+}
+
+void GameCanvas::ToLevelEnd() {
+    if (running) running->setActive(false);
+    if (levelend) levelend->setActive(true);
+    levelended = true;
+    if (auto* joystick = gameObject().getComponent<VirtualJoystick>()) joystick->setEnabled(false);
+    if (player && player->fpc) player->fpc->setEnabled(false);
+    if (timetext) timetext->text = timeText(time);
+    VantrelGames::Save();
+}
 
 } // namespace game

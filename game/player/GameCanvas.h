@@ -1,20 +1,91 @@
 #pragma once
 #include "engine/runtime/Behaviour.h"
+#include "engine/scene/Codec.h"
+#include "engine/scene/GameObject.h"
+
+#include <string>
+
+namespace engine {
+class Camera;
+namespace ui {
+class Slider;
+class Text;
+class Toggle;
+} // namespace ui
+} // namespace engine
 
 namespace game {
 
-/// The level interface on the "GameCanvas" object. So far it carries the jump request that the jump
-/// button sets and the character controller takes.
+class Player;
+
+/// The level interface on the "GameCanvas" object, beside the touch joystick and look area: jump, grab and
+/// release a cube, the two portal shots, the level timer, the settings panel (graphics, sound, shadows,
+/// look sensitivity; applied and saved), the level-end screen, restart and the way back to the menu.
 class GameCanvas : public engine::Behaviour {
     GW_REFLECT(GameCanvas);
 
+    /// Reach of the grab ray, m.
+    static constexpr float kGrabDistance = 3.0f;
+    /// Layer a released cube goes back to.
+    static constexpr int kReleasedLayer = 13;
+    /// Look speed of the slider's ends: value x kLookSpeedRange + kLookSpeedMin, degrees per pixel.
+    static constexpr float kLookSpeedMin = 0.125f;
+    static constexpr float kLookSpeedRange = 1.1f;
+
+    // Found at set-up.
+    engine::Handle<Player> player;
+    engine::Handle<engine::Camera> playercam;
+    engine::Handle<engine::GameObject> running;
+    engine::Handle<engine::GameObject> levelend;
+    engine::Handle<engine::ui::Text> taptocontinuetext;
+    engine::Handle<engine::ui::Text> timetext;
+
+    /// Layers the grab ray can hit.
+    engine::LayerMask lmgrab{~0u};
     /// A jump was asked for and not yet taken by the character controller.
     bool tojump = false;
+    /// Direction of the tap-to-continue fade: true while fading in.
+    bool ttctau = false;
+
+    engine::Handle<engine::GameObject> settingscontainer;
+    engine::Handle<engine::ui::Toggle> nicegraphicstoggle;
+    engine::Handle<engine::ui::Toggle> audiotoggle;
+    engine::Handle<engine::ui::Toggle> shadowstoggle;
+    engine::Handle<engine::ui::Slider> sensitivityslider;
+    bool settingsopen = false;
+    /// Level timer, s; stops when the level ends.
+    float time = 0.0f;
+    bool levelended = false;
 
     /// The jump button's action.
     void Jump() { tojump = true; }
+    /// Releases the held cube, or grabs the cube in front of the camera.
+    void Grab();
+    /// Shoots the first portal for 0, the second for any other value.
+    void ShootPortal(int n);
+    /// Shows or hides the settings panel.
+    void OpenSettings();
+    void NiceGraphicsToggled();
+    void AudioToggled();
+    void ShadowsToggled();
+    void SensitivityChanged();
+    /// Loads this level again, directly.
+    void ResetLevel();
+    /// Back to the main menu through the loading screen.
+    void Continue();
     /// Ends the level: the level-end panel with the time taken; called by the exit.
     void ToLevelEnd();
+
+    /// The time text of a level that took `seconds`: whole minutes, ":", the rest of the seconds with
+    /// their fraction, padded to two characters ("0:00", "1:05", "2:5.5").
+    static std::string timeText(float seconds);
+
+protected:
+    void start() override;
+    void update() override;
+
+private:
+    void toMainMenu();
 };
 
 } // namespace game

@@ -25,6 +25,13 @@ class Player : public engine::Behaviour {
     static constexpr float kHoldDistance = 1.5f;
     /// Layer of a held cube.
     static constexpr int kHeldLayer = 24;
+    /// Reach of the aim ray, m; hits nearer than kAimNearest leave the gun as it was.
+    static constexpr float kAimDistance = 400.0f;
+    static constexpr float kAimNearest = 1.0f;
+    /// Gun models "PortalGun0" to "PortalGun9".
+    static constexpr int kGunCount = 10;
+    /// Gap kept between a new projectile and the player's capsule, m (the projectile's radius and a margin).
+    static constexpr float kShotClearance = 0.12f;
 
     // Scene values.
     /// Layers the aim ray can hit.

@@ -1,5 +1,6 @@
 #include "game/player/PlayerTypes.h"
 
+#include "game/player/Bullet.h"
 #include "game/player/CameraBobs.h"
 #include "game/player/FirstPersonController.h"
 #include "game/player/GameCanvas.h"
@@ -17,6 +18,7 @@ void registerPlayerTypes() {
     (void)FirstPersonController::staticType();
     (void)GameCanvas::staticType();
     (void)Player::staticType();
+    (void)Bullet::staticType();
     (void)VirtualJoystick::staticType();
     (void)VirtualLookArea::staticType();
 }

@@ -103,6 +103,7 @@ void PortalManager::reflect(engine::TypeBuilder<PortalManager>& b) {
         .field("CollidedObjsParentPreviousSecondPos", &PortalManager::CollidedObjsParentPreviousSecondPos)
         .field("CollidedObjsExternalParent", &PortalManager::CollidedObjsExternalParent)
         .field("EnterTriggerTimes", &PortalManager::EnterTriggerTimes);
+    reflectCrossing(b);
 }
 
 PortalManager::PortalManager() : ObjCollidedCamObj(2), ObjCloneCollidedCamObj(2) {}
@@ -211,6 +212,17 @@ void PortalManager::onTriggerEnter(engine::Collider& other) {
         overlapRule(other);
         return;
     }
+    enterCrossing(other);
+}
+
+void PortalManager::onTriggerStay(engine::Collider&) {
+    if (!enabled()) return;
+    updateSlots();
+}
+
+void PortalManager::onTriggerExit(engine::Collider& other) {
+    if (!enabled()) return;
+    exitCrossing(other);
 }
 
 void PortalManager::overlapRule(engine::Collider& other) {

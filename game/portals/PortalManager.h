@@ -5,6 +5,7 @@
 #include "engine/scene/GameObject.h"
 
 #include <array>
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
@@ -131,6 +132,18 @@ public:
     static constexpr int kHiddenFromViewsLayer = 4;
     /// Near clip distance of the virtual cameras, and the most the main camera may have.
     static constexpr float kNearClip = 0.01f;
+    /// Layers of objects tracked by the first ("Portal1" root) and the second portal.
+    static constexpr int kFirstCrossingLayer = 12;
+    static constexpr int kSecondCrossingLayer = 16;
+    /// Layers of each portal's frame colliders: they touch only that portal's crossing layer.
+    static constexpr int kFirstFrameLayer = 10;
+    static constexpr int kSecondFrameLayer = 17;
+    /// Layer of the surfaces that take portals; crossing objects pass through it.
+    static constexpr int kPlaceableLayer = 8;
+    /// Normal layers an object gets back on leaving a volume, by tag "Player", "EnergyBall", "Box".
+    static constexpr int kPlayerLayer = 0;
+    static constexpr int kEnergyBallLayer = 21;
+    static constexpr int kBoxLayer = 13;
 
     PortalManager();
     ~PortalManager() override;
@@ -177,8 +190,20 @@ public:
     PortalManager* pairedManager() const { return pppm.get(); }
 
     /// A collider tagged "Portal" (another portal) touching this one sends its root out of the level and
-    /// ends this portal's live state.
+    /// ends this portal's live state; any other collider of a live portal may open a tracking slot.
     void onTriggerEnter(engine::Collider& other) override;
+    /// Updates every open tracking slot: crossing layer, proximity detector, side test, crossing clone.
+    void onTriggerStay(engine::Collider& other) override;
+    /// Hands a tracked object that passed the portal plane over to the partner and closes its slot.
+    void onTriggerExit(engine::Collider& other) override;
+
+    /// Empties the tracking tables. With `checkFree` set (what the game uses) only when the tables are not
+    /// empty and no slot holds a live object; cleared, it first destroys every clone and detector and
+    /// switches a tracked player's camera back on, and empties them unconditionally.
+    void ResetVars(bool checkFree);
+
+    /// Number of tracking slots (every table has this length).
+    std::size_t trackingSlots() const { return CollidedObjs.size(); }
 
 protected:
     void onEnable() override;
@@ -205,6 +230,26 @@ private:
     /// Moves the root of another portal whose collider touches this one out of the level.
     void overlapRule(engine::Collider& other);
 
+    // Crossing (PortalCrossing.cpp).
+    static void reflectCrossing(engine::TypeBuilder<PortalManager>& b);
+    void enterCrossing(engine::Collider& other);
+    void updateSlots();
+    void exitCrossing(engine::Collider& other);
+    int crossingLayer() const;
+    engine::GameObject* partnerSurface() const;
+    /// The tracked camera: slot 1 of the list when it holds an object, otherwise slot 0.
+    static engine::GameObject* trackedCamera(const std::vector<engine::Handle<engine::GameObject>>& slots);
+    static void bookkeepCameras(engine::GameObject& object, std::vector<engine::Handle<engine::GameObject>>& slots);
+    void makeDetector(std::size_t slot, engine::GameObject& object);
+    void updateDetector(engine::GameObject& detector, engine::GameObject& object);
+    void makeClone(std::size_t slot, engine::GameObject& object);
+    void poseClone(engine::GameObject& clone, engine::GameObject& object);
+    void handOver(std::size_t slot, engine::GameObject& object, engine::GameObject& clone);
+    void closeSlot(std::size_t slot);
+    void clearTables();
+    /// Fits this portal's guard slabs under the placeable surfaces that meet the opening's sides.
+    void placeGuards();
+
     std::vector<std::shared_ptr<engine::Material>> PortalMaterials;
     std::vector<std::shared_ptr<engine::RenderTexture>> RenderTexts;
     std::shared_ptr<engine::RenderTexture> TempRenderText;
@@ -223,7 +268,8 @@ private:
     // Tracking tables of objects in the trigger volume: parallel lists, one index per tracked object.
     std::vector<engine::Handle<engine::GameObject>> CollidedObjs;
     std::vector<std::string> CollidedObjsInitName;
-    std::vector<std::shared_ptr<InitMaterialsList>> CollidedObjsInitMaterials;
+    /// An empty list stands for "none saved".
+    std::vector<InitMaterialsList> CollidedObjsInitMaterials;
     std::vector<bool> StandardObjShader;
     std::vector<bool> CollidedObjsAlwaysTeleport;
     std::vector<bool> CollidedObjsFirstTrig;
@@ -239,6 +285,8 @@ private:
     std::vector<engine::Handle<engine::GameObject>> ObjCloneCollidedCamObj;
     bool AcquireNextPos = false;
     engine::Vector3 PreviousCollidedObjsInternalParentPos{0.0f};
+    /// Collider slabs standing in for placeable surfaces beside the opening, made on first use.
+    std::vector<engine::Handle<engine::GameObject>> guards;
 };
 
 } // namespace game

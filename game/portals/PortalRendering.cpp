@@ -14,6 +14,7 @@
 #include "engine/render/RenderTexture.h"
 #include "engine/render/Skybox.h"
 #include "engine/render/Texture.h"
+#include "engine/scene/DrawnPose.h"
 #include "engine/scene/Scene.h"
 #include "game/portals/PortalManager.h"
 #include "game/portals/PortalView.h"
@@ -57,7 +58,8 @@ portal_view::ViewPlanInput planFor(const PortalManager& viewer, const Camera& ma
                                               : engine::Bounds(engine::Vector3(0.0f), engine::Vector3(0.5f));
     in.partnerDepth = std::max(in.partnerBounds.max().z, 0.0f) * partner.lossyScale().z;
     in.projection = main.projectionMatrix();
-    in.eye = {main.transform().position(), main.transform().rotation()};
+    // From the pose the main view is drawn at, so that the two views agree between physics steps.
+    in.eye = {engine::DrawnPose::position(main.transform()), engine::DrawnPose::rotation(main.transform())};
     // Levels need their cameras; a slot emptied from outside ends the chain there.
     const int steps = std::min(viewer.ViewSettings.Recursion.Steps, PortalManager::kCameraSlots);
     in.steps = 0;
@@ -134,7 +136,7 @@ void PortalManager::renderViews() {
             renderCamera(*camera, main, levels[static_cast<std::size_t>(j)],
                          j == count - 1 ? below : Continuation::None);
         }
-        m_lastLevel0ViewProjection = main.projectionMatrix() * main.worldToCameraMatrix();
+        m_lastLevel0ViewProjection = main.projectionMatrix() * main.drawnWorldToCameraMatrix();
     }
     m_viewsSkipped = false;
 }
@@ -150,7 +152,8 @@ void PortalManager::shareShadows(Camera& main, const std::array<portal_view::Vie
         pppm->PairedPortal == &gameObject() && pppm->TempRenderText && showsView(*this, main)
             ? portal_view::planViews(planFor(*pppm, main), partnerLevels)
             : 0;
-    system.shareShadows(main, main.transform().position(), main.transform().rotation());
+    system.shareShadows(main, engine::DrawnPose::position(main.transform()),
+                        engine::DrawnPose::rotation(main.transform()));
     for (int j = 0; j < count; ++j)
         system.shareShadows(main, levels[static_cast<std::size_t>(j)].pose.position,
                             levels[static_cast<std::size_t>(j)].pose.rotation);

@@ -7,6 +7,9 @@
 #include "engine/scene/SceneManager.h"
 #include "engine/scene/TypeBuilder.h"
 
+#include <cmath>
+#include <vector>
+
 namespace game {
 
 GW_DEFINE_TYPE(PlayerSavings)
@@ -77,6 +80,11 @@ void clampChoices(PlayerSavings& ps) {
 void VantrelGames::Save() {
     engine::Log::info("Saving");
     engine::SettingsStore& store = engine::SettingsStore::main();
+    // The stored text must read back: a number JSON cannot hold is saved as the member's default.
+    if (!std::isfinite(ps.lookspeed)) {
+        engine::Log::warning("Saved lookspeed is not a finite number; storing its default");
+        ps.lookspeed = PlayerSavings{}.lookspeed;
+    }
     store.setString(kStoreKey, engine::toJson(ps));
     store.save();
 }
@@ -88,10 +96,15 @@ void VantrelGames::Load() {
     PlayerSavings record;
     if (text != "0") {
         PlayerSavings read;
-        if (auto error = engine::fromJson(text, read)) {
+        std::vector<engine::SkippedMember> skipped;
+        if (auto error = engine::fromJsonMembers(text, read, skipped)) {
             engine::Log::warning("Saved progress could not be read (" + *error + "); starting from a new record");
             if (!text.empty()) keepUnreadable(store, text);
         } else {
+            // One bad member costs only that member: the rest of the progress loads.
+            for (const engine::SkippedMember& m : skipped)
+                engine::Log::warning("Saved " + m.name + " could not be read (" + m.reason + "); using its default");
+            if (!skipped.empty()) keepUnreadable(store, text);
             record = read;
             clampChoices(record);
         }

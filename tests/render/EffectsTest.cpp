@@ -107,6 +107,35 @@ TEST_F(ParticleTest, EmissionRateAndBurstsSpawnAndLifetimesEnd) {
     EXPECT_EQ(p.particleCount(), 0);
 }
 
+TEST_F(ParticleTest, CountsAndRatesSetFromCodeAreHeldToTheEffectsLimits) {
+    struct Case {
+        int maxParticles;
+        float emissionRate, dt;
+        int want;
+    };
+    const int kMax = ParticleEffect::kMaxParticles;
+    const Case cases[] = {
+        {2000000000, 0, 0.02f, kMax},     // the emit below may not ask for 2e9 slots
+        {2000000000, 1e30f, 0.5f, kMax},  // a rate no int can count, cut to the highest rate
+        {50, 1e30f, 1e30f, 50},
+        {50, std::numeric_limits<float>::infinity(), 0.02f, 50},
+        {50, std::numeric_limits<float>::quiet_NaN(), 0.02f, 0},
+        {-5, 1000, 0.02f, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.maxParticles << " " << c.emissionRate << " " << c.dt);
+        ParticleEffect& p = effect({0, 0, 0});
+        p.maxParticles = c.maxParticles;
+        p.emissionRate = c.emissionRate;
+        p.startLifetime = 1e30f;
+        if (c.emissionRate == 0) p.emit(2000000000);
+        p.simulate(c.dt);
+        p.simulate(c.dt);
+        EXPECT_EQ(p.particleCount(), c.want);
+        scene().destroyImmediate(p.gameObject());
+    }
+}
+
 TEST_F(ParticleTest, AOneShotEffectStopsAtTheEndOfItsDuration) {
     ParticleEffect& p = effect({0, 0, 0});
     p.looping = false;

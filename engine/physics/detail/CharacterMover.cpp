@@ -19,6 +19,9 @@ constexpr int kDepenetrateIterations = 4;
 // How far inside a ledge's rim, and from how high, the face under a landing is probed, m.
 constexpr float kEdgeProbeInset = 0.02f;
 constexpr float kEdgeProbeHeight = 0.05f;
+// A whole move shorter than this is sweep noise against what already touches us, not motion, m. Kept
+// well under the backoff so that real sliding, however slow, is never taken for it.
+constexpr float kRestTolerance = 1.0e-4f;
 
 enum class Pass { Up, Side, Down };
 
@@ -38,21 +41,33 @@ public:
           m_bodyShape(m_radius, m_height - 2.0f * m_radius),
           m_walkableCos(std::cos(std::clamp(params.slopeLimit, 0.0f, 90.0f) * math::kDeg2Rad) - 1e-4f) {}
 
-    void move(Vector3 start, Vector3 displacement, CharacterMoveResult& result) {
-        start = depenetrate(start);
+    void move(Vector3 origin, Vector3 displacement, CharacterMoveResult& result) {
+        const Vector3 start = depenetrate(origin);
         const bool hasSide =
             displacement.x * displacement.x + displacement.z * displacement.z > kMinMotion * kMinMotion;
         const float step = (hasSide && displacement.y <= kMinMotion && m_params.wasGrounded)
                                ? std::clamp(m_params.stepOffset, 0.0f, m_height)
                                : 0.0f;
         attempt(start, displacement, step, result);
-        // A step that leaves us higher but not on walkable ground was a climb up something too steep.
-        if (step > 0.0f && !m_landedWalkable &&
-            result.position.y > start.y + std::max(displacement.y, 0.0f) + 1e-4f)
-            attempt(start, displacement, 0.0f, result);
+        // A step up counts only when it comes down onto walkable ground without sliding off anything on the
+        // way down: coming down the rim of a ledge too high to climb would carry us back off the ledge. A
+        // failed step leaves no trace: the move is made again, flat.
+        if (step > 0.0f && (!m_landedWalkable || m_slidDown)) attempt(start, displacement, 0.0f, result);
+        settle(origin, result);
     }
 
 private:
+    // Pressed against what it touches, the sweeps return the same contact give or take their rounding:
+    // that is no motion, and reporting it would read as a creeping speed.
+    void settle(Vector3 origin, CharacterMoveResult& result) const {
+        Vector3& p = result.position;
+        if (glm::length(p - origin) < kRestTolerance) {
+            p = origin;
+            return;
+        }
+        if (m_landedWalkable && std::abs(p.y - origin.y) < kRestTolerance) p.y = origin.y;
+    }
+
     // Fills `result` afresh, reusing the storage of its hit list.
     void attempt(Vector3 start, Vector3 d, float step, CharacterMoveResult& result) {
         result.flags = kSideNone;
@@ -60,6 +75,7 @@ private:
         m_result = &result;
         m_travelled = 0.0f;
         m_landedWalkable = false;
+        m_slidDown = false;
         m_footY = start.y - 0.5f * m_height;
         Vector3 pos = start;
 
@@ -82,8 +98,9 @@ private:
 
     bool walkable(const SweepHit& h, Pass pass) const {
         if (h.normal.y < m_walkableCos) return false;
-        // A ledge touched above the step height is a wall however its edge is rounded.
-        if (pass == Pass::Side && h.point.y > m_footY - m_params.skinWidth + m_params.stepOffset + 1e-3f)
+        // A ledge touched above the step height is a wall however its edge is rounded, and coming down
+        // onto its rim is no landing either.
+        if (pass != Pass::Up && h.point.y > m_footY - m_params.skinWidth + m_params.stepOffset + 1e-3f)
             return false;
         return true;
     }
@@ -152,6 +169,7 @@ private:
                     m_landedWalkable = true;
                     break;
                 }
+                m_slidDown = true;
                 remaining -= hit->normal * glm::dot(remaining, hit->normal);
             } else if (isGround) {
                 remaining -= hit->normal * glm::dot(remaining, hit->normal);
@@ -252,6 +270,7 @@ private:
     float m_travelled = 0.0f;
     float m_footY = 0.0f;
     bool m_landedWalkable = false;
+    bool m_slidDown = false; ///< The down pass slid along something too steep to stand on.
 };
 
 } // namespace

@@ -14,6 +14,7 @@
 #include "engine/render/RenderTexture.h"
 #include "engine/render/Skybox.h"
 #include "engine/render/detail/Device.h"
+#include "engine/scene/DrawnPose.h"
 #include "engine/scene/GameObject.h"
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -122,8 +123,19 @@ Material* SceneRenderer::skyboxFor(RenderSystem& system, Camera& camera) {
     return m_defaultSky.get();
 }
 
+namespace {
+// Where an object is drawn: its own world matrix, or its pose between physics steps kept in `scratch`.
+const Matrix4& drawnModel(const Transform& t, std::vector<Matrix4>& scratch) {
+    if (!DrawnPose::isBlended(t)) return t.localToWorldMatrix();
+    scratch.push_back(DrawnPose::localToWorld(t));
+    return scratch.back();
+}
+} // namespace
+
 void SceneRenderer::collect(RenderSystem& system, const Camera& camera, const Frustum& frustum, const Matrix4& view) {
     m_items.clear();
+    m_itemModels.clear();
+    m_itemModels.reserve(system.renderers().size());
     for (MeshRenderer* r : system.renderers()) {
         if (!r->isActiveAndEnabled() || r->shadowCastingMode == ShadowCastingMode::ShadowsOnly) continue;
         const GameObject& object = r->gameObject();
@@ -131,7 +143,7 @@ void SceneRenderer::collect(RenderSystem& system, const Camera& camera, const Fr
         const MeshFilter* filter = object.getComponent<MeshFilter>();
         if (!filter || !filter->mesh || r->materials.empty()) continue;
         Mesh& mesh = *filter->mesh;
-        const Matrix4& model = object.transform().localToWorldMatrix();
+        const Matrix4& model = drawnModel(object.transform(), m_itemModels);
         const Bounds world = mesh.bounds().transformed(model);
         if (!frustum.intersects(world)) continue;
         const float distance = (view * Vector4(world.center, 1.0f)).z;
@@ -209,7 +221,7 @@ Vector4 enclose(Vector4 a, Vector4 b) {
 } // namespace
 
 void SceneRenderer::shadowsFor(RenderSystem& system, const Camera& camera, const Light& light, ViewUniforms& uniforms) {
-    const Vector4 own = shadowSphere(camera.worldToCameraMatrix(), camera.fieldOfView, camera.aspect(),
+    const Vector4 own = shadowSphere(camera.drawnWorldToCameraMatrix(), camera.fieldOfView, camera.aspect(),
                                      camera.orthographic, camera.orthographicSize, camera.nearClipPlane,
                                      camera.farClipPlane, light);
     const std::uint32_t mask = camera.cullingMask.value;
@@ -264,6 +276,8 @@ bool SceneRenderer::renderShadowMap(RenderSystem& system, Vector4 sphere, std::u
     c.y = std::floor(c.y / texel) * texel;
 
     m_casters.clear();
+    m_casterModels.clear();
+    m_casterModels.reserve(system.renderers().size());
     float nearest = c.z - radius;
     for (MeshRenderer* r : system.renderers()) {
         if (!r->isActiveAndEnabled() || !r->castsShadows()) continue;
@@ -271,7 +285,7 @@ bool SceneRenderer::renderShadowMap(RenderSystem& system, Vector4 sphere, std::u
         if (!casterMask.contains(object.layer())) continue;
         const MeshFilter* filter = object.getComponent<MeshFilter>();
         if (!filter || !filter->mesh) continue;
-        const Matrix4& model = object.transform().localToWorldMatrix();
+        const Matrix4& model = drawnModel(object.transform(), m_casterModels);
         const Bounds inLight = filter->mesh->bounds().transformed(lightView * model);
         const Vector3 lo = inLight.min(), hi = inLight.max();
         if (hi.x < c.x - radius || lo.x > c.x + radius || hi.y < c.y - radius || lo.y > c.y + radius) continue;
@@ -341,14 +355,14 @@ void SceneRenderer::renderCamera(RenderSystem& system, Camera& camera) {
     if (volume && (volume->weight <= 0.0f || !m_uber)) volume = nullptr;
     const int width = camera.targetWidth(), height = camera.targetHeight();
 
-    const Matrix4 view = camera.worldToCameraMatrix();
+    const Matrix4 view = camera.drawnWorldToCameraMatrix();
     const Matrix4 projection = camera.projectionMatrix();
     ViewUniforms u;
     u.view = view;
     u.projection = projection;
     u.viewProjection = projection * view;
     u.inverseViewProjection = glm::inverse(u.viewProjection);
-    u.cameraPosition = camera.transform().position();
+    u.cameraPosition = DrawnPose::position(camera.transform());
     u.time = Time::time();
     const Color ambient = system.ambientLight();
     u.ambient = ambient.toVec4();

@@ -82,6 +82,10 @@ private:
 
     std::vector<DrawItem> m_items;
     std::vector<DrawItem> m_casters;
+    /// Model matrices of objects drawn between physics steps (DrawnPose), which items point into; reserved
+    /// for every renderer before a list is made, so the pointers hold.
+    std::vector<Matrix4> m_itemModels;
+    std::vector<Matrix4> m_casterModels;
 
     GLuint m_shadowTexture = 0;
     GLuint m_shadowFramebuffer = 0;

@@ -5,8 +5,18 @@
 #include "engine/scene/RecordJson.h"
 #include "game/shell/VantrelGames.h"
 
+#include <chrono>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <limits>
+#include <random>
+#include <thread>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using engine::Log;
 using engine::destroyImmediate;
@@ -142,6 +152,157 @@ TEST_F(VantrelGamesTest, UnreadableTextGivesDefaultsOnceLoggedAndIsKeptThroughTh
     EXPECT_EQ(VantrelGames::ps, PlayerSavings{});
     EXPECT_EQ(logTexts().size(), 2u);
     EXPECT_FALSE(store().hasKey("playersavings.unreadable"));
+}
+
+/// A record with every member away from its default.
+PlayerSavings progress() {
+    PlayerSavings ps;
+    ps.firsttime = false;
+    ps.diamonds = 5;
+    ps.highestscore = 70;
+    ps.numoflevelcompletions = 12;
+    ps.audioenabled = false;
+    ps.shadows = true;
+    ps.nicegraphics = true;
+    ps.level2completed = true;
+    ps.level7completed = true;
+    ps.selectedcolor1 = 4;
+    ps.selectedcolor2 = 6;
+    ps.selectedgun = 3;
+    ps.lookspeed = 0.9f;
+    return ps;
+}
+
+TEST_F(VantrelGamesTest, AMemberThatCannotBeReadKeepsItsDefaultAndEveryOtherMemberLoads) {
+    struct Case {
+        const char* member;
+        const char* value;
+    };
+    const Case cases[] = {
+        {"lookspeed", "1e39"},          {"lookspeed", "1e50"},          {"lookspeed", "null"},
+        {"diamonds", "1.5"},            {"diamonds", "null"},           {"audioenabled", "\"false\""},
+        {"highestscore", "4294967296"}, {"selectedgun", "\"3\""},       {"level7completed", "1"},
+        {"numoflevelcompletions", "-9223372036854775809"},
+    };
+    const std::string good = engine::toJson(progress());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.member) + ": " + c.value);
+        // The good text with one member's value replaced.
+        std::string text = good;
+        const std::string key = std::string("\"") + c.member + "\":";
+        const size_t at = text.find(key) + key.size();
+        text.replace(at, text.find_first_of(",}", at) - at, c.value);
+        store().deleteAll();
+        store().setString("playersavings", text);
+        Log::clear();
+        VantrelGames::Load();
+
+        PlayerSavings want = progress();
+        const PlayerSavings defaults;
+        engine::CopyContext identity;
+        identity.remap = [](engine::Object* o) { return o; };
+        engine::typeOf<PlayerSavings>().findField(c.member)->copy(&want, &defaults, identity);
+        EXPECT_EQ(VantrelGames::ps, want);
+        const auto lines = logTexts();
+        ASSERT_EQ(lines.size(), 2u);
+        EXPECT_EQ(lines[0], "Loading");
+        EXPECT_NE(lines[1].find(c.member), std::string::npos) << lines[1];
+        // Loading writes nothing over the stored text; the next save replaces it with a readable one.
+        EXPECT_EQ(store().getString("playersavings"), text);
+        VantrelGames::Save();
+        const std::string saved = store().getString("playersavings");
+        EXPECT_EQ(saved.find("null"), std::string::npos) << saved;
+        relaunch();
+        Log::clear();
+        VantrelGames::Load();
+        EXPECT_EQ(VantrelGames::ps, want);
+        EXPECT_EQ(logTexts(), std::vector<std::string>{"Loading"});
+    }
+}
+
+TEST_F(VantrelGamesTest, SaveNeverWritesANumberThatCannotBeReadBack) {
+    const float cases[] = {std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                           std::numeric_limits<float>::quiet_NaN()};
+    for (float bad : cases) {
+        SCOPED_TRACE(bad);
+        VantrelGames::ps = progress();
+        VantrelGames::ps.lookspeed = bad;
+        VantrelGames::Save();
+        const std::string text = SettingsStore(m_dir).getString("playersavings");
+        EXPECT_NE(text.find(R"("lookspeed":0.43})"), std::string::npos) << text;
+        relaunch();
+        Log::clear();
+        VantrelGames::Load();
+        PlayerSavings want = progress();
+        want.lookspeed = 0.43f;
+        EXPECT_EQ(VantrelGames::ps, want);
+        EXPECT_EQ(logTexts(), std::vector<std::string>{"Loading"});
+    }
+}
+
+/// Rounds of the kill tests: a few here, GW_KILL_ROUNDS=1000 for the long run.
+int killRounds(int normal) {
+    const char* env = std::getenv("GW_KILL_ROUNDS");
+    return env && std::atoi(env) > 0 ? std::atoi(env) : normal;
+}
+
+/// Generation n of a record that a killed writer saves; every member follows from n.
+PlayerSavings generationRecord(int n) {
+    PlayerSavings ps;
+    ps.numoflevelcompletions = n;
+    ps.diamonds = n * 3;
+    ps.firsttime = n % 2 == 0;
+    ps.level5completed = n % 3 == 0;
+    ps.selectedgun = n % 10;
+    ps.lookspeed = 0.25f + static_cast<float>(n % 1000) / 1000.0f;
+    return ps;
+}
+
+TEST_F(VantrelGamesTest, AWriterKilledAtAnyMomentOfASaveLeavesAWholeRecord) {
+    VantrelGames::ps = generationRecord(0);
+    VantrelGames::Save();
+    std::mt19937 rng(1357);
+    int last = 0;
+    const int rounds = killRounds(4);
+    for (int round = 0; round < rounds; ++round) {
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        const auto start = std::chrono::steady_clock::now();
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            // Save generation after generation until killed; tell the parent once the first is saved.
+            ::close(ready[0]);
+            relaunch();
+            VantrelGames::Load();
+            for (int n = VantrelGames::ps.numoflevelcompletions + 1;; ++n) {
+                VantrelGames::ps = generationRecord(n);
+                VantrelGames::Save();
+                if (SettingsStore::main().dirty()) ::_exit(2); // the save failed
+                if (n == last + 1 && ::write(ready[1], "x", 1) != 1) ::_exit(3);
+            }
+        }
+        ::close(ready[1]);
+        char byte;
+        const bool started = ::read(ready[0], &byte, 1) == 1;
+        ::close(ready[0]);
+        const auto save = std::chrono::steady_clock::now() - start;
+        std::this_thread::sleep_for(save * std::uniform_real_distribution<double>(0, 4)(rng));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ASSERT_TRUE(started) << "the writer could not save (exit status " << status << ")";
+
+        relaunch();
+        Log::clear();
+        VantrelGames::Load();
+        const int n = VantrelGames::ps.numoflevelcompletions;
+        EXPECT_EQ(VantrelGames::ps, generationRecord(n)) << "round " << round << ": a torn record";
+        EXPECT_EQ(logTexts(), std::vector<std::string>{"Loading"}) << "round " << round;
+        // The first save of the round had returned before the kill: it cannot be lost.
+        EXPECT_GT(n, last) << "round " << round;
+        last = n;
+    }
 }
 
 TEST_F(VantrelGamesTest, ColourAndGunNumbersOutsideTheirTablesFallBackToDefaults) {

@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <future>
 #include <map>
 #include <optional>
 #include <random>
@@ -18,7 +20,9 @@
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -297,6 +301,47 @@ TEST_F(SettingsStoreTest, MainStoreLivesInTheConfiguredFolderElseThePreferencesF
 }
 
 // Every generation's contents differ in every value, so a file mixing two generations shows.
+TEST_F(SettingsStoreTest, AStoreFileThatIsNotARegularFileIsRefusedWithoutBlocking) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& path)> make;
+    };
+    const Case cases[] = {
+        {"fifo", [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }},
+        {"directory", [](const std::string& path) { fs::create_directory(path); }},
+        {"link to a fifo", [](const std::string& path) {
+             ASSERT_EQ(::mkfifo((path + ".pipe").c_str(), 0600), 0);
+             fs::create_symlink(path + ".pipe", path);
+         }},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string dir = m_dir + "/case" + std::to_string(n++);
+        fs::create_directory(dir);
+        c.make(dir + "/settings.json");
+        Log::clear();
+        // Opened on another thread, so that a store that blocks fails here instead of hanging the run.
+        auto opened = std::async(std::launch::async, [&] { return std::make_unique<SettingsStore>(dir); });
+        if (opened.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+            // Unblock the reader so the test can end, then fail.
+            const int fd = ::open((dir + "/settings.json").c_str(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) ::close(fd);
+            opened.wait();
+            ADD_FAILURE() << "opening the store blocked";
+            continue;
+        }
+        auto store = opened.get();
+        EXPECT_EQ(filesStartingWith(dir, "settings.json.unreadable-").size(), 1u);
+        const auto lines = Log::drain();
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_NE(lines[0].text.find("not a regular file"), std::string::npos) << lines[0].text;
+        store->setString("a", "1");
+        ASSERT_TRUE(store->save());
+        EXPECT_EQ(parseStoreFile(dir + "/settings.json"), (Contents{{"a", "1"}}));
+    }
+}
+
 Contents generation(int n) {
     Contents c{{"generation", std::to_string(n)}};
     for (int i = 0; i < 400; ++i)
@@ -314,7 +359,10 @@ TEST_F(SettingsStoreTest, KilledDuringFlushesLeavesTheOldOrTheNewContents) {
     }
     std::mt19937 rng(20240611);
     int lastGeneration = 0, killedMidFlush = 0;
-    for (int round = 0; round < 12; ++round) {
+    // GW_KILL_ROUNDS=1000 for the long run.
+    const char* env = std::getenv("GW_KILL_ROUNDS");
+    const int rounds = env && std::atoi(env) > 12 ? std::atoi(env) : 12;
+    for (int round = 0; round < rounds; ++round) {
         int ready[2];
         ASSERT_EQ(::pipe(ready), 0);
         const auto start = std::chrono::steady_clock::now();

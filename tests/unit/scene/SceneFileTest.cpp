@@ -93,6 +93,29 @@ TEST_F(SceneFileTest, ErrorsNameTheFileTheObjectAndTheFieldAndKeepTheOpenScene) 
         {R"({"objects": [{"name": "A", "components": [{"type": "Recorder", "numbers": [1, "x"]}]}]})",
          "bad.json: A: Recorder.numbers[1]: expected an integer"},
         {R"({"objects": [ {"name": "A" ]})", "bad.json: not valid JSON"},
+        // Values that do not fit their field are refused, never wrapped, cut or made infinite.
+        {R"({"objects": [{"name": "A", "layer": 4294967297}]})", "bad.json: A: layer: expected an integer 0 to 31"},
+        {R"({"objects": [{"name": "A", "layer": 1.5}]})", "bad.json: A: layer: expected an integer 0 to 31"},
+        {R"({"objects": [{"name": "A", "hideFlags": 18446744073709551615}]})", "bad.json: A: hideFlags: expected"},
+        {R"({"objects": [{"name": "A", "components": [{"type": "Recorder", "mask": 4294967297}]}]})",
+         "bad.json: A: Recorder.mask: layer mask out of range"},
+        {R"({"objects": [{"name": "A", "components": [{"type": "Recorder", "mask": [4294967297]}]}]})",
+         "bad.json: A: Recorder.mask: expected layer numbers 0 to 31"},
+        {R"({"objects": [{"name": "A", "components": [{"type": "Recorder", "counter": 4294967297}]}]})",
+         "bad.json: A: Recorder.counter: integer out of range"},
+        {R"({"objects": [{"name": "A", "components": [{"type": "Recorder", "counter": 1e300}]}]})",
+         "bad.json: A: Recorder.counter: expected an integer"},
+        {R"({"objects": [{"name": "A", "components": [{"type": "Recorder", "mode": 99}]}]})",
+         "bad.json: A: Recorder.mode: expected one of: Off, Slow, Fast"},
+        {R"({"objects": [{"name": "A", "components": [{"type": "Recorder", "mode": -1}]}]})",
+         "bad.json: A: Recorder.mode: expected one of"},
+        {R"({"objects": [{"name": "A", "components": [{"type": "Recorder", "speed": 1e39}]}]})",
+         "bad.json: A: Recorder.speed: expected a number"},
+        {R"({"objects": [{"name": "A", "components": [{"type": "Recorder", "offset": [0, -1e39, 0]}]}]})",
+         "bad.json: A: Recorder.offset: expected an array of 3 numbers"},
+        {R"({"objects": [{"name": "A", "position": [0, 0, 1e300]}]})", "bad.json: A: position: expected an array"},
+        {R"({"objects": [{"name": "A", "components": [{"type": "Recorder", "tint": [1, 1e39, 0]}]}]})",
+         "bad.json: A: Recorder.tint: expected a colour"},
     };
     ASSERT_TRUE(scenes().loadScene("Small"));
     Scene* before = scenes().activeScene();
@@ -105,6 +128,92 @@ TEST_F(SceneFileTest, ErrorsNameTheFileTheObjectAndTheFieldAndKeepTheOpenScene) 
         EXPECT_EQ(scenes().activeScene(), before);
         EXPECT_EQ(scenes().activeSceneName(), "Small");
     }
+}
+
+TEST_F(SceneFileTest, NumbersThatFitAreStillRead) {
+    // The edges of what is refused above: -1 is every layer, a whole float is an integer, 2^31-1 fits.
+    std::string path = ::testing::TempDir() + "edges.json";
+    std::ofstream(path) << R"({"objects": [{"name": "A", "layer": 31.0, "components": [
+        {"type": "Recorder", "mask": -1, "counter": 2147483647, "speed": -3.4e38, "mode": 2}]}]})";
+    std::string error;
+    ASSERT_TRUE(scenes().loadScene(path, &error)) << error;
+    GameObject* a = scene().findByPath("A");
+    ASSERT_TRUE(a);
+    auto* r = a->getComponent<Recorder>();
+    EXPECT_EQ(a->layer(), 31);
+    EXPECT_EQ(r->mask.value, 0xffffffffu);
+    EXPECT_EQ(r->counter, 2147483647);
+    EXPECT_EQ(r->speed, -3.4e38f);
+    EXPECT_EQ(r->mode, scene_test::Mode::Fast);
+}
+
+/// A scene of `levels` objects, each the only child of the one before; the deepest may copy `leafTemplate`.
+std::string nestedScene(int levels, const std::string& leafTemplate = "") {
+    std::string text = R"({"objects": [)";
+    for (int i = 0; i < levels; ++i) text += R"({"name": "N", "children": [)";
+    text += leafTemplate.empty() ? R"({"name": "Leaf"})" : R"({"template": ")" + leafTemplate + R"("})";
+    for (int i = 0; i < levels; ++i) text += "]}";
+    return text + "]}";
+}
+
+TEST_F(SceneFileTest, NestingPastTheLimitIsRefusedWithoutExhaustingTheStack) {
+    struct Case {
+        int levels;
+        std::string leafTemplate;
+        const char* message; // empty: loads
+    };
+    const Case cases[] = {
+        {kMaxObjectDepth, "", ""},
+        {kMaxObjectDepth + 1, "", "children nested more than 100 levels deep"},
+        {14000, "", "nested deeper than 512 levels"},
+        {kMaxObjectDepth - 30, "templates/Chain30.json", ""},
+        {kMaxObjectDepth - 29, "templates/Chain30.json", "template: children nested more than 100 levels deep"},
+    };
+    std::string path = ::testing::TempDir() + "nested.json";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.levels);
+        std::ofstream(path) << nestedScene(c.levels, c.leafTemplate);
+        std::string error;
+        const bool loaded = scenes().loadScene(path, &error);
+        if (!*c.message) {
+            EXPECT_TRUE(loaded) << error;
+            continue;
+        }
+        EXPECT_FALSE(loaded);
+        EXPECT_NE(error.find(c.message), std::string::npos) << error;
+        EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+    }
+}
+
+TEST_F(SceneFileTest, TemplateExpansionIsBoundedPerTemplateAndPerScene) {
+    struct Case {
+        std::string text;
+        const char* message; // empty: loads
+    };
+    auto copies = [](int n, const char* tpl) {
+        std::string text = R"({"objects": [)";
+        for (int i = 0; i < n; ++i) text += std::string(i ? "," : "") + R"({"template": ")" + tpl + R"("})";
+        return text + "]}";
+    };
+    const Case cases[] = {
+        // Fan5 expands to 11,111 objects; Fan6 would be 111,111.
+        {copies(1, "templates/Fan5.json"), ""},
+        {copies(1, "templates/Fan7.json"), "more than 20000 objects in one template expansion"},
+        {copies(10, "templates/Fan5.json"), "more than 100000 objects in one scene"},
+    };
+    std::string path = ::testing::TempDir() + "fan.json";
+    for (const Case& c : cases) {
+        std::ofstream(path) << c.text;
+        std::string error;
+        const bool loaded = scenes().loadScene(path, &error);
+        EXPECT_EQ(loaded, !*c.message) << error;
+        if (*c.message) {
+            EXPECT_NE(error.find(c.message), std::string::npos) << error;
+        }
+    }
+    // Refused scenes and templates leave nothing half-built: what is loaded is the first scene's copy
+    // (11,111) and the templates Fan1 to Fan5 (12,345).
+    EXPECT_EQ(scenes().allLoadedObjects(true).size(), 11111u + 12345u);
 }
 
 TEST_F(SceneFileTest, AsyncLoadRunsProgressToNineTenthsThenSwitchesIn) {

@@ -69,6 +69,8 @@ TEST_F(WidgetsTest, AButtonCallsItsBindingsByNameWithTheirArgument) {
 }
 
 TEST_F(WidgetsTest, ABindingThatCannotBeCalledLogsOneLineNamingTheButton) {
+    // Scene files cannot hold such a binding (loading refuses it); code can still make one.
+    widget<Button>("Canvas/Broken").onClick[0].method = "Nope";
     engine::Log::clear();
     click(0, 200, 350);
     const auto lines = engine::Log::drain();

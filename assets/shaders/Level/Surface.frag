@@ -1,0 +1,55 @@
+#version 300 es
+precision highp float;
+precision highp sampler2DShadow;
+
+uniform vec4 _Color;
+uniform sampler2D _MainTex;
+uniform vec4 _MainTex_ST; // tiling: texture repeats per world unit; offset in texture units
+uniform float _Glossiness;
+uniform vec4 _EmissionColor;
+
+uniform vec3 gw_CameraPosition;
+uniform vec3 gw_LightDirection;
+uniform vec4 gw_LightColor;
+uniform vec4 gw_AmbientColor;
+uniform mat4 gw_ShadowMatrix;
+uniform sampler2DShadow gw_ShadowMap;
+uniform float gw_ShadowStrength;
+uniform float gw_ReceiveShadows;
+
+in vec3 v_worldPosition;
+in vec3 v_normal;
+
+out vec4 fragColor;
+
+float lightVisibility(vec3 normal) {
+    if (gw_ShadowStrength <= 0.0 || gw_ReceiveShadows < 0.5) return 1.0;
+    vec4 s = gw_ShadowMatrix * vec4(v_worldPosition + normal * 0.03, 1.0);
+    vec3 c = s.xyz / s.w;
+    if (any(lessThan(c, vec3(0.0))) || any(greaterThan(c, vec3(1.0)))) return 1.0;
+    return mix(1.0, texture(gw_ShadowMap, c), gw_ShadowStrength);
+}
+
+void main() {
+    vec3 n = normalize(v_normal);
+    vec3 a = abs(n);
+    vec3 p = v_worldPosition;
+    // The two world axes across the face's main axis, oriented so that text-like detail is not mirrored.
+    vec2 uv = a.x >= a.y && a.x >= a.z ? vec2(p.z * -sign(n.x), p.y)
+            : a.y >= a.z               ? vec2(p.x, p.z * sign(n.y))
+                                       : vec2(p.x * sign(n.z), p.y);
+    vec4 albedo = texture(_MainTex, uv * _MainTex_ST.xy + _MainTex_ST.zw) * _Color;
+
+    vec3 toLight = -gw_LightDirection;
+    float diffuse = max(dot(n, toLight), 0.0);
+    vec3 toEye = normalize(gw_CameraPosition - v_worldPosition);
+    vec3 halfway = normalize(toLight + toEye);
+    float specular = diffuse > 0.0 ? pow(max(dot(n, halfway), 0.0), mix(8.0, 256.0, _Glossiness)) * _Glossiness : 0.0;
+    float visible = diffuse > 0.0 ? lightVisibility(n) : 1.0;
+    // Sky from above, bounce from below: faces that look up read a little brighter than walls, walls
+    // than ceilings, which keeps shapes legible in shade.
+    vec3 ambient = gw_AmbientColor.rgb * (0.8 + 0.3 * n.y);
+    vec3 colour = albedo.rgb * (ambient + gw_LightColor.rgb * diffuse * visible)
+                + gw_LightColor.rgb * specular * visible + _EmissionColor.rgb;
+    fragColor = vec4(colour, albedo.a);
+}

@@ -1,0 +1,39 @@
+#pragma once
+#include "engine/runtime/Behaviour.h"
+#include "engine/scene/GameObject.h"
+#include "game/mechanisms/FaultLog.h"
+
+namespace game {
+
+/// The cube dispenser (tag "CubeGenerator"): a dispensing cycle opens its doors "CGDoorL" and "CGDoorR",
+/// which releases the cube held inside, closes them, and loads a new cube "Cube" behind them. One cycle
+/// runs at level start; later ones on request. A request during a cycle is dropped.
+class CubeGenerator : public engine::Behaviour {
+    GW_REFLECT(CubeGenerator);
+
+    /// Seconds the doors stay open.
+    static constexpr float kOpenTime = 1.0f;
+
+    /// What is copied for each new cube: tagged "Box", with a rigid body.
+    engine::Handle<engine::GameObject> cubeTemplate;
+
+    /// Starts a dispensing cycle unless one is under way.
+    void NewCube();
+
+protected:
+    void start() override;
+
+private:
+    engine::Routine Dispense();
+    /// Slides the left door by `dz` along its local z and the right door the other way.
+    void slideDoors(float dz);
+    void wakeCubes();
+
+    engine::Handle<engine::GameObject> cgdoorl;
+    engine::Handle<engine::GameObject> cgdoorr;
+    /// A dispensing cycle is under way.
+    bool newcuberunning = false;
+    FaultLog m_faults;
+};
+
+} // namespace game

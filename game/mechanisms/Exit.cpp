@@ -1,0 +1,53 @@
+#include "game/mechanisms/Exit.h"
+
+#include "engine/audio/AudioClip.h"
+#include "engine/audio/AudioSource.h"
+#include "engine/physics/Collider.h"
+#include "engine/render/Camera.h"
+#include "engine/render/ParticleEffect.h"
+#include "engine/scene/Scene.h"
+#include "engine/scene/TypeBuilder.h"
+#include "game/player/GameCanvas.h"
+#include "game/shell/VantrelGames.h"
+
+#include <array>
+
+namespace game {
+
+GW_DEFINE_TYPE(Exit)
+void Exit::reflect(engine::TypeBuilder<Exit>& b) {
+    b.field("winaudio", &Exit::winaudio);
+}
+
+void markLevelCompleted(int level) {
+    static constexpr std::array<bool PlayerSavings::*, 11> kFlags = {
+        &PlayerSavings::level1completed, &PlayerSavings::level2completed,  &PlayerSavings::level3completed,
+        &PlayerSavings::level4completed, &PlayerSavings::level5completed,  &PlayerSavings::level6completed,
+        &PlayerSavings::level7completed, &PlayerSavings::level8completed,  &PlayerSavings::level9completed,
+        &PlayerSavings::level10completed, &PlayerSavings::level11completed};
+    if (level < 1 || level > static_cast<int>(kFlags.size())) return;
+    VantrelGames::ps.*kFlags[static_cast<std::size_t>(level - 1)] = true;
+}
+
+void Exit::onTriggerEnter(engine::Collider& other) {
+    if (!other.gameObject().compareTag("Player")) return;
+    engine::Scene& scene = gameObject().scene();
+    engine::GameObject* canvasObject = scene.find("GameCanvas");
+    GameCanvas* canvas = canvasObject ? canvasObject->getComponent<GameCanvas>() : nullptr;
+    if (canvas)
+        canvas->ToLevelEnd();
+    else
+        m_faults.report(gameObject(), "Exit: no active \"GameCanvas\" with a GameCanvas to end the level");
+    if (engine::ParticleEffect* effect = gameObject().getComponentInChildren<engine::ParticleEffect>())
+        effect->stop();
+    else
+        m_faults.report(gameObject(), "Exit: no particle effect on the exit or below it");
+    if (!winaudio) m_faults.report(gameObject(), "Exit: winaudio not assigned");
+    if (engine::Camera* cam = engine::Camera::mainIn(scene))
+        engine::AudioSource::playClipAtPoint(winaudio, cam->transform().position());
+    VantrelGames::ps.numoflevelcompletions += 1;
+    markLevelCompleted(VantrelGames::currentlevel);
+    VantrelGames::Save();
+}
+
+} // namespace game

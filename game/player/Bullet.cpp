@@ -1,0 +1,126 @@
+#include "game/player/Bullet.h"
+
+#include "engine/audio/AudioClip.h"
+#include "engine/audio/AudioSource.h"
+#include "engine/core/Time.h"
+#include "engine/physics/Collision.h"
+#include "engine/physics/RigidBody.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Material.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/ParticleEffect.h"
+#include "engine/scene/Objects.h"
+#include "engine/scene/TypeBuilder.h"
+#include "game/portals/Portal.h"
+#include "game/portals/PortalColors.h"
+#include "game/shell/VantrelGames.h"
+
+#include <cmath>
+#include <cstddef>
+#include <string>
+
+namespace game {
+
+GW_DEFINE_TYPE(Bullet)
+void Bullet::reflect(engine::TypeBuilder<Bullet>& b) {
+    engine::registerEnum<BulletType>({{"Portal1", BulletType::Portal1}, {"Portal2", BulletType::Portal2}});
+    b.field("type", &Bullet::type)
+        .field("portalaudio", &Bullet::portalaudio)
+        .field("bulletexplosion1_red", &Bullet::bulletexplosion1_red)
+        .field("bulletexplosion2_blue", &Bullet::bulletexplosion2_blue)
+        .field("forward", &Bullet::forward);
+}
+
+namespace {
+
+bool contains(const std::string& text, const char* part) {
+    return text.find(part) != std::string::npos;
+}
+
+/// The colour table entry of a colour number, or none when the number or the table is missing.
+bool tableColor(int number, engine::Color& out) {
+    engine::GameObject* portals = engine::find("Portals");
+    const PortalColors* table = portals ? portals->getComponent<PortalColors>() : nullptr;
+    if (!table || number < 0 || static_cast<std::size_t>(number) >= table->colors.size()) return false;
+    out = table->colors[static_cast<std::size_t>(number)];
+    return true;
+}
+
+/// A wall takes portals when its mesh renderer's material is marked placeable.
+bool placeable(const engine::GameObject& wall) {
+    const auto* renderer = wall.getComponent<engine::MeshRenderer>();
+    const auto material = renderer ? renderer->sharedMaterial() : nullptr;
+    return material && contains(material->name(), "WallsPlaceable");
+}
+
+} // namespace
+
+void Bullet::start() {
+    rb = gameObject().getComponent<engine::RigidBody>();
+    const PlayerSavings& ps = VantrelGames::ps;
+    engine::Color c1, c2;
+    const bool has1 = tableColor(ps.selectedcolor1, c1), has2 = tableColor(ps.selectedcolor2, c2);
+    for (engine::MeshRenderer* renderer : gameObject().getComponentsInChildren<engine::MeshRenderer>()) {
+        const std::shared_ptr<engine::Material> material = renderer->material();
+        if (!material) continue;
+        if (has1 && contains(material->name(), "Portal1")) material->setColor(c1);
+        if (has2 && contains(material->name(), "Portal2")) material->setColor(c2);
+    }
+    engine::destroy(gameObject(), kLifetime);
+}
+
+void Bullet::update() {
+    if (!rb) return;
+    const float length = glm::length(forward);
+    if (length <= 1e-5f) return;
+    rb->addForce(forward / length * engine::Time::deltaTime() * speed, engine::ForceMode::Force);
+}
+
+void Bullet::portalPose(engine::Vector3 point, engine::Vector3 normal, engine::Vector3 travel,
+                        engine::Vector3& position, engine::Quaternion& rotation) {
+    const engine::Vector3 into = -normal;
+    // A floor or ceiling has no upright; the shot's own heading across the surface becomes the top.
+    constexpr float kFlat = 0.999f;
+    if (std::abs(glm::dot(glm::normalize(into), engine::math::kUp)) > kFlat) {
+        engine::Vector3 top = travel - into * glm::dot(travel, into);
+        if (glm::dot(top, top) < 1e-8f) top = engine::math::kForward;
+        rotation = engine::math::lookRotation(into, glm::normalize(top));
+    } else {
+        rotation = engine::math::lookRotation(into, engine::math::kUp);
+    }
+    position = point + rotation * engine::math::kForward * -kWallGap;
+}
+
+void Bullet::onCollisionEnter(const engine::Collision& collision) {
+    if (isDestroying()) return;
+    if (collision.gameObject && placeable(*collision.gameObject) && !collision.contacts.empty()) {
+        const engine::ContactPoint& contact = collision.contacts.front();
+        const bool first = type == BulletType::Portal1;
+        engine::GameObject* portal = engine::find(first ? "Portal1" : "Portal2");
+        engine::GameObject* effect = (first ? bulletexplosion1_red : bulletexplosion2_blue).get();
+        if (effect) {
+            engine::GameObject& burst = engine::instantiate(*effect, contact.point, engine::math::identity());
+            engine::destroy(burst, kEffectLifetime);
+            // The burst takes the colour of the portal it opens.
+            engine::Color colour;
+            if (tableColor(first ? VantrelGames::ps.selectedcolor1 : VantrelGames::ps.selectedcolor2, colour))
+                for (auto* particles : burst.getComponentsInChildren<engine::ParticleEffect>()) {
+                    particles->startColor = colour;
+                    particles->endColor = {colour.r, colour.g, colour.b, 0.0f};
+                }
+        }
+        if (portal) {
+            // The contact normal points away from the wall, towards the projectile.
+            engine::Vector3 position;
+            engine::Quaternion rotation;
+            portalPose(contact.point, contact.normal, forward, position, rotation);
+            portal->transform().setWorldPose(position, rotation);
+            if (auto* opening = portal->getComponent<Portal>()) opening->StartScale();
+        }
+        if (engine::Camera* main = engine::Camera::main())
+            engine::AudioSource::playClipAtPoint(portalaudio, main->transform().position(), 1.0f);
+    }
+    engine::destroy(gameObject());
+}
+
+} // namespace game

@@ -1,0 +1,13 @@
+#include "game/shell/ShellTypes.h"
+
+#include "game/shell/Loading.h"
+#include "game/shell/MainMenuCanvas.h"
+
+namespace game {
+
+void registerShellTypes() {
+    (void)Loading::staticType();
+    (void)MainMenuCanvas::staticType();
+}
+
+} // namespace game

@@ -1,0 +1,8 @@
+#pragma once
+
+namespace game {
+
+/// Registers the loading screen and main menu component types.
+void registerShellTypes();
+
+} // namespace game

@@ -1,0 +1,118 @@
+// Bad input given to the game binary: refused with the exit status and a one-line reason that names the
+// file, the object and the field; never a crash, never silently changed.
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string source(const std::string& rel) { return std::string(GW_SOURCE_DIR) + "/" + rel; }
+
+struct Outcome {
+    int status = -1; // exit status; -1 when killed by a signal
+    std::string stderrText;
+};
+
+class BadInputTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_dir = fs::path(::testing::TempDir()) /
+                ("gw_bad_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(m_dir);
+        fs::create_directories(m_dir);
+    }
+    Outcome run(const std::string& args) {
+        const fs::path err = m_dir / "stderr.txt";
+        const std::string cmd = std::string(GW_GAME_BINARY) + " --headless --size 64x64 --dt 0.02 --settings-dir " +
+                                (m_dir / "settings").string() + " " + args + " 2>" + err.string() + " >/dev/null";
+        const int raw = std::system(cmd.c_str());
+        Outcome r;
+        r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        std::ifstream in(err);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        r.stderrText = ss.str();
+        return r;
+    }
+    std::string write(const std::string& name, const std::string& text) {
+        const fs::path p = m_dir / name;
+        std::ofstream(p) << text;
+        return p.string();
+    }
+    fs::path m_dir;
+};
+
+TEST_F(BadInputTest, ValuesThatDoNotFitAreSceneErrorsNamingFileObjectAndField) {
+    struct Case {
+        const char* scene;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"LayerPast32Bits", "LayerPast32Bits.json: Box: layer: expected an integer 0 to 31"},
+        {"CullingMaskPast32Bits", "CullingMaskPast32Bits.json: Eye: Camera.cullingMask: layer mask out of range"},
+        {"LightTypeOutsideEnum", "LightTypeOutsideEnum.json: Sun: Light.lightType: expected one of: Spot, Directional, Point"},
+        {"FloatPastFloatRange", "FloatPastFloatRange.json: Sun: Light.intensity: expected a number"},
+        {"AmbientNotAColour", "AmbientNotAColour.json: settings.ambient: expected an array of 3 or 4 numbers"},
+        {"ButtonCallsNothing", "ButtonCallsNothing.json: Canvas/Play: Button.onClick[0]: Canvas has no operation 'Nope'"},
+        {"ParticlesTooMany", "ParticlesTooMany.json: Sparks: ParticleEffect.maxParticles: expected a number from 0 to 100000"},
+        {"EmissionRateTooHigh", "EmissionRateTooHigh.json: Sparks: ParticleEffect.emissionRate: expected a number from 0 to 100000"},
+    };
+    for (const Case& c : cases) {
+        const Outcome r = run("--frames 2 --scene " + source("tests/scenes/bad/" + std::string(c.scene) + ".json"));
+        EXPECT_EQ(r.status, 3) << c.scene << "\n" << r.stderrText;
+        EXPECT_NE(r.stderrText.find(c.reason), std::string::npos) << r.stderrText;
+        EXPECT_EQ(std::count(r.stderrText.begin(), r.stderrText.end(), '\n'), 1) << r.stderrText;
+    }
+}
+
+TEST_F(BadInputTest, DeepNestingIsRefusedQuicklyInsteadOfOverflowingTheStack) {
+    std::string text = R"({"objects": [)";
+    for (int i = 0; i < 14000; ++i) text += R"({"name": "N", "children": [)";
+    text += R"({"name": "Leaf"})";
+    for (int i = 0; i < 14000; ++i) text += "]}";
+    text += "]}";
+    const Outcome r = run("--frames 1 --scene " + write("Deep.json", text));
+    EXPECT_EQ(r.status, 3) << r.stderrText;
+    EXPECT_NE(r.stderrText.find("Deep.json: nested deeper than 512 levels"), std::string::npos) << r.stderrText;
+}
+
+TEST_F(BadInputTest, ScriptsCannotPushParticleCountsOrNumbersPastTheirLimits) {
+    struct Case {
+        const char* script;
+        int status;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {R"([{"frame": 1, "do": "set", "object": "Sparks", "component": "ParticleEffect", "field": "maxParticles", "value": 2e9}])",
+         4, "ParticleEffect.maxParticles: expected a number from 0 to 100000"},
+        {R"([{"frame": 1, "do": "set", "object": "Sparks", "component": "ParticleEffect", "field": "emissionRate", "value": 1e30}])",
+         4, "ParticleEffect.emissionRate: expected a number from 0 to 100000"},
+        {R"([{"frame": 1, "do": "pointer", "id": 0, "phase": "down", "x": 1e39, "y": 0}])", 4, "needs \"id\", \"phase\""},
+        {R"([{"frame": 1, "do": "pointer", "id": 4294967296, "phase": "down", "x": 1, "y": 0}])", 4, "needs \"id\", \"phase\""},
+        // In range: the effect holds no more than its own maximum, whatever is asked of it.
+        {R"([{"frame": 1, "do": "call", "object": "Sparks", "component": "ParticleEffect", "method": "Emit", "args": [2000000000]},
+             {"frame": 2, "do": "set", "object": "Sparks", "component": "ParticleEffect", "field": "emissionRate", "value": 100000}])",
+         0, ""},
+    };
+    for (const Case& c : cases) {
+        const Outcome r = run("--frames 5 --scene " + source("tests/scenes/bad/Sparks.json") + " --script " +
+                          write("script.json", c.script));
+        EXPECT_EQ(r.status, c.status) << c.script << "\n" << r.stderrText;
+        if (*c.reason) {
+            EXPECT_NE(r.stderrText.find(c.reason), std::string::npos) << r.stderrText;
+        }
+    }
+}
+
+} // namespace

@@ -1,0 +1,210 @@
+// The levels played through the game binary: each loads with the pieces a level needs, its kept
+// solution reaches the exit twice alike and saves its completion, and walking straight at the exit
+// without what the level teaches does not get there.
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+std::string source(const std::string& rel) { return std::string(GW_SOURCE_DIR) + "/" + rel; }
+
+std::string readText(const fs::path& path) {
+    std::ifstream in(path);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+std::vector<json> readDump(const fs::path& path) {
+    std::vector<json> lines;
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);) lines.push_back(json::parse(line));
+    return lines;
+}
+
+const json* object(const json& line, const std::string& path) {
+    for (const auto& o : line["objects"])
+        if (o["path"] == path) return &o;
+    return nullptr;
+}
+
+/// Objects of a dump line carrying a component of this type.
+std::vector<const json*> withComponent(const json& line, const std::string& type) {
+    std::vector<const json*> found;
+    for (const auto& o : line["objects"])
+        if (o["components"].contains(type)) found.push_back(&o);
+    return found;
+}
+
+/// A fresh folder for one run of one test.
+fs::path runDir(const std::string& tag) {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string(info->test_suite_name()) + "_" + info->name() + "_" + tag;
+    for (char& c : name)
+        if (c == '/') c = '_';
+    fs::path dir = fs::path(::testing::TempDir()) / ("gw_levels_" + name);
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    return dir;
+}
+
+struct GameRun {
+    int status = -1;
+    std::string stderrText;
+    std::vector<json> dump;
+    json saved; ///< the record in the settings store after the run, or null
+};
+
+/// Plays `script` (a file under tests/scenarios/levels, or empty) on level `n` for at most `frames`
+/// frames; the script's "SHOT_DIR" becomes the run's folder, so its screenshots are kept there.
+GameRun play(int n, const std::string& script, int frames, const fs::path& dir) {
+    std::string args = "--headless --size 480x270 --dt 0.02 --seed 3 --scene Level" + std::to_string(n) +
+                       "Scene --frames " + std::to_string(frames) + " --dump " + (dir / "dump.jsonl").string() +
+                       " --settings-dir " + (dir / "settings").string();
+    if (!script.empty()) {
+        std::string text = readText(source("tests/scenarios/levels/" + script));
+        for (std::size_t at; (at = text.find("SHOT_DIR")) != std::string::npos;) text.replace(at, 8, dir.string());
+        std::ofstream(dir / "script.json") << text;
+        args += " --script " + (dir / "script.json").string();
+    }
+    const std::string cmd = std::string(GW_GAME_BINARY) + " " + args + " 2>" + (dir / "stderr.txt").string() +
+                            " >/dev/null";
+    const int raw = std::system(cmd.c_str());
+    GameRun r;
+    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    r.stderrText = readText(dir / "stderr.txt");
+    r.dump = readDump(dir / "dump.jsonl");
+    const fs::path store = dir / "settings" / "settings.json";
+    if (fs::exists(store)) {
+        const json settings = json::parse(readText(store));
+        if (settings.contains("playersavings")) r.saved = json::parse(settings["playersavings"].get<std::string>());
+    }
+    return r;
+}
+
+std::string flag(int n) { return "level" + std::to_string(n) + "completed"; }
+
+// --- Every level carries what its pieces look up, and the look that tells players where portals go.
+
+class LevelBuild : public ::testing::TestWithParam<int> {};
+
+TEST_P(LevelBuild, LoadsWithEveryPieceALevelNeeds) {
+    const int n = GetParam();
+    const GameRun r = play(n, "", 3, runDir("load"));
+    ASSERT_EQ(r.status, 0) << r.stderrText;
+    ASSERT_FALSE(r.dump.empty());
+    const json& line = r.dump.back();
+    EXPECT_EQ(line["scene"], "Level" + std::to_string(n) + "Scene");
+    for (const char* name : {"GameCanvas", "Portals", "DLight"}) EXPECT_TRUE(object(line, name)) << name;
+    const json* sun = object(line, "DLight");
+    ASSERT_TRUE(sun);
+    EXPECT_EQ((*sun)["components"]["Light"]["lightType"], "Directional");
+    EXPECT_FALSE(withComponent(line, "PostProcessVolume").empty());
+    EXPECT_EQ(withComponent(line, "Exit").size(), 1u);
+    EXPECT_FALSE(withComponent(line, "PlayerDestroyer").empty());
+    int players = 0;
+    for (const auto& o : line["objects"]) players += o["tag"] == "Player";
+    EXPECT_EQ(players, 1);
+
+    // Portals go exactly where the light material is: portal surfaces on layer 8, nothing else there.
+    int placeable = 0;
+    for (const auto& o : line["objects"]) {
+        if (!o["components"].contains("MeshRenderer")) continue;
+        bool light = false;
+        for (const auto& m : o["components"]["MeshRenderer"]["materials"])
+            light |= m.get<std::string>().find("WallsPlaceable") != std::string::npos;
+        placeable += light;
+        EXPECT_EQ(light, o["layer"] == 8) << o["path"];
+    }
+    EXPECT_GE(placeable, 2);
+    // The level is not empty of lit surfaces: the frame drew.
+    EXPECT_GT(line["render"]["drawCalls"].get<int>(), 20);
+}
+
+TEST_P(LevelBuild, ThePlayerStandsStillAtTheStart) {
+    // Nothing at the start pushes, drops or resets the player: two idle seconds leave it where it landed.
+    const int n = GetParam();
+    const GameRun r = play(n, "idle.script.json", 200, runDir("idle"));
+    ASSERT_EQ(r.status, 0) << r.stderrText;
+    ASSERT_EQ(r.dump.size(), 2u);
+    const json* first = object(r.dump.front(), "Player");
+    const json* last = object(r.dump.back(), "Player");
+    ASSERT_TRUE(first && last);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NEAR((*last)["position"][i].get<double>(), (*first)["position"][i].get<double>(), 0.05) << i;
+    EXPECT_FALSE(r.dump.back()["static"]["VantrelGames"]["ps"][flag(n)].get<bool>());
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, LevelBuild, ::testing::Range(2, 8));
+
+// --- Kept solutions and the straight walks that must fail.
+
+struct Play {
+    int level;
+    const char* script;
+    int frames;
+};
+
+class LevelSolution : public ::testing::TestWithParam<Play> {};
+
+TEST_P(LevelSolution, ReachesTheExitTwiceAlikeAndSavesTheCompletion) {
+    const Play p = GetParam();
+    const GameRun a = play(p.level, p.script, p.frames, runDir("a"));
+    const GameRun b = play(p.level, p.script, p.frames, runDir("b"));
+    ASSERT_EQ(a.status, 0) << a.stderrText;
+    ASSERT_EQ(b.status, 0) << b.stderrText;
+    ASSERT_FALSE(a.dump.empty());
+    ASSERT_EQ(a.dump.size(), b.dump.size());
+    for (std::size_t i = 0; i < a.dump.size(); ++i) EXPECT_EQ(a.dump[i], b.dump[i]) << "dump line " << i;
+
+    const json& end = a.dump.back();
+    EXPECT_TRUE(end["static"]["VantrelGames"]["ps"][flag(p.level)].get<bool>());
+    const auto canvas = withComponent(end, "GameCanvas");
+    ASSERT_EQ(canvas.size(), 1u);
+    EXPECT_TRUE((*canvas[0])["components"]["GameCanvas"]["levelended"].get<bool>());
+    ASSERT_TRUE(a.saved.is_object()) << "no saved record";
+    EXPECT_TRUE(a.saved[flag(p.level)].get<bool>());
+}
+
+class LevelShortcut : public ::testing::TestWithParam<Play> {};
+
+TEST_P(LevelShortcut, WalkingStraightAtTheExitDoesNotEndTheLevel) {
+    const Play p = GetParam();
+    const GameRun r = play(p.level, p.script, p.frames, runDir("walk"));
+    ASSERT_EQ(r.status, 0) << r.stderrText;
+    const json& end = r.dump.back();
+    EXPECT_FALSE(end["static"]["VantrelGames"]["ps"][flag(p.level)].get<bool>());
+    const auto canvas = withComponent(end, "GameCanvas");
+    ASSERT_EQ(canvas.size(), 1u);
+    EXPECT_FALSE((*canvas[0])["components"]["GameCanvas"]["levelended"].get<bool>());
+    // The walk did move the player: a script that stood still would prove nothing.
+    const json* start = object(r.dump.front(), "Player");
+    const json* last = object(end, "Player");
+    ASSERT_TRUE(start && last);
+    double moved = 0;
+    for (int i = 0; i < 3; ++i) {
+        const double d = (*last)["position"][i].get<double>() - (*start)["position"][i].get<double>();
+        moved += d * d;
+    }
+    EXPECT_GT(moved, 1.0);
+}
+
+std::string playName(const ::testing::TestParamInfo<Play>& info) { return "Level" + std::to_string(info.param.level); }
+
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(LevelSolution);
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(LevelShortcut);
+[[maybe_unused]] auto* const kPlayName = &playName;
+
+} // namespace
