@@ -456,3 +456,20 @@ TEST_F(GunTest, OnTheFirstLevelADiveIntoTheFloorPortalThrowsThePlayerOntoTheExit
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(GunTest, OnTheFirstLevelTheHeldCubeComesThroughThePortalWithThePlayer) {
+    const auto d = play("Level1Scene", "level1_carry.script.json");
+    ASSERT_EQ(d.size(), 16u);
+    const json& before = d[2];
+    EXPECT_EQ(object(before, "Player")["components"]["Player"]["objectgrabbed"]["path"], "Cube");
+    EXPECT_LT(object(before, "Cube")["position"][2].get<double>(), 4.0) << "starts in the first room";
+    const json& after = d.back();
+    EXPECT_GT(object(after, "Player")["position"][2].get<double>(), 8.0);
+    EXPECT_GT(object(after, "Cube")["position"][2].get<double>(), 8.0) << "carried into the far room";
+    EXPECT_EQ(object(after, "Cube")["layer"], 24);
+    EXPECT_EQ(object(after, "Player")["components"]["Player"]["objectgrabbed"]["path"], "Cube");
+}
+
+} // namespace
