@@ -510,11 +510,18 @@ void PortalManager::closeSlot(std::size_t i) {
     CollidedObjsFirstTrig[i] = false;
     CollidedObjsFirstTrigDist[i] = 0.0f;
     if (GameObject* d = ProxDetCollidedObjs[i].get()) engine::destroy(*d);
-    if (GameObject* c = CloneCollidedObjs[i].get()) engine::destroy(*c);
+    if (GameObject* c = CloneCollidedObjs[i].get()) dropClone(*c);
     ProxDetCollidedObjs[i] = nullptr;
     CloneCollidedObjs[i] = nullptr;
     CollidedObjVelocity[i] = Vector3(0.0f);
     ContinueTriggerEvents[i] = false;
+}
+
+// Out of the world at once: the object that just took its place must not be pushed off it by the clone's
+// colliders for the rest of the frame.
+void PortalManager::dropClone(GameObject& clone) {
+    clone.setActive(false);
+    engine::destroy(clone);
 }
 
 void PortalManager::clearTables() {
@@ -540,7 +547,7 @@ void PortalManager::ResetVars(bool checkFree) {
         return;
     }
     for (std::size_t i = 0; i < CollidedObjs.size(); ++i) {
-        if (GameObject* c = CloneCollidedObjs[i].get()) engine::destroy(*c);
+        if (GameObject* c = CloneCollidedObjs[i].get()) dropClone(*c);
         if (GameObject* d = ProxDetCollidedObjs[i].get()) engine::destroy(*d);
         if (GameObject* o = CollidedObjs[i].get(); o && fpcOf(*o)) {
             if (auto* cam = o->getComponentInChildren<engine::Camera>(true); cam && !cam->enabled())

@@ -237,6 +237,7 @@ private:
     /// Normal layer by tag: "Player" 0, "EnergyBall" 21, "Box" 13; other objects keep theirs.
     static void restoreLayer(engine::GameObject& object);
     void clearTables();
+    static void dropClone(engine::GameObject& clone);
     /// Fits this portal's guard slabs under the placeable surfaces that meet the opening's sides.
     void placeGuards();
 
