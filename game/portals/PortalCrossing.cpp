@@ -385,6 +385,23 @@ void PortalManager::poseClone(GameObject& clone, GameObject& object) {
     }
     if (GameObject* first = firstCamera(clone); first && playercam)
         first->transform().setLocalRotation(playercam->transform().localRotation());
+    orderCloneCamera(clone);
+}
+
+// Both the object's camera and its clone's draw to the screen while it straddles. The screen shows the
+// object's own view until the clone's camera has come out of the partner's surface, then the clone's: the
+// view never looks into the wall behind either surface.
+void PortalManager::orderCloneCamera(GameObject& clone) {
+    GameObject* own = trackedCamera(ObjCollidedCamObj);
+    GameObject* mirrored = trackedCamera(ObjCloneCollidedCamObj);
+    if (!own || !mirrored) return;
+    if (mirrored != &clone && !mirrored->transform().isChildOf(clone.transform())) return;
+    auto* ownCamera = own->getComponent<engine::Camera>();
+    auto* cloneCamera = mirrored->getComponent<engine::Camera>();
+    GameObject* partner = partnerSurface();
+    if (!ownCamera || !cloneCamera || !partner) return;
+    const bool out = partner->transform().inverseTransformPoint(mirrored->transform().position()).z < 0.0f;
+    cloneCamera->depth = ownCamera->depth + (out ? 1.0f : -1.0f);
 }
 
 void PortalManager::exitCrossing(engine::Collider& other) {

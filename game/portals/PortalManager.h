@@ -228,6 +228,7 @@ private:
     void updateDetector(engine::GameObject& detector, engine::GameObject& object);
     void makeClone(std::size_t slot, engine::GameObject& object);
     void poseClone(engine::GameObject& clone, engine::GameObject& object);
+    void orderCloneCamera(engine::GameObject& clone);
     void handOver(std::size_t slot, engine::GameObject& object, engine::GameObject& clone);
     void closeSlot(std::size_t slot);
     /// Signed distance of the object's origin from the portal plane, m; the room side is negative.
