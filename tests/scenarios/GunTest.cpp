@@ -60,9 +60,10 @@ protected:
         fs::remove_all(m_dir);
         fs::create_directories(m_dir);
     }
-    /// Runs the scenario twice from a fresh settings store (or one seeded with `record`) and returns the
+    /// Runs the scenario (a script of tests/scenarios/gun, or an absolute path) twice from a fresh settings store (or one seeded with `record`) and returns the
     /// dump, after checking that both runs dumped the same.
-    std::vector<json> play(const std::string& scene, const std::string& script, const std::string& record = "") {
+    std::vector<json> play(const std::string& scene, const std::string& script, const std::string& record = "",
+                           const std::string& size = "320x180") {
         std::vector<json> runs[2];
         for (int i = 0; i < 2; ++i) {
             const fs::path settings = m_dir / ("settings" + std::to_string(i));
@@ -71,8 +72,9 @@ protected:
             if (!record.empty()) std::ofstream(settings / "settings.json") << json{{"playersavings", record}}.dump();
             const fs::path dump = m_dir / ("dump" + std::to_string(i) + ".jsonl");
             fs::remove(dump); // the runner appends
-            const std::string cmd = std::string(GW_GAME_BINARY) + " --headless --size 320x180 --frames 400 --dt 0.02 --seed 3" +
-                                    " --scene " + scene + " --script " + source("tests/scenarios/gun/" + script) +
+            const std::string cmd = std::string(GW_GAME_BINARY) + " --headless --size " + size + " --frames 400 --dt 0.02 --seed 3" +
+                                    " --scene " + scene + " --script " +
+                                    (script.front() == '/' ? script : source("tests/scenarios/gun/" + script)) +
                                     " --dump " + dump.string() + " --settings-dir " + settings.string() + " 2>" +
                                     (m_dir / "stderr.txt").string() + " >/dev/null";
             const int raw = std::system(cmd.c_str());
@@ -316,6 +318,99 @@ TEST_F(GunTest, ALaunchCarriesThePlayerAlongMovevUntilItLands) {
     EXPECT_NEAR(object(d[landed], "Player")["position"][1].get<double>(), 0.94, 0.02) << "on the floor";
     for (size_t i = landed; i < d.size(); ++i)
         EXPECT_EQ(object(d[i], "Player")["position"], object(d[landed], "Player")["position"]);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(GunTest, TheRunnerSwitchesObjectsAndComponentsOffAndOn) {
+    const auto d = play(room, "switch.script.json");
+    ASSERT_EQ(d.size(), 3u);
+    EXPECT_FALSE(object(d[0], "Cube")["activeSelf"].get<bool>());
+    EXPECT_FALSE(object(d[0], "GameCanvas")["components"]["VirtualJoystick"]["enabled"].get<bool>());
+    EXPECT_TRUE(object(d[1], "Cube")["activeSelf"].get<bool>());
+    EXPECT_TRUE(object(d[1], "GameCanvas")["components"]["VirtualJoystick"]["enabled"].get<bool>());
+
+    struct Case {
+        const char* action;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {R"({"frame": 1, "do": "set", "object": "Cube", "field": "active", "value": 1})", "\"active\" takes true or false"},
+        {R"({"frame": 1, "do": "set", "object": "Nope", "field": "active", "value": true})", "no object 'Nope'"},
+        {R"({"frame": 1, "do": "set", "object": "Cube", "component": "BoxCollider", "field": "enabled", "value": "no"})",
+         "\"enabled\" takes true or false"},
+    };
+    for (const Case& c : cases) {
+        const fs::path script = m_dir / "bad.json";
+        std::ofstream(script) << "[" << c.action << "]";
+        const std::string cmd = std::string(GW_GAME_BINARY) + " --headless --size 64x64 --frames 3 --dt 0.02 --scene " +
+                                room + " --script " + script.string() + " --settings-dir " + (m_dir / "s").string() +
+                                " 2>" + (m_dir / "err.txt").string() + " >/dev/null";
+        const int raw = std::system(cmd.c_str());
+        EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 4) << c.action;
+        std::ifstream in(m_dir / "err.txt");
+        std::stringstream ss;
+        ss << in.rdbuf();
+        EXPECT_NE(ss.str().find(c.reason), std::string::npos) << ss.str();
+    }
+}
+
+} // namespace
+
+namespace {
+
+/// The level's kept screenshot scripts write into this test's folder.
+std::string withShotDir(const std::string& script, const fs::path& dir) {
+    std::ifstream in(source("tests/scenarios/gun/" + script));
+    std::stringstream ss;
+    ss << in.rdbuf();
+    std::string text = ss.str();
+    for (size_t at; (at = text.find("SHOT_DIR")) != std::string::npos;) text.replace(at, 8, dir.string());
+    const fs::path out = dir / script;
+    std::ofstream(out) << text;
+    return out.string();
+}
+
+TEST_F(GunTest, OnTheFirstLevelTwoShotsOpenBothPortalsAndTheLevelRendersBothViews) {
+    const fs::path shots = m_dir / "shots";
+    fs::create_directories(shots);
+    const std::string script = withShotDir("level1_shots.script.json", shots);
+    const auto d = play("Level1Scene", script);
+    ASSERT_EQ(d.size(), 2u);
+    for (int n : {1, 2}) {
+        const json& p = object(d[0], "Portals/Portal" + std::to_string(n));
+        EXPECT_NEAR(p["position"][0].get<double>(), -5.9, 0.002) << "0.1 out of the west walls";
+        EXPECT_NEAR(forwardOf(p).x, -1.0, 1e-4);
+        EXPECT_NEAR(upOf(p).y, 1.0, 1e-4);
+        EXPECT_TRUE(live(d[0], n));
+    }
+    // Each live surface renders the view its partner shows.
+    EXPECT_GE(d[0]["render"]["cameraRenders"].get<int>(), 2);
+    for (const char* png : {"level1_both_portals.png", "level1_through_first.png", "level1_through_second.png"})
+        EXPECT_GT(fs::file_size(shots / png), 10000u) << png;
+}
+
+TEST_F(GunTest, OnTheFirstLevelTheOnScreenButtonsShootAndJump) {
+    const fs::path shots = m_dir / "shots";
+    fs::create_directories(shots);
+    const std::string script = withShotDir("level1_play.script.json", shots);
+    const auto d = play("Level1Scene", script, "", "1280x720"); // the taps are at the buttons of this size
+    ASSERT_EQ(d.size(), 5u);
+    // The first button placed the first portal on the start room's wall, the second the far room's.
+    EXPECT_TRUE(placed(d[0], 1));
+    EXPECT_FALSE(live(d[0], 1));
+    EXPECT_NEAR(object(d[1], "Portals/Portal1")["position"][2].get<double>(), -4.0, 0.1);
+    EXPECT_GT(object(d[1], "Portals/Portal2")["position"][2].get<double>(), 8.0);
+    EXPECT_TRUE(live(d[1], 1) && live(d[1], 2));
+    // The jump button lifts the player.
+    double before = 0, after = 0;
+    for (const auto& o : d[2]["objects"])
+        if (o["tag"] == "Player") before = o["position"][1];
+    for (const auto& o : d[3]["objects"])
+        if (o["tag"] == "Player") after = o["position"][1];
+    EXPECT_GT(after, before + 0.2);
 }
 
 } // namespace
