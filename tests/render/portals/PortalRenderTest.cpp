@@ -205,6 +205,41 @@ TEST_F(PortalRenderTest, PortalShowsTheOtherRoomAndTheWallAroundIt) {
     EXPECT_EQ(engine::Graphics::lastFrame().textureCopies, 0);
 }
 
+// A view costs nothing while its surface is out of sight or seen from behind, and is drawn twice in its
+// first frame back (so that what it shows nested is not stale), then once a frame.
+TEST_F(PortalRenderTest, AViewIsDrawnOnlyWhileItsSurfaceIsSeenFromTheFront) {
+    makeTwoRooms();
+    struct Case {
+        const char* what;
+        Vector3 eye;
+        Vector3 euler;
+        int renders; // camera renders in the frame, the main camera's included
+    };
+    const Case cases[] = {
+        {"in sight", {50, 1.5f, -3}, {0, 0, 0}, 2},
+        {"looking away", {50, 1.5f, -3}, {0, 180, 0}, 1},
+        {"first frame back", {50, 1.5f, -3}, {0, 0, 0}, 3},
+        {"second frame back", {50, 1.5f, -3}, {0, 0, 0}, 2},
+        {"off to the side", {50, 1.5f, -3}, {0, 70, 0}, 1},
+        {"behind its wall", {50, 1.5f, 3}, {0, 180, 0}, 1},
+        {"in the hollow behind the surface, passing through", {50, 1.5f, 0.05f}, {0, 0, 0}, 3},
+    };
+    frames(3);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        mainCamera->transform().setWorldPose(c.eye, engine::math::euler(c.euler));
+        frames(1);
+        EXPECT_EQ(engine::Graphics::lastFrame().cameraRenders, c.renders);
+    }
+    // Not live for a frame: stale too.
+    pmA->tarnickactive = pmB->tarnickactive = false;
+    frames(1);
+    pmA->tarnickactive = pmB->tarnickactive = true;
+    mainCamera->transform().setWorldPose({50, 1.5f, -3}, engine::math::identity());
+    frames(1);
+    EXPECT_EQ(engine::Graphics::lastFrame().cameraRenders, 3);
+}
+
 // A marker in room A lands on screen where a camera at the mirrored pose sees it, as through a window.
 TEST_F(PortalRenderTest, TheViewMovesWithTheMainCameraAsAWindowWould) {
     makeTwoRooms();
