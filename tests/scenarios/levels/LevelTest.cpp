@@ -207,12 +207,14 @@ std::string playName(const ::testing::TestParamInfo<Play>& info) { return "Level
 // on-screen buttons' calls to shoot, grab and jump.
 INSTANTIATE_TEST_SUITE_P(Levels, LevelSolution,
                          ::testing::Values(Play{2, "level2.solution.json", 700}, Play{4, "level4.solution.json", 1000},
-                                           Play{5, "level5.solution.json", 1100}, Play{6, "level6.solution.json", 700}),
+                                           Play{5, "level5.solution.json", 1100}, Play{6, "level6.solution.json", 700},
+                                           Play{7, "level7.solution.json", 1700}),
                          playName);
 
 INSTANTIATE_TEST_SUITE_P(Levels, LevelShortcut,
                          ::testing::Values(Play{2, "level2.straight.json", 400}, Play{4, "level4.straight.json", 400},
-                                           Play{5, "level5.straight.json", 400}, Play{6, "level6.straight.json", 400}),
+                                           Play{5, "level5.straight.json", 400}, Play{6, "level6.straight.json", 400},
+                                           Play{7, "level7.straight.json", 400}),
                          playName);
 
 } // namespace
