@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -54,7 +55,9 @@ fs::path runDir(const std::string& tag) {
     std::string name = std::string(info->test_suite_name()) + "_" + info->name() + "_" + tag;
     for (char& c : name)
         if (c == '/') c = '_';
-    fs::path dir = fs::path(::testing::TempDir()) / ("gw_levels_" + name);
+    // The process id keeps runs of this test from other checkouts of the game, sharing the temp folder,
+    // out of each other's way.
+    fs::path dir = fs::path(::testing::TempDir()) / ("gw_levels_" + std::to_string(::getpid()) + "_" + name);
     fs::remove_all(dir);
     fs::create_directories(dir);
     return dir;
