@@ -30,7 +30,8 @@ void registerAllTypes() {
         return nlohmann::json{{"drawCalls", f.drawCalls},
                               {"triangles", f.triangles},
                               {"cameraRenders", f.cameraRenders},
-                              {"textureCopies", f.textureCopies}};
+                              {"textureCopies", f.textureCopies},
+                              {"shadowMaps", f.shadowMaps}};
     });
     (void)game::PlayerSavings::staticType();
     (void)game::VantrelGames::staticType();

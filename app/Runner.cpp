@@ -1,6 +1,7 @@
 #include "app/Runner.h"
 
 #include "app/Registration.h"
+#include "app/RunnerMeasure.h"
 #include "app/Script.h"
 #include "engine/audio/Audio.h"
 #include "engine/core/Log.h"
@@ -30,6 +31,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <memory>
 
 namespace app {
 namespace {
@@ -40,7 +42,7 @@ std::filesystem::path executableDir() {
     return ec ? std::filesystem::current_path() : self.parent_path();
 }
 
-nlohmann::json dumpLine() {
+nlohmann::json dumpLine(const FrameMeter* meter) {
     engine::SceneManager& scenes = engine::SceneManager::instance();
     nlohmann::json line = nlohmann::json::object();
     line["frame"] = engine::Time::frameCount();
@@ -53,6 +55,7 @@ nlohmann::json dumpLine() {
     line["log"] = log;
     nlohmann::json sections = engine::dumpSections();
     for (auto it = sections.begin(); it != sections.end(); ++it) line[it.key()] = it.value();
+    if (meter) line["measure"] = meter->json();
     return line;
 }
 
@@ -131,6 +134,7 @@ int runGame(const RunnerOptions& o) {
 
     int status = kExitOk;
     size_t next = 0;
+    std::unique_ptr<FrameMeter> meter = o.measure ? std::make_unique<FrameMeter>(o.frames) : nullptr;
     auto last = std::chrono::steady_clock::now();
     for (long frame = 1; open && !engine::Application::quitRequested(); ++frame) {
         if (o.frames >= 0 && frame > o.frames) break;
@@ -144,7 +148,7 @@ int runGame(const RunnerOptions& o) {
                 quit = true;
                 break;
             }
-            if (outcome->dump && dump.is_open()) dump << dumpLine().dump() << "\n";
+            if (outcome->dump && dump.is_open()) dump << dumpLine(meter.get()).dump() << "\n";
             if (!outcome->screenshot.empty()) {
                 std::string error;
                 if (!engine::Graphics::saveScreenshot(outcome->screenshot, &error))
@@ -164,10 +168,13 @@ int runGame(const RunnerOptions& o) {
             dt = std::chrono::duration<float>(now - last).count();
             last = now;
         }
+        if (meter) meter->beginFrame();
         runtime.frame(dt);
+        if (meter) meter->endFrame();
     }
     // A stream never opened still tests true: without --dump, build no dump at all.
-    if (dump.is_open()) dump << dumpLine().dump() << "\n";
+    if (dump.is_open()) dump << dumpLine(meter.get()).dump() << "\n";
+    if (meter) std::cout << "gatewalker: " << meter->summary() << std::endl;
     runtime.setHooks({}); // they hold this function's locals
     engine::SettingsStore::saveMainIfDirty();
     scenes.unloadAll();

@@ -40,6 +40,8 @@ std::optional<RunnerOptions> parseOptions(int argc, char** argv, std::string& er
         std::string_view v;
         if (flag == "--headless") {
             o.headless = true;
+        } else if (flag == "--measure") {
+            o.measure = true;
         } else if (flag == "--size") {
             if (!value(v)) return std::nullopt;
             size_t x = v.find('x');

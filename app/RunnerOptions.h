@@ -8,6 +8,8 @@ namespace app {
 /// The game binary's flags (see the README's scenario runner section).
 struct RunnerOptions {
     bool headless = false;
+    /// Measuring mode: every frame waits for the GPU and its times go to the dump and a summary line.
+    bool measure = false;
     int width = 1280;
     int height = 720;
     std::string scene = "LoadingScene";

@@ -1,6 +1,9 @@
-// Cost of a frame at 1280 x 720 in a lit room with a portal pair in view: the pair not live, live with one
-// recursion step, and live with three. BM_PortalFrame times each alone; BM_PortalRatios runs the three side
-// by side, block after block, and reports each live figure over the idle one.
+// Cost of a frame at 1280 x 720 in a lit room with a live portal pair, as a ratio over the same frame with
+// the pair not live. BM_PortalRatios runs each case's two variants side by side, block after block, and
+// reports live over idle; BM_PortalFrame times one variant alone.
+//
+// Cases: both portals on screen (shadows off, then hard shadows); the pair live but both portals off
+// screen, and seen from behind their wall; facing portals with three recursion steps.
 #include "engine/physics/PhysicsTypes.h"
 #include "engine/platform/HeadlessGlContext.h"
 #include "engine/render/Camera.h"
@@ -35,12 +38,26 @@ namespace {
 constexpr int kWidth = 1280;
 constexpr int kHeight = 720;
 
-/// How the pair runs in a measured frame: not live, or live with this many recursion steps.
-enum Mode { kIdle = 0, kSteps1 = 1, kSteps3 = 3 };
+/// Where the portals are and where the player looks from.
+enum Case {
+    kOnScreen = 0,        ///< both portals in view, shadows off
+    kOnScreenShadows = 1, ///< the same with hard shadows
+    kOffScreen = 2,       ///< the player looks away from both portals
+    kOffScreenShadows = 3,
+    kBehind = 4,          ///< the player stands outside the room's corner, behind both portals' walls
+    kFacingSteps3 = 5,    ///< portals on opposite walls, the player between them facing A; Steps 3
+    kCaseCount = 6
+};
+const char* const kCaseNames[kCaseCount] = {"on_screen",         "on_screen_shadows", "off_screen",
+                                            "off_screen_shadows", "behind",            "facing_steps3"};
 
 struct Room {
     game::PortalManager* a = nullptr;
     game::PortalManager* b = nullptr;
+    GameObject* rootA = nullptr;
+    GameObject* rootB = nullptr;
+    GameObject* player = nullptr;
+    Light* light = nullptr;
 };
 
 HeadlessGlContext& context() {
@@ -71,7 +88,7 @@ std::shared_ptr<Material> lit(Color c) {
     return m;
 }
 
-/// A 12 x 12 room with a few crates; portal A on the far wall, portal B on the left wall, both in view.
+/// A 12 x 12 room with a few crates and the game's portal pair.
 Room makeRoom() {
     context().makeCurrent();
     registerRenderTypes();
@@ -93,8 +110,8 @@ Room makeRoom() {
                Vector3(1), lit({0.7f, 0.5f, 0.3f}));
     GameObject& sun = s.createObject("DLight");
     sun.transform().setRotation(math::lookRotation({0.3f, -1.0f, 0.5f}));
-    Light* light = sun.addComponent<Light>();
-    light->shadows = LightShadows::Hard;
+    Room room;
+    room.light = sun.addComponent<Light>();
 
     std::string error;
     GameObject* top = AssetStore::main().loadTemplate("templates/Portals.json", error);
@@ -103,33 +120,48 @@ Room makeRoom() {
         std::abort();
     }
     GameObject& portals = instantiate(*top, s);
-    GameObject& rootA = portals.transform().find("Portal1")->gameObject();
-    GameObject& rootB = portals.transform().find("Portal2")->gameObject();
-    rootA.transform().setWorldPose({1.5f, 1.7f, 5.9f}, math::identity());
-    rootB.transform().setWorldPose({-5.9f, 1.7f, 1.0f}, math::euler({0, -90, 0}));
-    Room room;
-    room.a = rootA.transform().find("Portal1Surface")->gameObject().getComponent<game::PortalManager>();
-    room.b = rootB.transform().find("Portal2Surface")->gameObject().getComponent<game::PortalManager>();
+    room.rootA = &portals.transform().find("Portal1")->gameObject();
+    room.rootB = &portals.transform().find("Portal2")->gameObject();
+    room.a = room.rootA->transform().find("Portal1Surface")->gameObject().getComponent<game::PortalManager>();
+    room.b = room.rootB->transform().find("Portal2Surface")->gameObject().getComponent<game::PortalManager>();
     for (game::PortalManager* pm : {room.a, room.b}) {
+        // Views as sharp as the screen, whatever the template says.
         pm->ViewSettings.Projection.Resolution = {static_cast<float>(kWidth), static_cast<float>(kHeight)};
         pm->tarnickputted = true;
     }
 
-    GameObject& player = s.createObject("Player");
-    player.setTag("Player");
-    player.transform().setWorldPose({2.0f, 1.7f, -4.0f}, math::euler({5, -25, 0}));
+    room.player = &s.createObject("Player");
+    room.player->setTag("Player");
     GameObject& eye = s.createObject("Main Camera");
     eye.setTag("MainCamera");
-    eye.transform().setParent(&player.transform(), false);
+    eye.transform().setParent(&room.player->transform(), false);
     eye.addComponent<Camera>()->nearClipPlane = 0.01f;
     return room;
 }
 
-void setMode(Room& r, int mode) {
-    for (game::PortalManager* pm : {r.a, r.b}) {
-        pm->tarnickactive = mode != kIdle;
-        if (mode != kIdle) pm->ViewSettings.Recursion.Steps = mode;
+void placeFor(Room& r, int c) {
+    r.light->shadows = c == kOnScreenShadows || c == kOffScreenShadows ? LightShadows::Hard : LightShadows::None;
+    const int steps = c == kFacingSteps3 ? 3 : 1;
+    for (game::PortalManager* pm : {r.a, r.b}) pm->ViewSettings.Recursion.Steps = steps;
+    if (c == kFacingSteps3) {
+        r.rootA->transform().setWorldPose({1.0f, 1.7f, 5.9f}, math::identity());
+        r.rootB->transform().setWorldPose({-0.5f, 1.7f, -5.9f}, math::euler({0, 180, 0}));
+        r.player->transform().setWorldPose({0.3f, 1.7f, 3.0f}, math::euler({3, 4, 0}));
+        return;
     }
+    // Portal A on the far wall, portal B on the left wall.
+    r.rootA->transform().setWorldPose({1.5f, 1.7f, 5.9f}, math::identity());
+    r.rootB->transform().setWorldPose({-5.9f, 1.7f, 1.0f}, math::euler({0, -90, 0}));
+    switch (c) {
+    case kOffScreen:
+    case kOffScreenShadows: r.player->transform().setWorldPose({2.0f, 1.7f, 0.0f}, math::euler({5, 150, 0})); break;
+    case kBehind: r.player->transform().setWorldPose({-9.0f, 1.7f, 9.0f}, math::euler({0, 135, 0})); break;
+    default: r.player->transform().setWorldPose({2.0f, 1.7f, -4.0f}, math::euler({5, -25, 0})); break;
+    }
+}
+
+void setLive(Room& r, bool live) {
+    for (game::PortalManager* pm : {r.a, r.b}) pm->tarnickactive = live;
 }
 
 /// One whole frame, waited for: the GPU has finished once a pixel of the screen has been read back.
@@ -140,45 +172,57 @@ void frame() {
 
 void BM_PortalFrame(benchmark::State& state) {
     Room r = makeRoom();
-    setMode(r, static_cast<int>(state.range(0)));
+    placeFor(r, static_cast<int>(state.range(0)));
+    setLive(r, state.range(1) != 0);
     for (int i = 0; i < 20; ++i)
         frame();
     for (auto _ : state)
         frame();
     state.counters["camera_renders"] = Graphics::lastFrame().cameraRenders;
     state.counters["texture_copies"] = Graphics::lastFrame().textureCopies;
+    state.counters["shadow_maps"] = Graphics::lastFrame().shadowMaps;
+    state.SetLabel(std::string(kCaseNames[state.range(0)]) + (state.range(1) ? " live" : " idle"));
     SceneManager::instance().unloadAll();
 }
 
 void BM_PortalRatios(benchmark::State& state) {
     Room r = makeRoom();
-    for (int mode : {kSteps3, kSteps1, kIdle}) {
-        setMode(r, mode);
+    using Clock = std::chrono::steady_clock;
+    double idle[kCaseCount] = {}, live[kCaseCount] = {};
+    constexpr int kBlock = 5;
+    for (int c = 0; c < kCaseCount; ++c) {
+        placeFor(r, c);
+        setLive(r, true);
         for (int i = 0; i < 10; ++i)
             frame();
     }
-    using Clock = std::chrono::steady_clock;
-    double seconds[4] = {0, 0, 0, 0};
-    constexpr int kBlock = 5;
     for (auto _ : state) {
-        for (int mode : {kIdle, kSteps1, kSteps3}) {
-            setMode(r, mode);
-            frame(); // the switch itself is not measured
-            const auto start = Clock::now();
-            for (int i = 0; i < kBlock; ++i)
+        for (int c = 0; c < kCaseCount; ++c) {
+            placeFor(r, c);
+            for (bool on : {false, true}) {
+                setLive(r, on);
+                frame(); // the switch itself is not measured
                 frame();
-            seconds[mode] += std::chrono::duration<double>(Clock::now() - start).count();
+                const auto start = Clock::now();
+                for (int i = 0; i < kBlock; ++i)
+                    frame();
+                (on ? live : idle)[c] += std::chrono::duration<double>(Clock::now() - start).count();
+            }
         }
     }
-    state.counters["steps1_over_idle"] = seconds[kSteps1] / seconds[kIdle];
-    state.counters["steps3_over_idle"] = seconds[kSteps3] / seconds[kIdle];
-    state.counters["idle_ms"] = 1000.0 * seconds[kIdle] / (static_cast<double>(state.iterations()) * kBlock);
+    const double frames = static_cast<double>(state.iterations()) * kBlock;
+    for (int c = 0; c < kCaseCount; ++c) {
+        state.counters[std::string(kCaseNames[c]) + "_ratio"] = live[c] / idle[c];
+        state.counters[std::string(kCaseNames[c]) + "_idle_ms"] = 1000.0 * idle[c] / frames;
+    }
     SceneManager::instance().unloadAll();
 }
 
 } // namespace
 
-BENCHMARK(BM_PortalFrame)->Arg(kIdle)->Arg(kSteps1)->Arg(kSteps3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PortalRatios)->Iterations(8)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PortalFrame)
+    ->ArgsProduct({{kOnScreen, kOnScreenShadows, kOffScreen, kBehind, kFacingSteps3}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PortalRatios)->Iterations(10)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

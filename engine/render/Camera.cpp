@@ -11,6 +11,7 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
+#include <algorithm>
 #include <cmath>
 
 namespace engine {
@@ -140,6 +141,14 @@ Vector3 Camera::screenToWorldPoint(Vector3 screen) const {
     const float t = std::abs(b.z - a.z) > 1e-12f ? (screen.z - a.z) / (b.z - a.z) : 0.0f;
     const Vector3 viewPoint = a + (b - a) * t;
     return Vector3(glm::inverse(worldToCameraMatrix()) * Vector4(viewPoint, 1.0f));
+}
+
+void Camera::setScissor(int x, int y, int width, int height) {
+    m_scissor[0] = x;
+    m_scissor[1] = y;
+    m_scissor[2] = std::max(width, 0);
+    m_scissor[3] = std::max(height, 0);
+    m_scissorSet = true;
 }
 
 void Camera::render() { gameObject().scene().system<RenderSystem>().renderCamera(*this); }

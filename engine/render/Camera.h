@@ -71,6 +71,15 @@ class Camera final : public Component {
     int targetWidth() const;
     int targetHeight() const;
 
+    /// Limits drawing (the clear included) to a rectangle of the target in pixels (x, y from the bottom
+    /// left, width, height): what lies outside stays as it was. For renders of which only a part is shown.
+    /// Not saved in scene files.
+    void setScissor(int x, int y, int width, int height);
+    void clearScissor() { m_scissorSet = false; }
+    bool hasScissor() const { return m_scissorSet; }
+    /// The rectangle set by setScissor: x, y, width, height.
+    const int* scissor() const { return m_scissor; }
+
     /// Draws the camera once now, into its target texture (or the screen), with its own clear flags.
     /// Works on disabled cameras; counts one camera render.
     void render();
@@ -92,6 +101,8 @@ private:
     float m_aspect = 0.0f;
     bool m_aspectSet = false;
     bool m_customProjection = false;
+    bool m_scissorSet = false;
+    int m_scissor[4] = {0, 0, 0, 0};
     Matrix4 m_projection{1.0f};
 };
 

@@ -8,6 +8,7 @@ struct FrameStats {
     int triangles = 0;     ///< triangles submitted by those draws
     int cameraRenders = 0; ///< camera renders: screen cameras and render-on-request calls
     int textureCopies = 0; ///< full copies between render textures
+    int shadowMaps = 0;    ///< shadow maps drawn (one may serve several cameras)
 };
 
 } // namespace engine

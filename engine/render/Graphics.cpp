@@ -63,6 +63,10 @@ bool Graphics::saveScreenshot(const std::string& path, std::string* error) {
     return writePng(path, readPixels(nullptr), error);
 }
 
+void Graphics::finish() {
+    if (Device::current()) glFinish();
+}
+
 FrameStats Graphics::lastFrame() { return Device::current() ? Device::current()->lastFrame() : FrameStats{}; }
 FrameStats Graphics::currentFrame() { return Device::current() ? Device::current()->frame() : FrameStats{}; }
 

@@ -37,6 +37,9 @@ public:
     /// Writes the screen's current image as a PNG file. False with a reason in `error` when it cannot.
     static bool saveScreenshot(const std::string& path, std::string* error = nullptr);
 
+    /// Waits until everything drawn so far is done (for measuring a frame's whole cost).
+    static void finish();
+
     /// Figures of the last finished frame, and of the frame being drawn.
     static FrameStats lastFrame();
     static FrameStats currentFrame();

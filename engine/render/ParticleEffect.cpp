@@ -202,6 +202,14 @@ void ParticleEffect::rebuildMesh() {
 
 Mesh& ParticleEffect::mesh() { return *m_mesh; }
 
+std::shared_ptr<Material> ParticleEffect::ownMaterial() {
+    if (!material || material == m_ownMaterial) return material;
+    m_ownMaterial = std::make_shared<Material>(*material);
+    m_ownMaterial->setName(material->name() + " (Instance)");
+    material = m_ownMaterial;
+    return material;
+}
+
 const std::shared_ptr<Material>& ParticleEffect::drawMaterial() {
     if (material) return material;
     if (!m_defaultMaterial) {

@@ -66,6 +66,9 @@ class ParticleEffect final : public Component {
     /// and the material they draw with.
     Mesh& mesh();
     const std::shared_ptr<Material>& drawMaterial();
+    /// This effect's own copy of `material` (named "<name> (Instance)"), made on first call and put in
+    /// `material`, so that changing it leaves other users of the shared one alone; null without a material.
+    std::shared_ptr<Material> ownMaterial();
 
     /// Advances the simulation by `dt` seconds (update() calls it with the frame time).
     void simulate(float dt);
@@ -95,6 +98,7 @@ private:
     std::uint32_t m_rng = 0x9e3779b9u;
     std::unique_ptr<Mesh> m_mesh;
     std::shared_ptr<Material> m_defaultMaterial;
+    std::shared_ptr<Material> m_ownMaterial; // the copy ownMaterial() made
     // Buffers swapped with the mesh each rebuild, so nothing is allocated per frame once warm.
     std::vector<Vector3> m_positions, m_corners;
     std::vector<Vector2> m_uvs;

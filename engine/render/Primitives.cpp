@@ -212,6 +212,22 @@ std::shared_ptr<Mesh> portalSurface(float depth, int segments) {
     return b.build("PortalSurface");
 }
 
+std::shared_ptr<Mesh> portalRim(float width, int segments) {
+    Builder b;
+    const float rx = 0.5f, ry = 0.75f;
+    const Vector3 front{0, 0, -1};
+    for (int k = 0; k <= segments; ++k) {
+        const float u = static_cast<float>(k) / static_cast<float>(segments);
+        const float a = u * 2.0f * math::kPi;
+        const float c = std::cos(a), s = std::sin(a);
+        b.vertex({rx * c, ry * s, 0}, front, {u, 0});
+        b.vertex({(rx + width) * c, (ry + width) * s, 0}, front, {u, 1});
+    }
+    for (std::uint32_t k = 0; k < static_cast<std::uint32_t>(segments); ++k)
+        b.quad(2 * k, 2 * k + 1, 2 * k + 3, 2 * k + 2);
+    return b.build("PortalRim");
+}
+
 std::shared_ptr<Mesh> builtin(std::string_view name) {
     static std::map<std::string, std::shared_ptr<Mesh>, std::less<>> cache;
     if (auto it = cache.find(name); it != cache.end()) return it->second;
@@ -223,6 +239,7 @@ std::shared_ptr<Mesh> builtin(std::string_view name) {
     else if (name == "cylinder") mesh = cylinder();
     else if (name == "capsule") mesh = capsule();
     else if (name == "portal") mesh = portalSurface();
+    else if (name == "portalrim") mesh = portalRim();
     if (mesh) cache.emplace(std::string(name), mesh);
     return mesh;
 }

@@ -23,8 +23,13 @@ std::shared_ptr<Mesh> capsule();
 /// Texture 0..1 across the oval's box. Bounds extents (0.5, 0.75, depth / 2). "PortalSurface".
 std::shared_ptr<Mesh> portalSurface(float depth = 0.02f, int segments = 48);
 
+/// A flat ring around the portal surface's oval, `width` wide, in the XY plane at z = 0 facing -Z: a rim
+/// or an edge glow under the same scale as the surface. Texture u runs round the ring, v from inside (0)
+/// to outside (1). "PortalRim".
+std::shared_ptr<Mesh> portalRim(float width = 0.06f, int segments = 48);
+
 /// The built-in mesh for a name after "builtin:" ("cube", "plane", "quad", "sphere", "cylinder", "capsule",
-/// "portal"); one shared instance per name. Null for an unknown name.
+/// "portal", "portalrim"); one shared instance per name. Null for an unknown name.
 std::shared_ptr<Mesh> builtin(std::string_view name);
 
 } // namespace engine::primitives

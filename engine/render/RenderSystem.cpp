@@ -83,6 +83,13 @@ void RenderSystem::render() {
     detail::Renderer::bindTarget(nullptr);
 }
 
-void RenderSystem::endFrame() { Graphics::endFrame(); }
+void RenderSystem::shareShadows(const Camera& lens, Vector3 position, Quaternion rotation) {
+    m_renderer->shareShadows(lens, position, rotation);
+}
+
+void RenderSystem::endFrame() {
+    m_renderer->endFrame();
+    Graphics::endFrame();
+}
 
 } // namespace engine

@@ -5,6 +5,7 @@
 #include "engine/render/detail/Device.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace engine {
 
@@ -71,6 +72,20 @@ bool RenderTexture::create() {
     else device->bindFramebuffer(previous);
     detail::checkGl("RenderTexture::create");
     return true;
+}
+
+void RenderTexture::swapContents(RenderTexture& other) {
+    GW_ASSERT(m_width == other.m_width && m_height == other.m_height && m_depth == other.m_depth,
+              "RenderTexture::swapContents(): sizes and depths must match");
+    if (&other == this) return;
+    // Both are made first, so that neither keeps a stale device's names.
+    create();
+    other.create();
+    std::swap(m_glTexture, other.m_glTexture);
+    std::swap(m_glFramebuffer, other.m_glFramebuffer);
+    std::swap(m_glDepth, other.m_glDepth);
+    std::swap(m_generation, other.m_generation);
+    std::swap(m_samplingDirty, other.m_samplingDirty);
 }
 
 unsigned RenderTexture::glTexture() {

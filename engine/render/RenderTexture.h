@@ -25,6 +25,10 @@ public:
     /// Frees the GPU storage; the next use makes it again.
     void release();
 
+    /// Trades GPU images with `other`, which must have the same size and depth: each then holds what the
+    /// other held. The cheap way to keep a drawn image and draw the next into the one kept before.
+    void swapContents(RenderTexture& other);
+
     unsigned glTexture() override;
     /// Renderer internals: the GL framebuffer drawing into this texture; 0 without a graphics device.
     unsigned glFramebuffer();

@@ -2,7 +2,14 @@
 
 #include "engine/render/detail/Device.h"
 
+#include <algorithm>
+
 namespace engine {
+
+namespace {
+/// Anisotropic filtering of mipmapped textures, at most this many samples (where offered).
+constexpr float kMaxAnisotropy = 8.0f;
+} // namespace
 
 Texture::Texture() = default;
 Texture::Texture(Image image) : m_image(std::move(image)) {}
@@ -49,6 +56,11 @@ void Texture::applySampling() {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER,
                     m_filter == FilterMode::Point ? GL_NEAREST : (mips ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR));
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, m_filter == FilterMode::Point ? GL_NEAREST : GL_LINEAR);
+    // Floors seen at a grazing angle stay sharp without shimmering where the device filters anisotropically.
+    if (mips) {
+        const float anisotropy = std::min(detail::Device::current()->maxAnisotropy(), kMaxAnisotropy);
+        if (anisotropy > 1.0f) glTexParameterf(GL_TEXTURE_2D, detail::kTextureMaxAnisotropy, anisotropy);
+    }
     m_samplingDirty = false;
 }
 

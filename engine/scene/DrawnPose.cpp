@@ -34,12 +34,12 @@ void DrawnPose::recordStepMotion(Transform& t, Vector3 fromLocalPosition, Quater
     m.blend = blend;
 }
 
-void DrawnPose::teleported(Transform& t, Vector3 oldLocalPosition, Quaternion oldLocalRotation) {
+void DrawnPose::teleported(Transform& t, Vector3 oldLocalPosition, Quaternion oldLocalRotation, Quaternion turn) {
     detail::StepMotion* m = t.m_stepMotion.get();
     if (!m || m->step != s_step || m->toPosition != oldLocalPosition || m->toRotation != oldLocalRotation) return;
-    const Quaternion turn = math::normalize(t.localRotation() * glm::inverse(oldLocalRotation));
+    const Quaternion ownTurn = math::normalize(t.localRotation() * glm::inverse(oldLocalRotation));
     m->fromPosition = t.localPosition() + turn * (m->fromPosition - oldLocalPosition);
-    m->fromRotation = math::normalize(turn * m->fromRotation);
+    m->fromRotation = math::normalize(ownTurn * m->fromRotation);
     m->toPosition = t.localPosition();
     m->toRotation = t.localRotation();
 }

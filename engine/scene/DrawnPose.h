@@ -36,9 +36,10 @@ public:
     /// one step add up).
     static void recordStepMotion(Transform& t, Vector3 fromLocalPosition, Quaternion fromLocalRotation,
                                  StepBlend blend = StepBlend::Interpolate);
-    /// `t` was just moved by code from this local pose by a rigid jump (through a portal, say): the
-    /// motion recorded for this step goes along with it, so that the drawn pose does not stall.
-    static void teleported(Transform& t, Vector3 oldLocalPosition, Quaternion oldLocalRotation);
+    /// `t` was just moved by code from this local pose by a jump that turned its way by `turn` (through a
+    /// portal, say): the motion recorded for this step goes along, its path turned by `turn` and its own
+    /// turning kept, so that the drawn pose neither stalls nor jumps.
+    static void teleported(Transform& t, Vector3 oldLocalPosition, Quaternion oldLocalRotation, Quaternion turn);
     /// Forgets the step motion of `t`: it is drawn where it is.
     static void clear(Transform& t);
 

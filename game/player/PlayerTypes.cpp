@@ -6,7 +6,6 @@
 #include "game/player/GameCanvas.h"
 #include "game/player/MouseLook.h"
 #include "game/player/Player.h"
-#include "game/player/Portal.h"
 #include "game/player/VirtualJoystick.h"
 #include "game/player/VirtualLookArea.h"
 
@@ -20,7 +19,6 @@ void registerPlayerTypes() {
     (void)GameCanvas::staticType();
     (void)Player::staticType();
     (void)Bullet::staticType();
-    (void)Portal::staticType();
     (void)VirtualJoystick::staticType();
     (void)VirtualLookArea::staticType();
 }

@@ -2,6 +2,7 @@
 
 #include "engine/render/Material.h"
 #include "engine/render/MeshRenderer.h"
+#include "engine/render/ParticleEffect.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/TypeBuilder.h"
 #include "engine/ui/Image.h"
@@ -42,12 +43,19 @@ void PortalColors::UpdateColors() {
     const engine::Color c1 = colors[static_cast<std::size_t>(ps.selectedcolor1)];
     const engine::Color c2 = colors[static_cast<std::size_t>(ps.selectedcolor2)];
 
-    for (engine::MeshRenderer* renderer : gameObject().getComponentsInChildren<engine::MeshRenderer>()) {
-        const std::shared_ptr<engine::Material> material = renderer->material();
-        if (!material) continue;
-        if (contains(material->name(), "Portal1")) material->setColor(c1);
-        if (contains(material->name(), "Portal2")) material->setColor(c2);
-    }
+    auto tint = [&](engine::Material* material) {
+        if (!material) return;
+        // Particle shaders call their main colour "_TintColor".
+        const char* main = !material->hasProperty("_Color") && material->hasProperty("_TintColor") ? "_TintColor"
+                                                                                                   : "_Color";
+        if (contains(material->name(), "Portal1")) material->setColor(main, c1);
+        if (contains(material->name(), "Portal2")) material->setColor(main, c2);
+    };
+    for (engine::MeshRenderer* renderer : gameObject().getComponentsInChildren<engine::MeshRenderer>())
+        tint(renderer->material().get());
+    // Particle effects draw with a material too (sparks, glows at a portal's edge).
+    for (engine::ParticleEffect* effect : gameObject().getComponentsInChildren<engine::ParticleEffect>())
+        tint(effect->ownMaterial().get());
 
     setButtonColor("Portal1Button", {c1.r, c1.g, c1.b, 0.5f});
     setButtonColor("Portal2Button", {c2.r, c2.g, c2.b, 0.5f});

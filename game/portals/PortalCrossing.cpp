@@ -4,7 +4,9 @@
 
 #include "engine/audio/AudioListener.h"
 #include "engine/core/Log.h"
+#include "engine/core/Time.h"
 #include "engine/physics/BoxCollider.h"
+#include "engine/physics/CharacterController.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Physics.h"
 #include "engine/physics/RigidBody.h"
@@ -14,6 +16,7 @@
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/Shader.h"
 #include "engine/render/Skybox.h"
+#include "engine/scene/DrawnPose.h"
 #include "engine/scene/Objects.h"
 #include "engine/scene/TypeBuilder.h"
 #include "game/player/FirstPersonController.h"
@@ -63,6 +66,8 @@ constexpr float kLaunchFactor = 3.0f;
 constexpr float kFloorForwardY = -0.05f;
 constexpr float kLaunchCooldown = 0.25f;
 constexpr float kMinExitSpeedSquared = 1e-10f;
+/// Below this speed (m/s) a body straddling the plane counts as come to rest.
+constexpr float kRestSpeed = 0.05f;
 
 // Guard slabs: probes run this far in front of the surface, reach this far past the opening's rim, and the
 // slab behind a found surface is this big and starts this far behind it (so rays hit the surface first).
@@ -240,8 +245,7 @@ void PortalManager::updateSlots() {
 
         if (!CollidedObjsAlwaysTeleport[i]) {
             if (!CollidedObjsFirstTrig[i]) {
-                const Transform& d = detector->transform();
-                CollidedObjsFirstTrigDist[i] = glm::dot(o->transform().position() - d.position(), d.forward());
+                CollidedObjsFirstTrigDist[i] = entrySide(*o, *detector);
                 CollidedObjsFirstTrig[i] = true;
             }
             // Measured once: an object that first touched from behind the surface never crosses.
@@ -252,9 +256,47 @@ void PortalManager::updateSlots() {
         }
         if (CollidedObjsAlwaysTeleport[i] && !CloneCollidedObjs[i]) makeClone(i, *o);
         if (CollidedObjsAlwaysTeleport[i]) {
-            if (GameObject* clone = CloneCollidedObjs[i].get()) poseClone(*clone, *o);
+            if (GameObject* clone = CloneCollidedObjs[i].get()) {
+                poseClone(*clone, *o);
+                if (restsPastPlane(*o, *detector)) {
+                    // Come to rest more than half way through: it would never leave the volume on its own.
+                    handOver(i, *o, *clone);
+                    restoreLayer(*o);
+                    ResetVars(true);
+                    return;
+                }
+            }
         }
     }
+}
+
+float PortalManager::planeDistance(const GameObject& object, const GameObject& detector) {
+    const Transform& d = detector.transform();
+    return glm::dot(object.transform().position() - d.position(), d.forward());
+}
+
+// Where the object was at the start of the step in which it is first measured: a fast object may already
+// be past the plane by then, although it came from the room.
+float PortalManager::entrySide(const GameObject& object, const GameObject& detector) {
+    const float now = planeDistance(object, detector);
+    Vector3 velocity(0.0f);
+    if (auto* body = object.getComponent<engine::RigidBody>()) velocity = body->velocity();
+    else if (auto* controller = object.getComponent<engine::CharacterController>()) velocity = controller->velocity();
+    const float inwards = glm::dot(velocity, detector.transform().forward());
+    return inwards > 0.0f ? now - inwards * engine::Time::deltaTime() : now;
+}
+
+bool PortalManager::restsPastPlane(const GameObject& object, const GameObject& detector) {
+    auto* body = object.getComponent<engine::RigidBody>();
+    if (!body || body->isKinematic) return false;
+    const Vector3 v = body->velocity();
+    return glm::dot(v, v) < kRestSpeed * kRestSpeed && planeDistance(object, detector) > 0.0f;
+}
+
+void PortalManager::restoreLayer(GameObject& o) {
+    if (o.compareTag("Player")) o.setLayer(kPlayerLayer);
+    else if (o.compareTag("EnergyBall")) o.setLayer(kEnergyBallLayer);
+    else if (o.compareTag("Box")) o.setLayer(kBoxLayer);
 }
 
 void PortalManager::makeDetector(std::size_t slot, GameObject& object) {
@@ -310,9 +352,14 @@ void PortalManager::makeClone(std::size_t slot, GameObject& object) {
 
 void PortalManager::poseClone(GameObject& clone, GameObject& object) {
     const Vector3 q = transform().inverseTransformPoint(object.transform().position());
+    const Vector3 fromPosition = clone.transform().localPosition();
+    const Quaternion fromRotation = clone.transform().localRotation();
     clone.transform().setLocalPosition({kCloneScale.x * q.x, kCloneScale.y * q.y, kCloneScale.z * (kCloneOffset - q.z)});
     const Quaternion half = engine::math::angleAxis(180.0f, {0.0f, -1.0f, 0.0f});
     clone.transform().setLocalRotation(half * (glm::inverse(transform().rotation()) * object.transform().rotation()));
+    // Posed by steps like the object it mirrors, and drawn between them the same way.
+    if (engine::DrawnPose::isBlended(object.transform()))
+        engine::DrawnPose::recordStepMotion(clone.transform(), fromPosition, fromRotation);
     // The clone is placed every step; what gravity and contacts gave it in between must not build up.
     if (auto* body = clone.getComponent<engine::RigidBody>(); body && !body->isKinematic) {
         body->setVelocity(Vector3(0.0f));
@@ -342,17 +389,22 @@ void PortalManager::poseClone(GameObject& clone, GameObject& object) {
 
 void PortalManager::exitCrossing(engine::Collider& other) {
     GameObject& o = other.gameObject();
-    if (o.compareTag("Player")) o.setLayer(kPlayerLayer);
-    else if (o.compareTag("EnergyBall")) o.setLayer(kEnergyBallLayer);
-    else if (o.compareTag("Box")) o.setLayer(kBoxLayer);
+    restoreLayer(o);
     AllowTrigger = true;
 
     const std::string id = idText(o);
     for (std::size_t i = 0; i < CollidedObjs.size(); ++i) {
         GameObject* t = CollidedObjs[i].get();
-        GameObject* clone = CloneCollidedObjs[i].get();
-        if (!t || !clone || idText(*t) != id) continue;
-        handOver(i, *t, *clone);
+        if (!t || idText(*t) != id) continue;
+        if (GameObject* clone = CloneCollidedObjs[i].get()) {
+            handOver(i, *t, *clone);
+        } else if (!CollidedObjsAlwaysTeleport[i]) {
+            // Never a candidate (it came from behind the surface): it is not handed over, but its slot
+            // closes, or later updates would keep it on the crossing layer, falling through every
+            // placeable floor, for as long as anything stays in the volume.
+            t->setName(CollidedObjsInitName[i]);
+            closeSlot(i);
+        }
     }
 
     const bool children = hasChildren(o);
@@ -394,8 +446,7 @@ void PortalManager::handOver(std::size_t i, GameObject& t, GameObject& clone) {
     bookkeepCameras(clone, ObjCloneCollidedCamObj);
 
     GameObject* detector = ProxDetCollidedObjs[i].get();
-    const bool crossed = detector && glm::dot(t.transform().position() - detector->transform().position(),
-                                              detector->transform().forward()) > 0.0f;
+    const bool crossed = detector && planeDistance(t, *detector) > 0.0f;
     if (crossed) {
         Transform& tt = t.transform();
         const Transform& ct = clone.transform();
@@ -424,11 +475,16 @@ void PortalManager::handOver(std::size_t i, GameObject& t, GameObject& clone) {
             if (auto* c = cam->getComponent<engine::Camera>()) c->setEnabled(true);
         }
 
+        // The jump through the portal carries the motion drawn between steps along with it.
+        const Vector3 oldPosition = tt.localPosition();
+        const Quaternion oldRotation = tt.localRotation();
+        const Quaternion turn = engine::math::normalize(ct.rotation() * glm::inverse(tt.rotation()));
         if (fpc) {
             if (fpc->m_Camera) fpc->m_MouseLook.Init(tt, fpc->m_Camera->transform());
             tt.setPosition(ct.position());
         }
         if (!t.compareTag("Player")) tt.setRotation(ct.rotation());
+        engine::DrawnPose::teleported(tt, oldPosition, oldRotation, turn);
         GameObject* ownCam = firstCamera(t);
         GameObject* cloneFirstCam = firstCamera(clone);
         if (ownCam && cloneFirstCam) ownCam->transform().setRotation(cloneFirstCam->transform().rotation());

@@ -4,6 +4,7 @@
 #include "engine/scene/Codec.h"
 #include "engine/scene/GameObject.h"
 
+#include <array>
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -22,6 +23,10 @@ class Texture;
 } // namespace engine
 
 namespace game {
+
+namespace portal_view {
+struct ViewLevel;
+}
 
 /// One portal surface of a linked pair. It shows, live, the view out of its partner and lets objects pass
 /// to the partner's side. Sits on the surface object below a portal root ("Portal1" or "Portal2") that
@@ -210,7 +215,18 @@ private:
     bool upkeepPairLink();
     void renderViews();
     void upkeepCameras(engine::Camera& main);
-    void renderCamera(engine::Camera& camera, engine::Camera& main, int step);
+    // View rendering (PortalRendering.cpp).
+    /// What the partner surface shows when seen inside a level: the next level's image at the same screen
+    /// place, the last level-0 image laid onto it, or nothing (the wall behind shows).
+    enum class Continuation { None = 0, LastImage = 1, Wall = 2 };
+    void renderCamera(engine::Camera& camera, engine::Camera& main, const portal_view::ViewLevel& level,
+                      Continuation below);
+    void shareShadows(engine::Camera& main, const std::array<portal_view::ViewLevel, kCameraSlots>& levels,
+                      int count);
+    /// The partner did not show this surface's view in the last pass: its images are stale.
+    bool m_viewsSkipped = true;
+    /// The main camera's view-projection when level 0 was last drawn: maps the partner surface onto it.
+    engine::Matrix4 m_lastLevel0ViewProjection{1.0f};
     /// Moves the root of another portal whose collider touches this one out of the level.
     void overlapRule(engine::Collider& other);
 
@@ -230,6 +246,12 @@ private:
     void poseClone(engine::GameObject& clone, engine::GameObject& object);
     void handOver(std::size_t slot, engine::GameObject& object, engine::GameObject& clone);
     void closeSlot(std::size_t slot);
+    /// Signed distance of the object's origin from the portal plane, m; the room side is negative.
+    static float planeDistance(const engine::GameObject& object, const engine::GameObject& detector);
+    static float entrySide(const engine::GameObject& object, const engine::GameObject& detector);
+    static bool restsPastPlane(const engine::GameObject& object, const engine::GameObject& detector);
+    /// Normal layer by tag: "Player" 0, "EnergyBall" 21, "Box" 13; other objects keep theirs.
+    static void restoreLayer(engine::GameObject& object);
     void clearTables();
     /// Fits this portal's guard slabs under the placeable surfaces that meet the opening's sides.
     void placeGuards();

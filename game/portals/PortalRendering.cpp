@@ -5,6 +5,9 @@
 #include "engine/physics/MeshCollider.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Graphics.h"
+#include "engine/render/Light.h"
+#include "engine/render/Mesh.h"
+#include "engine/render/RenderSystem.h"
 #include "engine/render/Material.h"
 #include "engine/render/MeshFilter.h"
 #include "engine/render/MeshRenderer.h"
@@ -17,11 +20,58 @@
 #include "game/portals/PortalView.h"
 
 #include <algorithm>
+#include <array>
 
 namespace game {
 
 using engine::Camera;
 using engine::GameObject;
+
+namespace {
+
+/// Pixels drawn around the part of a view that is shown, for the bilinear reads at its edge.
+constexpr int kShownMargin = 2;
+/// Columns of the matrix that lays an image onto a nested surface, in the surface shader.
+const char* const kContinuationColumns[4] = {"_ContinuationVP0", "_ContinuationVP1", "_ContinuationVP2",
+                                             "_ContinuationVP3"};
+
+/// The main camera can see `shower`, the surface that shows a view: drawn, on a layer the camera draws.
+bool showsView(const PortalManager& shower, const Camera& main) {
+    const engine::MeshRenderer* renderer = shower.gameObject().getComponent<engine::MeshRenderer>();
+    return renderer && renderer->isActiveAndEnabled() && main.cullingMask.contains(shower.gameObject().layer());
+}
+
+/// The inputs for planning the views that `viewer`'s cameras draw for its partner this frame.
+portal_view::ViewPlanInput planFor(const PortalManager& viewer, const Camera& main) {
+    portal_view::ViewPlanInput in;
+    const engine::Transform& self = viewer.transform();
+    const engine::Transform& partner = viewer.PairedPortal->transform();
+    in.surfaceToWorld = self.localToWorldMatrix();
+    in.surfaceRotation = self.rotation();
+    in.partnerToWorld = partner.localToWorldMatrix();
+    in.worldToPartner = partner.worldToLocalMatrix();
+    in.partnerRotation = partner.rotation();
+    in.partnerPosition = partner.position();
+    in.partnerForward = partner.forward();
+    const auto* filter = viewer.PairedPortal->getComponent<engine::MeshFilter>();
+    in.partnerBounds = filter && filter->mesh ? filter->mesh->bounds()
+                                              : engine::Bounds(engine::Vector3(0.0f), engine::Vector3(0.5f));
+    in.partnerDepth = std::max(in.partnerBounds.max().z, 0.0f) * partner.lossyScale().z;
+    in.projection = main.projectionMatrix();
+    // From the pose the main view is drawn at, so that the two views agree between physics steps.
+    in.eye = {engine::DrawnPose::position(main.transform()), engine::DrawnPose::rotation(main.transform())};
+    // Levels need their cameras; a slot emptied from outside ends the chain there.
+    const int steps = std::min(viewer.ViewSettings.Recursion.Steps, PortalManager::kCameraSlots);
+    in.steps = 0;
+    while (in.steps < steps) {
+        const GameObject* object = viewer.PortalCamObjs[static_cast<std::size_t>(in.steps)].get();
+        if (!object || !object->getComponent<Camera>()) break;
+        ++in.steps;
+    }
+    return in;
+}
+
+} // namespace
 
 void PortalManager::renderViews() {
     Camera& main = *InGameCamera;
@@ -58,18 +108,70 @@ void PortalManager::renderViews() {
     if (!gameObject().getComponent<engine::Collider>()) engine::Log::error("No collider component found");
 
     const std::shared_ptr<engine::RenderTexture>& view = RenderTexts.front();
-    if (!PairedPortal || !pppm->PortalSettings.EnableRender || !view) return;
-    // Deepest first, so that each nearer camera sees the view texture its deeper neighbour just filled.
-    const int deepest = std::min(ViewSettings.Recursion.Steps, static_cast<int>(PortalCamObjs.size())) - 1;
-    for (int j = deepest; j >= 0; --j) {
-        GameObject* object = PortalCamObjs[static_cast<std::size_t>(j)].get();
-        Camera* camera = object ? object->getComponent<Camera>() : nullptr;
-        if (camera) renderCamera(*camera, main, j);
+    if (!PairedPortal || !pppm->PortalSettings.EnableRender || !view || !TempRenderText) return;
+
+    // Only what the partner shows is drawn: nothing while the main camera does not see the partner's front,
+    // and each level only over the part of the image where the partner shows it.
+    std::array<portal_view::ViewLevel, kCameraSlots> levels;
+    const int count = showsView(*pppm, main) ? portal_view::planViews(planFor(*this, main), levels) : 0;
+    if (count == 0) {
+        m_viewsSkipped = true;
+        return;
     }
+    shareShadows(main, levels, count);
+    // The partner surface seen nested in these views shows this view texture, even before its own pass
+    // has set it (its first pass may come after this one).
+    if (engine::MeshRenderer* renderer = pppm->mr.get())
+        if (engine::Material* shower = renderer->sharedMaterial().get()) shower->setTexture("_MainTex", view);
+
+    // A view that was skipped holds an old image (or none yet), which its deepest level would show nested:
+    // the first frame back draws the levels twice, first with the nested surface left out (the wall behind
+    // it shows), then with this frame's image below the deepest level.
+    const int passes = m_viewsSkipped ? 2 : 1;
+    for (int pass = 0; pass < passes; ++pass) {
+        const Continuation below = pass + 1 < passes ? Continuation::Wall : Continuation::LastImage;
+        // Deepest first, so that each nearer level sees the view texture its deeper neighbour just filled.
+        for (int j = count - 1; j >= 0; --j) {
+            Camera* camera = PortalCamObjs[static_cast<std::size_t>(j)]->getComponent<Camera>();
+            renderCamera(*camera, main, levels[static_cast<std::size_t>(j)],
+                         j == count - 1 ? below : Continuation::None);
+        }
+        m_lastLevel0ViewProjection = main.projectionMatrix() * main.drawnWorldToCameraMatrix();
+    }
+    m_viewsSkipped = false;
+}
+
+void PortalManager::shareShadows(Camera& main, const std::array<portal_view::ViewLevel, kCameraSlots>& levels,
+                                 int count) {
+    auto& system = gameObject().scene().system<engine::RenderSystem>();
+    const engine::Light* light = system.mainLight();
+    if (!light || light->shadows == engine::LightShadows::None) return;
+    // The partner's views of this frame are known too, whichever surface draws first: one map for all.
+    std::array<portal_view::ViewLevel, kCameraSlots> partnerLevels;
+    const int partnerCount =
+        pppm->PairedPortal == &gameObject() && pppm->TempRenderText && showsView(*this, main)
+            ? portal_view::planViews(planFor(*pppm, main), partnerLevels)
+            : 0;
+    system.shareShadows(main, engine::DrawnPose::position(main.transform()),
+                        engine::DrawnPose::rotation(main.transform()));
+    for (int j = 0; j < count; ++j)
+        system.shareShadows(main, levels[static_cast<std::size_t>(j)].pose.position,
+                            levels[static_cast<std::size_t>(j)].pose.rotation);
+    for (int j = 0; j < partnerCount; ++j)
+        system.shareShadows(main, partnerLevels[static_cast<std::size_t>(j)].pose.position,
+                            partnerLevels[static_cast<std::size_t>(j)].pose.rotation);
 }
 
 void PortalManager::upkeepCameras(Camera& main) {
     const std::string& surfaceName = gameObject().name();
+    // A view shows the background the main view would show there: its sky, or its colour.
+    const engine::CameraClearFlags clear = main.clearFlags == engine::CameraClearFlags::Skybox
+                                               ? engine::CameraClearFlags::Skybox
+                                               : engine::CameraClearFlags::SolidColor;
+    const auto* mainSky = main.gameObject().getComponent<engine::Skybox>();
+    const std::shared_ptr<engine::Material>& sky =
+        PairedPortalSkybox ? PairedPortalSkybox
+                           : (mainSky && mainSky->enabled() ? mainSky->material : PairedPortalSkybox);
     const int count = std::min(ViewSettings.Recursion.Steps, static_cast<int>(PortalCamObjs.size()));
     for (int c = 0; c < count; ++c) {
         engine::Handle<GameObject>& slot = PortalCamObjs[static_cast<std::size_t>(c)];
@@ -77,7 +179,8 @@ void PortalManager::upkeepCameras(Camera& main) {
             if (!portal_view::isCameraName(object->name(), surfaceName, c))
                 object->setName(portal_view::cameraName(surfaceName, c));
             if (Camera* camera = object->getComponent<Camera>()) {
-                camera->clearFlags = engine::CameraClearFlags::SolidColor;
+                camera->clearFlags = clear;
+                camera->backgroundColor = main.backgroundColor;
                 if (camera->depth != main.depth - 1.0f) camera->depth = main.depth - 1.0f;
                 camera->renderingPath = main.renderingPath;
                 camera->useOcclusionCulling = main.useOcclusionCulling;
@@ -92,32 +195,26 @@ void PortalManager::upkeepCameras(Camera& main) {
             Camera* camera = made.addComponent<Camera>();
             camera->setEnabled(false);
             camera->nearClipPlane = kNearClip;
-            camera->clearFlags = engine::CameraClearFlags::SolidColor;
+            camera->clearFlags = clear;
+            camera->backgroundColor = main.backgroundColor;
             made.addComponent<engine::Skybox>();
             slot = &made;
         }
         const auto& partnerSlots = pppm->PortalCamObjs;
         if (static_cast<std::size_t>(c) < partnerSlots.size())
             if (GameObject* partnerCamera = partnerSlots[static_cast<std::size_t>(c)].get())
-                if (auto* sky = partnerCamera->getComponent<engine::Skybox>())
-                    sky->material = PairedPortalSkybox;
+                if (auto* own = partnerCamera->getComponent<engine::Skybox>()) own->material = sky;
     }
 }
 
-void PortalManager::renderCamera(Camera& camera, Camera& main, int step) {
+void PortalManager::renderCamera(Camera& camera, Camera& main, const portal_view::ViewLevel& level,
+                                 Continuation below) {
     camera.setAspect(main.aspect());
     camera.fieldOfView = main.fieldOfView;
     camera.farClipPlane = main.farClipPlane;
 
-    engine::Transform& partner = PairedPortal->transform();
-    engine::Transform& mainTransform = main.transform();
-    // From the pose the main view is drawn at, so that the two views agree between physics steps.
-    const engine::Vector3 mainInPartner = partner.inverseTransformPoint(engine::DrawnPose::position(mainTransform));
-    const float distance = glm::distance(transform().position(), partner.position());
     engine::Transform& cameraTransform = camera.transform();
-    cameraTransform.setLocalPosition(portal_view::cameraLocalPosition(mainInPartner, distance, step));
-    cameraTransform.setLocalRotation(
-        portal_view::cameraLocalRotation(partner.rotation(), engine::DrawnPose::rotation(mainTransform)));
+    cameraTransform.setWorldPose(level.pose.position, level.pose.rotation);
 
     camera.cullingMask = engine::LayerMask(
         portal_view::cullingMask(main.cullingMask.value, PortalFunctionality.ExcludedObjsFromRender));
@@ -129,10 +226,34 @@ void PortalManager::renderCamera(Camera& camera, Camera& main, int step) {
                                                    transform().position(), transform().forward()))
         camera.setProjectionMatrix(camera.calculateObliqueMatrix(*plane));
 
+    engine::RenderTexture& target = *TempRenderText;
+    const portal_view::PixelRect shown =
+        portal_view::pixelRect(level.shown, target.width(), target.height(), kShownMargin);
+    camera.setScissor(shown.x, shown.y, shown.width, shown.height);
+
+    // Below the deepest level there is no fresh image: the partner surface seen there shows the last
+    // level-0 image laid onto it as the main camera saw it then, a smaller copy of the view that goes on.
+    engine::Material* nested = nullptr;
+    if (below != Continuation::None)
+        if (engine::MeshRenderer* renderer = pppm->mr.get()) nested = renderer->sharedMaterial().get();
+    if (nested) {
+        nested->setInt("_Continuation", static_cast<int>(below));
+        for (int c = 0; c < 4; ++c)
+            nested->setVector(kContinuationColumns[c], m_lastLevel0ViewProjection[c]);
+    }
     camera.targetTexture = TempRenderText;
     camera.render();
-    engine::Graphics::copyTexture(*TempRenderText, *RenderTexts.front());
     camera.targetTexture = nullptr;
+    camera.clearScissor();
+    if (nested) nested->setInt("_Continuation", 0);
+    // The new image becomes the view; the old one is drawn over next (only the shown part ever is). A view
+    // texture made again at other settings than the scratch texture takes a scaled copy instead.
+    engine::RenderTexture& shownView = *RenderTexts.front();
+    if (target.width() == shownView.width() && target.height() == shownView.height() &&
+        target.depth() == shownView.depth())
+        target.swapContents(shownView);
+    else
+        engine::Graphics::copyTexture(target, shownView);
 }
 
 } // namespace game

@@ -1,5 +1,6 @@
 #include "game/portals/PortalTypes.h"
 
+#include "game/portals/Portal.h"
 #include "game/portals/PortalColors.h"
 #include "game/portals/PortalManager.h"
 
@@ -8,6 +9,7 @@ namespace game {
 void registerPortalTypes() {
     PortalManager::staticType();
     PortalColors::staticType();
+    Portal::staticType();
 }
 
 } // namespace game

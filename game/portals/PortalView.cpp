@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstring>
 
 namespace game::portal_view {
@@ -99,6 +100,83 @@ std::optional<Vector4> obliqueNearPlane(const engine::Matrix4& worldToCamera, Ve
     const Vector4 worldPlane(keptNormal, -glm::dot(keptNormal, surfacePosition));
     // Planes carry through a matrix by its inverse transpose.
     return glm::transpose(glm::inverse(worldToCamera)) * worldPlane;
+}
+
+ViewRect intersect(ViewRect a, ViewRect b) {
+    return {std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1), std::min(a.y1, b.y1)};
+}
+
+ViewRect projectedRect(const engine::Matrix4& viewProjection, const engine::Matrix4& objectToWorld,
+                       const engine::Bounds& localBounds) {
+    constexpr float kNearW = 1e-4f;
+    const engine::Matrix4 toClip = viewProjection * objectToWorld;
+    Vector4 corners[8];
+    for (int i = 0; i < 8; ++i)
+        corners[i] = toClip * Vector4(localBounds.center + localBounds.extents * Vector3(i & 1 ? 1.0f : -1.0f,
+                                                                                    i & 2 ? 1.0f : -1.0f,
+                                                                                    i & 4 ? 1.0f : -1.0f),
+                                      1.0f);
+    ViewRect r{1.0f, 1.0f, 0.0f, 0.0f};
+    bool any = false;
+    auto add = [&](const Vector4& clip) {
+        const float x = clip.x / clip.w * 0.5f + 0.5f, y = clip.y / clip.w * 0.5f + 0.5f;
+        r = {std::min(r.x0, x), std::min(r.y0, y), std::max(r.x1, x), std::max(r.y1, y)};
+        any = true;
+    };
+    for (const Vector4& c : corners)
+        if (c.w > kNearW) add(c);
+    // Where an edge passes behind the eye, the point where it leaves the eye's plane projects far out in the
+    // direction the box reaches, so the rectangle runs to the view's edge on that side.
+    for (int i = 0; i < 8; ++i)
+        for (int axis = 1; axis < 8; axis <<= 1) {
+            const int j = i | axis;
+            if (j == i) continue;
+            const Vector4 &a = corners[i], &b = corners[j];
+            if ((a.w > kNearW) == (b.w > kNearW)) continue;
+            const float t = (kNearW * 2.0f - a.w) / (b.w - a.w);
+            add(a + (b - a) * t);
+        }
+    if (!any) return {0.0f, 0.0f, 0.0f, 0.0f};
+    return intersect(r, ViewRect{});
+}
+
+PixelRect pixelRect(ViewRect rect, int width, int height, int margin) {
+    if (rect.empty()) return {};
+    const int x0 = std::max(static_cast<int>(std::floor(rect.x0 * static_cast<float>(width))) - margin, 0);
+    const int y0 = std::max(static_cast<int>(std::floor(rect.y0 * static_cast<float>(height))) - margin, 0);
+    const int x1 = std::min(static_cast<int>(std::ceil(rect.x1 * static_cast<float>(width))) + margin, width);
+    const int y1 = std::min(static_cast<int>(std::ceil(rect.y1 * static_cast<float>(height))) + margin, height);
+    if (x1 <= x0 || y1 <= y0) return {};
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
+bool seesFront(Vector3 eye, Vector3 surfacePosition, Vector3 surfaceForward, float depth) {
+    return glm::dot(surfaceForward, eye - surfacePosition) <= depth;
+}
+
+Pose throughPair(const engine::Matrix4& surfaceToWorld, Quaternion surfaceRotation,
+                 const engine::Matrix4& worldToPartner, Quaternion partnerRotation, Pose pose) {
+    const Vector3 inPartner = Vector3(worldToPartner * Vector4(pose.position, 1.0f));
+    const Vector3 local = cameraLocalPosition(inPartner, 0.0f, 0);
+    return {Vector3(surfaceToWorld * Vector4(local, 1.0f)),
+            surfaceRotation * cameraLocalRotation(partnerRotation, pose.rotation)};
+}
+
+int planViews(const ViewPlanInput& in, std::array<ViewLevel, PortalManager::kCameraSlots>& levels) {
+    const int steps = std::clamp(in.steps, 0, PortalManager::kCameraSlots);
+    Pose eye = in.eye;
+    ViewRect shown{};
+    for (int j = 0; j < steps; ++j) {
+        // The partner as seen from the level above (the main camera for level 0) is where level j shows.
+        if (!seesFront(eye.position, in.partnerPosition, in.partnerForward, in.partnerDepth)) return j;
+        const engine::Matrix4 viewProjection =
+            in.projection * glm::inverse(engine::math::trs(eye.position, eye.rotation, Vector3(1.0f)));
+        shown = intersect(shown, projectedRect(viewProjection, in.partnerToWorld, in.partnerBounds));
+        if (shown.empty()) return j;
+        eye = throughPair(in.surfaceToWorld, in.surfaceRotation, in.worldToPartner, in.partnerRotation, eye);
+        levels[static_cast<std::size_t>(j)] = {eye, shown};
+    }
+    return steps;
 }
 
 } // namespace game::portal_view

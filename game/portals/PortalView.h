@@ -2,8 +2,10 @@
 // The rules of a portal's view, as plain functions of their inputs: texture making, camera names and the
 // pose, culling and near plane of each virtual camera. PortalManager applies them every after-frame pass.
 #include "engine/core/Math.h"
+#include "engine/render/Bounds.h"
 #include "game/portals/PortalManager.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -68,5 +70,73 @@ std::optional<engine::Vector4> obliqueNearPlane(const engine::Matrix4& worldToCa
                                                 engine::Vector3 cameraPosition,
                                                 engine::Vector3 surfacePosition,
                                                 engine::Vector3 surfaceForward);
+
+/// A part of a view in viewport fractions (0 to 1 across, from the bottom left).
+struct ViewRect {
+    float x0 = 0.0f, y0 = 0.0f, x1 = 1.0f, y1 = 1.0f;
+    bool empty() const { return x1 <= x0 || y1 <= y0; }
+    friend bool operator==(const ViewRect&, const ViewRect&) = default;
+};
+/// Pixels of a target: x, y from the bottom left, width, height.
+struct PixelRect {
+    int x = 0, y = 0, width = 0, height = 0;
+    friend bool operator==(const PixelRect&, const PixelRect&) = default;
+};
+ViewRect intersect(ViewRect a, ViewRect b);
+/// Where a box (`localBounds` under `objectToWorld`) lands in a view: the rectangle around its projected
+/// corners, clipped to the view (empty when it lies outside); the whole view when a corner lies at or
+/// behind the eye, where projecting says nothing.
+ViewRect projectedRect(const engine::Matrix4& viewProjection, const engine::Matrix4& objectToWorld,
+                       const engine::Bounds& localBounds);
+/// `rect` in a target of width x height pixels, widened by `margin` pixels on each side and kept inside the
+/// target (bilinear filtering of the shown image reads a pixel beyond the edge).
+PixelRect pixelRect(ViewRect rect, int width, int height, int margin);
+/// True when `eye` is on the side a surface shows (its -Z side, the room), or less than `depth` units behind
+/// its plane, inside the hollow behind the surface that keeps showing the view while the eye passes through.
+bool seesFront(engine::Vector3 eye, engine::Vector3 surfacePosition, engine::Vector3 surfaceForward,
+               float depth = 0.0f);
+
+struct Pose {
+    engine::Vector3 position{0.0f};
+    engine::Quaternion rotation = engine::math::identity();
+};
+/// `pose` carried through the pair: what stands in front of the partner seen from `pose` is what stands in
+/// front of this surface seen from the result (the partner's local pose, turned half about the vertical,
+/// as a local pose of this surface).
+Pose throughPair(const engine::Matrix4& surfaceToWorld, engine::Quaternion surfaceRotation,
+                 const engine::Matrix4& worldToPartner, engine::Quaternion partnerRotation, Pose pose);
+
+/// What a portal's views need this frame. The surface whose cameras render is "this"; the partner is the
+/// surface that shows the view.
+struct ViewPlanInput {
+    engine::Matrix4 surfaceToWorld{1.0f};
+    engine::Quaternion surfaceRotation = engine::math::identity();
+    engine::Matrix4 partnerToWorld{1.0f};
+    engine::Matrix4 worldToPartner{1.0f};
+    engine::Quaternion partnerRotation = engine::math::identity();
+    engine::Vector3 partnerPosition{0.0f};
+    engine::Vector3 partnerForward{0.0f, 0.0f, 1.0f};
+    /// How far behind its plane the partner surface reaches, world units.
+    float partnerDepth = 0.0f;
+    /// The partner's mesh bounds, in its local space.
+    engine::Bounds partnerBounds;
+    /// The main camera's projection (every view camera shares its lens) and pose.
+    engine::Matrix4 projection{1.0f};
+    Pose eye;
+    /// Recursion steps with a camera to render them.
+    int steps = 1;
+};
+/// One recursion level: the pose of its camera and the part of its image that is shown.
+struct ViewLevel {
+    Pose pose;
+    ViewRect shown;
+};
+/// Plans a portal's recursion: level 0 is drawn from the main camera's pose carried through the pair,
+/// each deeper level from the level above's pose carried through again, so that the partner surface
+/// seen inside a level shows the next level at the same screen position. A level is needed only where
+/// the partner shows in every level above it, so the chain stops early where the partner leaves the view
+/// or is seen from behind. Returns the number of levels to render (0 when the main camera does not see the
+/// partner's front) and fills `levels` from 0.
+int planViews(const ViewPlanInput& input, std::array<ViewLevel, PortalManager::kCameraSlots>& levels);
 
 } // namespace game::portal_view

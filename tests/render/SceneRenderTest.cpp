@@ -3,11 +3,14 @@
 #include "SceneRenderTest.h"
 
 #include "engine/render/Graphics.h"
+#include "engine/render/ProceduralTextures.h"
 #include "engine/render/RenderTexture.h"
 #include "engine/render/Skybox.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/SceneManager.h"
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -276,6 +279,43 @@ TEST_F(LightingTest, HardShadowsDarkenWhatLiesUnderAnObject) {
     box.getComponent<MeshRenderer>()->shadowCastingMode = ShadowCastingMode::On;
     l.shadowStrength = 0.5f;
     EXPECT_TRUE(colourNear(at(frame(), su), Color(0.7f, 0.7f, 0.7f), 0.03f)); // ambient + half the light
+}
+
+// The shadow pass sets the filtering of its own map; it must never reach a material's texture that happens
+// to be bound on the active unit, or far floors lose their mipmaps from the second frame on.
+TEST_F(LightingTest, ShadowsLeaveTheSamplingOfMaterialTexturesAlone) {
+    m_context->resize(160, 96);
+    camera("Main Camera", {0, 1.5f, -6}, glm::normalize(Vector3(0, -0.25f, 1)));
+    auto textured = [&](const char* name, Vector2 tiling) {
+        auto m = standard(Color(1, 1, 1));
+        m->setFloat("_Glossiness", 0.0f);
+        m->setMainTexture(procedural::builtin(name));
+        m->setMainTextureScale(tiling);
+        return m;
+    };
+    shape("Floor", {0, 0, 20}, Vector3(4, 1, 6), textured("checker", {40, 60}), "plane");
+    shape("Wall", {0, 3, 40}, Vector3(30, 6, 1), textured("grid", {24, 6}));
+    shape("Post", {-1.5f, 0.5f, 2}, Vector3(0.5f, 1, 0.5f), standard(Color(1, 0, 0)));
+    light(glm::normalize(Vector3(0.3f, -1, 0.4f)), LightShadows::Hard);
+
+    const Image first = frame();
+    for (int i = 0; i < 2; ++i) {
+        const Image later = frame();
+        int differing = 0;
+        for (std::size_t p = 0; p < later.pixels.size(); p += 4)
+            differing += std::memcmp(&later.pixels[p], &first.pixels[p], 4) != 0 ? 1 : 0;
+        EXPECT_EQ(differing, 0) << "frame " << i + 2;
+    }
+    // Far away, many checker cells fall into one pixel: a mipmapped floor is an even grey there, not a
+    // scatter of light and dark texels.
+    float lo = 1.0f, hi = 0.0f;
+    const Image last = frame();
+    for (int x = 40; x < 120; ++x) {
+        const float v = last.pixel(x, 50).r;
+        lo = std::min(lo, v);
+        hi = std::max(hi, v);
+    }
+    EXPECT_LT(hi - lo, 0.12f) << lo << " to " << hi;
 }
 
 } // namespace

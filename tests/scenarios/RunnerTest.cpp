@@ -109,6 +109,32 @@ TEST_F(RunnerTest, AScriptedRunDumpsTheSceneAndRepeatsExactly) {
     EXPECT_TRUE(fs::exists(m_dir / "settings" / "settings.json"));
 }
 
+// Measuring mode waits for each frame to be drawn and reports its times in the dump and in one line on
+// stdout; an ordinary run carries no times, so that its dumps stay the same from run to run.
+TEST_F(RunnerTest, MeasuringModeReportsFrameAndCpuTimes) {
+    const fs::path out = m_dir / "stdout.txt";
+    const std::string cmd = std::string(GW_GAME_BINARY) + " --measure " + smoke("m.jsonl") + " >" + out.string();
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    const auto lines = readDump(m_dir / "m.jsonl");
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0]["measure"]["frames"], 0); // dumped before the first frame
+    const nlohmann::json& m = lines.back()["measure"];
+    EXPECT_EQ(m["frames"], lines.back()["frame"]);
+    EXPECT_GT(m["frameMs"]["mean"].get<double>(), 0.0);
+    EXPECT_LE(m["frameMs"]["median"].get<double>(), m["frameMs"]["max"].get<double>());
+    EXPECT_LE(m["frameMs"]["p95"].get<double>(), m["frameMs"]["max"].get<double>());
+    EXPECT_GT(m["cpuMs"]["mean"].get<double>(), 0.0);
+    EXPECT_GE(m["processCpuMs"]["mean"].get<double>(), m["cpuMs"]["mean"].get<double>() * 0.99);
+    EXPECT_GT(m["last"]["frameMs"].get<double>(), 0.0);
+    std::ifstream in(out);
+    std::string summary;
+    std::getline(in, summary);
+    EXPECT_EQ(summary.rfind("gatewalker: measured 9 frames: frame ", 0), 0u) << summary;
+
+    ASSERT_EQ(runGame(smoke("plain.jsonl")).status, 0);
+    for (const auto& line : readDump(m_dir / "plain.jsonl")) EXPECT_FALSE(line.contains("measure"));
+}
+
 TEST_F(RunnerTest, BadInputExitsNonZeroWithAOneLineReason) {
     struct Case {
         std::string args;

@@ -4,6 +4,7 @@
 #include "engine/platform/GlContext.h"
 
 #include <cstdio>
+#include <cstring>
 
 namespace engine::detail {
 
@@ -68,6 +69,11 @@ Device::Device(GlContext* context) : m_context(context) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     glBindTexture(GL_TEXTURE_2D, 0);
     glGenVertexArrays(1, &m_emptyVao);
+    if (const auto* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+        extensions && std::strstr(extensions, "GL_EXT_texture_filter_anisotropic")) {
+        glGetFloatv(kMaxTextureMaxAnisotropy, &m_maxAnisotropy);
+        if (!(m_maxAnisotropy >= 1.0f)) m_maxAnisotropy = 1.0f;
+    }
     // Meshes wind clockwise seen from the front, and our left-handed projection keeps that on screen.
     glFrontFace(GL_CW);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
@@ -111,11 +117,13 @@ void Device::bindVertexArray(GLuint vao) {
 }
 
 void Device::bindTexture(int unit, GLenum target, GLuint texture) {
-    if (m_textures[unit] == texture && m_textureTargets[unit] == target) return;
+    // The unit becomes active even when the texture is bound there already: callers go on to set the
+    // texture's parameters or pixels, which GL applies to the active unit's texture.
     if (m_activeUnit != unit) {
         glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
         m_activeUnit = unit;
     }
+    if (m_textures[unit] == texture && m_textureTargets[unit] == target) return;
     glBindTexture(target, texture);
     m_textures[unit] = texture;
     m_textureTargets[unit] = target;

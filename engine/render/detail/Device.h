@@ -46,6 +46,7 @@ public:
     void viewport(int x, int y, int width, int height);
     void useProgram(GLuint program);
     void bindVertexArray(GLuint vao);
+    /// Binds `texture` on `unit` and leaves that unit active, so that texture calls that follow reach it.
     void bindTexture(int unit, GLenum target, GLuint texture);
     void setState(const RasterState& state);
     /// Forgets the cached state (after code outside the renderer touched GL).
@@ -61,6 +62,9 @@ public:
     GLuint noShadowTexture() const { return m_noShadow; }
     /// A vertex array with no attributes: full-screen passes draw 3 vertices from gl_VertexID.
     GLuint emptyVertexArray() const { return m_emptyVao; }
+
+    /// Most anisotropic filtering the device offers (1 without the extension).
+    float maxAnisotropy() const { return m_maxAnisotropy; }
 
     FrameStats& frame() { return m_frame; }
     const FrameStats& lastFrame() const { return m_lastFrame; }
@@ -88,6 +92,7 @@ private:
 
     GLuint m_white = 0, m_black = 0, m_grey = 0, m_normal = 0, m_noShadow = 0;
     GLuint m_emptyVao = 0;
+    float m_maxAnisotropy = 1.0f;
     FrameStats m_frame;
     FrameStats m_lastFrame;
 };

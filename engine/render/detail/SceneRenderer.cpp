@@ -167,18 +167,14 @@ void SceneRenderer::collect(RenderSystem& system, const Camera& camera, const Fr
     }
 }
 
-bool SceneRenderer::renderShadowMap(RenderSystem& system, const Camera& camera, const Light& light,
-                                    ViewUniforms& uniforms) {
-    if (!m_shadowCaster || !ensureShadowTarget()) return false;
-    // Fit the shadow map around the part of the camera's view that shows shadows.
-    const float nearPlane = std::max(camera.nearClipPlane, 0.01f);
-    const float farPlane = std::max(std::min(camera.farClipPlane, light.shadowDistance), nearPlane + 0.01f);
-    const Matrix4 slice = camera.orthographic
-                              ? glm::orthoLH_NO(-camera.orthographicSize * camera.aspect(),
-                                                camera.orthographicSize * camera.aspect(), -camera.orthographicSize,
-                                                camera.orthographicSize, nearPlane, farPlane)
-                              : math::perspective(camera.fieldOfView, camera.aspect(), nearPlane, farPlane);
-    const Matrix4 inverseSlice = glm::inverse(slice * camera.drawnWorldToCameraMatrix());
+Vector4 SceneRenderer::shadowSphere(const Matrix4& worldToCamera, float fieldOfView, float aspect, bool orthographic,
+                                    float orthographicSize, float nearClip, float farClip, const Light& light) {
+    const float nearPlane = std::max(nearClip, 0.01f);
+    const float farPlane = std::max(std::min(farClip, light.shadowDistance), nearPlane + 0.01f);
+    const Matrix4 slice = orthographic ? glm::orthoLH_NO(-orthographicSize * aspect, orthographicSize * aspect,
+                                                         -orthographicSize, orthographicSize, nearPlane, farPlane)
+                                       : math::perspective(fieldOfView, aspect, nearPlane, farPlane);
+    const Matrix4 inverseSlice = glm::inverse(slice * worldToCamera);
     Vector3 corners[8];
     Vector3 centre(0.0f);
     for (int i = 0; i < 8; ++i) {
@@ -188,7 +184,88 @@ bool SceneRenderer::renderShadowMap(RenderSystem& system, const Camera& camera, 
     }
     float radius = 0.0f;
     for (const Vector3& c : corners) radius = std::max(radius, glm::length(c - centre));
-    radius = std::ceil(radius * 16.0f) / 16.0f; // steadier texel size while the camera turns
+    return Vector4(centre, radius);
+}
+
+void SceneRenderer::shareShadows(const Camera& lens, Vector3 position, Quaternion rotation) {
+    if (m_shareCount == kMaxSharedViews) {
+        m_shareOverflow = true;
+        return;
+    }
+    // The sphere needs the light's shadow distance, so the view is kept and fitted when the map is made.
+    m_sharePoses[m_shareCount++] = {glm::inverse(math::trs(position, rotation, Vector3(1.0f))),
+                                    lens.fieldOfView, lens.aspect(), lens.orthographic, lens.orthographicSize,
+                                    lens.nearClipPlane, lens.farClipPlane, lens.cullingMask.value};
+}
+
+void SceneRenderer::endFrame() {
+    m_shareCount = 0;
+    m_shareOverflow = false;
+    m_shared = Shared::None;
+}
+
+namespace {
+bool covers(Vector4 outer, Vector4 inner) {
+    return glm::distance(Vector3(outer), Vector3(inner)) + inner.w <= outer.w + 1e-3f;
+}
+/// The smallest sphere around both spheres.
+Vector4 enclose(Vector4 a, Vector4 b) {
+    if (covers(a, b)) return a;
+    if (covers(b, a)) return b;
+    const Vector3 ca(a), cb(b);
+    const float d = glm::distance(ca, cb);
+    const float r = (d + a.w + b.w) * 0.5f;
+    const Vector3 c = ca + (cb - ca) * ((r - a.w) / d);
+    return Vector4(c, r);
+}
+} // namespace
+
+void SceneRenderer::shadowsFor(RenderSystem& system, const Camera& camera, const Light& light, ViewUniforms& uniforms) {
+    const Vector4 own = shadowSphere(camera.drawnWorldToCameraMatrix(), camera.fieldOfView, camera.aspect(),
+                                     camera.orthographic, camera.orthographicSize, camera.nearClipPlane,
+                                     camera.farClipPlane, light);
+    const std::uint32_t mask = camera.cullingMask.value;
+    if (m_shared == Shared::Made && covers(m_sharedFocus.sphere, own) && (mask & ~m_sharedFocus.mask) == 0) {
+        uniforms.shadowMatrix = m_sharedUniforms.shadowMatrix;
+        uniforms.shadowStrength = m_sharedUniforms.shadowStrength;
+        uniforms.shadowMap = m_sharedUniforms.shadowMap;
+        return;
+    }
+    if (m_shared == Shared::None && m_shareCount > 0 && !m_shareOverflow) {
+        Vector4 sphere = own;
+        float widest = own.w;
+        std::uint32_t masks = mask;
+        for (int i = 0; i < m_shareCount; ++i) {
+            const SharePose& p = m_sharePoses[i];
+            const Vector4 s = shadowSphere(p.worldToCamera, p.fieldOfView, p.aspect, p.orthographic,
+                                           p.orthographicSize, p.nearClip, p.farClip, light);
+            sphere = enclose(sphere, s);
+            widest = std::max(widest, s.w);
+            masks |= p.mask;
+        }
+        if (sphere.w <= widest * kMaxShareGrowth) {
+            // A little room, so that a pose that moves a hair before drawing still finds itself covered.
+            sphere.w = std::ceil((sphere.w + 0.25f) * 16.0f) / 16.0f;
+            m_shared = renderShadowMap(system, sphere, masks, light, uniforms) ? Shared::Made : Shared::Spent;
+            m_sharedFocus = {sphere, masks};
+            m_sharedUniforms = uniforms;
+            return;
+        }
+        m_shared = Shared::Spent;
+    }
+    // This camera's own map replaces the shared one in the one shadow texture.
+    if (m_shared == Shared::Made) m_shared = Shared::Spent;
+    Vector4 sphere = own;
+    sphere.w = std::ceil(sphere.w * 16.0f) / 16.0f; // steadier texel size while the camera turns
+    renderShadowMap(system, sphere, mask, light, uniforms);
+}
+
+bool SceneRenderer::renderShadowMap(RenderSystem& system, Vector4 sphere, std::uint32_t mask, const Light& light,
+                                    ViewUniforms& uniforms) {
+    if (!m_shadowCaster || !ensureShadowTarget()) return false;
+    const Vector3 centre(sphere);
+    const float radius = sphere.w;
+    const LayerMask casterMask(mask);
 
     const Vector3 direction = light.direction();
     const Matrix4 lightView = glm::inverse(math::trs(Vector3(0.0f), math::lookRotation(direction), Vector3(1.0f)));
@@ -205,7 +282,7 @@ bool SceneRenderer::renderShadowMap(RenderSystem& system, const Camera& camera, 
     for (MeshRenderer* r : system.renderers()) {
         if (!r->isActiveAndEnabled() || !r->castsShadows()) continue;
         const GameObject& object = r->gameObject();
-        if (!camera.cullingMask.contains(object.layer())) continue;
+        if (!casterMask.contains(object.layer())) continue;
         const MeshFilter* filter = object.getComponent<MeshFilter>();
         if (!filter || !filter->mesh) continue;
         const Matrix4& model = drawnModel(object.transform(), m_casterModels);
@@ -223,6 +300,7 @@ bool SceneRenderer::renderShadowMap(RenderSystem& system, const Camera& camera, 
     const Matrix4 lightViewProjection = projection * lightView;
 
     Device& device = *Device::current();
+    ++device.frame().shadowMaps;
     device.bindFramebuffer(m_shadowFramebuffer);
     device.viewport(0, 0, kShadowMapSize, kShadowMapSize);
     RasterState clearState;
@@ -291,9 +369,7 @@ void SceneRenderer::renderCamera(RenderSystem& system, Camera& camera) {
     if (const Light* light = system.mainLight()) {
         u.lightDirection = light->direction();
         u.lightColor = light->color.toVec4() * light->intensity;
-        if (light->shadows != LightShadows::None && light->shadowStrength > 0.0f) {
-            renderShadowMap(system, camera, *light, u);
-        }
+        if (light->shadows != LightShadows::None && light->shadowStrength > 0.0f) shadowsFor(system, camera, *light, u);
     }
 
     // With post-processing the scene goes into a texture first, then through the effects to the screen.
@@ -312,7 +388,29 @@ void SceneRenderer::renderCamera(RenderSystem& system, Camera& camera) {
     u.targetHeight = vh;
 
     const bool partial = vx != 0 || vy != 0 || vw != width || vh != height;
-    if (partial) {
+    // A camera's scissor holds for the whole render; a partial viewport only needs one for the clear.
+    const bool scissored = camera.hasScissor() && !volume;
+    // What falls outside the scissor is not drawn, so objects are culled against the frustum through it.
+    Matrix4 cullViewProjection = u.viewProjection;
+    if (scissored) {
+        const int* r = camera.scissor();
+        const int x0 = std::max(r[0], vx), y0 = std::max(r[1], vy);
+        const int x1 = std::min(r[0] + r[2], vx + vw), y1 = std::min(r[1] + r[3], vy + vh);
+        if (x1 <= x0 || y1 <= y0) return;
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(x0, y0, x1 - x0, y1 - y0);
+        // The scissor rectangle in the viewport's NDC, stretched back to -1..1.
+        const float n0x = 2.0f * static_cast<float>(x0 - vx) / static_cast<float>(vw) - 1.0f;
+        const float n1x = 2.0f * static_cast<float>(x1 - vx) / static_cast<float>(vw) - 1.0f;
+        const float n0y = 2.0f * static_cast<float>(y0 - vy) / static_cast<float>(vh) - 1.0f;
+        const float n1y = 2.0f * static_cast<float>(y1 - vy) / static_cast<float>(vh) - 1.0f;
+        Matrix4 crop(1.0f);
+        crop[0][0] = 2.0f / (n1x - n0x);
+        crop[1][1] = 2.0f / (n1y - n0y);
+        crop[3][0] = -(n1x + n0x) / (n1x - n0x);
+        crop[3][1] = -(n1y + n0y) / (n1y - n0y);
+        cullViewProjection = crop * u.viewProjection;
+    } else if (partial) {
         glEnable(GL_SCISSOR_TEST);
         glScissor(vx, vy, vw, vh);
     }
@@ -322,13 +420,13 @@ void SceneRenderer::renderCamera(RenderSystem& system, Camera& camera) {
     case CameraClearFlags::Depth: Renderer::clearDepth(); break;
     case CameraClearFlags::Nothing: break;
     }
-    if (partial) glDisable(GL_SCISSOR_TEST);
+    if (partial && !scissored) glDisable(GL_SCISSOR_TEST);
 
     Renderer::beginView(u);
     if (camera.clearFlags == CameraClearFlags::Skybox)
         if (Material* sky = skyboxFor(system, camera)) Renderer::drawFullscreen(*sky);
 
-    collect(system, camera, Frustum::fromMatrix(u.viewProjection), view);
+    collect(system, camera, Frustum::fromMatrix(cullViewProjection), view);
     const auto split = std::partition(m_items.begin(), m_items.end(), [](const DrawItem& d) { return opaqueQueue(d.queue); });
     std::sort(m_items.begin(), split, [](const DrawItem& a, const DrawItem& b) {
         if (a.queue != b.queue) return a.queue < b.queue;
@@ -340,6 +438,7 @@ void SceneRenderer::renderCamera(RenderSystem& system, Camera& camera) {
         return a.distance > b.distance;
     });
     drawItems(0, m_items.size());
+    if (scissored) glDisable(GL_SCISSOR_TEST);
 
     if (volume) postProcess(*volume, *drawTarget, u);
 }

@@ -47,12 +47,31 @@ public:
     ~SceneRenderer();
 
     void renderCamera(RenderSystem& system, Camera& camera);
+    /// See RenderSystem::shareShadows.
+    void shareShadows(const Camera& lens, Vector3 position, Quaternion rotation);
+    /// Forgets the frame's shared shadow map and the views it was to cover.
+    void endFrame();
 
     static constexpr int kShadowMapSize = 2048;
+    /// Views one shared shadow map can be asked to cover in a frame; more are left to their own maps.
+    static constexpr int kMaxSharedViews = 48;
+    /// A shared map is made only while it is at most this many times as wide as the widest view it covers,
+    /// so that sharing never makes shadows visibly coarser.
+    static constexpr float kMaxShareGrowth = 1.75f;
 
 private:
+    /// The part of a view that shows shadows, as a sphere: centre xyz, radius w.
+    struct ShadowFocus {
+        Vector4 sphere{0.0f};
+        std::uint32_t mask = 0;
+    };
+    static Vector4 shadowSphere(const Matrix4& worldToCamera, float fieldOfView, float aspect, bool orthographic,
+                                float orthographicSize, float nearClip, float farClip, const Light& light);
     void collect(RenderSystem& system, const Camera& camera, const Frustum& frustum, const Matrix4& view);
-    bool renderShadowMap(RenderSystem& system, const Camera& camera, const Light& light, ViewUniforms& uniforms);
+    /// Shadow uniforms for this camera: the frame's shared map when it covers the camera, else its own map.
+    void shadowsFor(RenderSystem& system, const Camera& camera, const Light& light, ViewUniforms& uniforms);
+    bool renderShadowMap(RenderSystem& system, Vector4 sphere, std::uint32_t mask, const Light& light,
+                         ViewUniforms& uniforms);
     void drawItems(std::size_t begin, std::size_t end);
     void postProcess(const PostProcessVolume& volume, RenderTexture& scene, const ViewUniforms& cameraView);
     Material* skyboxFor(RenderSystem& system, Camera& camera);
@@ -71,6 +90,21 @@ private:
     GLuint m_shadowTexture = 0;
     GLuint m_shadowFramebuffer = 0;
     std::uint32_t m_shadowGeneration = 0;
+
+    /// A view a shared map is to cover: its pose and lens, fitted once the light is known.
+    struct SharePose {
+        Matrix4 worldToCamera{1.0f};
+        float fieldOfView = 60.0f, aspect = 1.0f;
+        bool orthographic = false;
+        float orthographicSize = 5.0f, nearClip = 0.3f, farClip = 1000.0f;
+        std::uint32_t mask = 0;
+    };
+    SharePose m_sharePoses[kMaxSharedViews];
+    int m_shareCount = 0;
+    bool m_shareOverflow = false;
+    enum class Shared { None, Made, Spent } m_shared = Shared::None;
+    ShadowFocus m_sharedFocus;
+    ViewUniforms m_sharedUniforms;
 
     std::unique_ptr<Material> m_defaultSky;
     std::unique_ptr<Material> m_shadowCaster;

@@ -2,6 +2,8 @@
 
 #include "engine/render/Material.h"
 #include "engine/render/MeshRenderer.h"
+#include "engine/render/ParticleEffect.h"
+#include "engine/render/Shader.h"
 #include "engine/ui/Image.h"
 #include "game/portals/PortalColors.h"
 
@@ -104,6 +106,59 @@ TEST_F(PortalColorsTest, ColoursAreAppliedBeforeTheFirstFrame) {
     runFrames(1);
     EXPECT_EQ(rim->sharedMaterial()->color(), colors->colors[4]);
     EXPECT_EQ(button1->color, rgbHalf(colors->colors[4]));
+}
+
+// Particle effects below the holder are tinted like renderers, in their shader's main colour, each on its
+// own copy; an effect on an inactive object is left alone.
+TEST_F(PortalColorsTest, ParticleEffectsTakeTheirPortalsColourOnTheirOwnCopy) {
+    VantrelGames::ps.selectedcolor1 = 2;
+    VantrelGames::ps.selectedcolor2 = 9;
+    auto addEffect = [&](const std::string& materialName, const char* shader, bool active) {
+        GameObject& o = scene().createObject(materialName + " effect");
+        o.transform().setParent(&holder->transform(), false);
+        auto* effect = o.addComponent<engine::ParticleEffect>();
+        effect->material = std::make_shared<engine::Material>(engine::Shader::find(shader), materialName);
+        o.setActive(active);
+        return effect;
+    };
+    auto* glow1 = addEffect("Portal1Glow", "Particles/Additive", true);
+    auto* glow2 = addEffect("Portal2Sparks", "Particles/Alpha Blended", true);
+    auto* plain = addEffect("Portal1Flat", "Unlit/Color", true);
+    auto* hidden = addEffect("Portal2Hidden", "Particles/Additive", false);
+    const auto shared1 = glow1->material;
+    const auto hiddenShared = hidden->material;
+    colors->UpdateColors();
+    EXPECT_EQ(glow1->material->getColor("_TintColor"), colors->colors[2]);
+    EXPECT_EQ(glow2->material->getColor("_TintColor"), colors->colors[9]);
+    EXPECT_EQ(plain->material->color(), colors->colors[2]);
+    EXPECT_NE(glow1->material, shared1);
+    EXPECT_EQ(shared1->getColor("_TintColor"), Color(1, 1, 1, 1));
+    EXPECT_EQ(glow1->material->name(), "Portal1Glow (Instance)");
+    EXPECT_EQ(hidden->material, hiddenShared);
+    EXPECT_EQ(hiddenShared->getColor("_TintColor"), Color(1, 1, 1, 1));
+    // A second call tints the same copy.
+    const auto copy = glow1->material;
+    VantrelGames::ps.selectedcolor1 = 3;
+    colors->UpdateColors();
+    EXPECT_EQ(glow1->material, copy);
+    EXPECT_EQ(copy->getColor("_TintColor"), colors->colors[3]);
+}
+
+// The template's portals carry rims named for their portal, so the two show their chosen colours.
+TEST_F(PortalColorsTest, TheTemplatesRimsTakeTheChosenColours) {
+    VantrelGames::ps.selectedcolor1 = 6;
+    VantrelGames::ps.selectedcolor2 = 2;
+    makePair();
+    auto* table = portals->getComponent<PortalColors>();
+    table->UpdateColors();
+    for (auto [rim, colour] : {std::pair{"Portal1/Portal1Rim", 6}, std::pair{"Portal2/Portal2Rim", 2}}) {
+        SCOPED_TRACE(rim);
+        engine::Transform* found = portals->transform().find(rim);
+        ASSERT_NE(found, nullptr);
+        auto* renderer = found->gameObject().getComponent<engine::MeshRenderer>();
+        ASSERT_NE(renderer, nullptr);
+        EXPECT_EQ(renderer->sharedMaterial()->color(), table->colors[static_cast<size_t>(colour)]);
+    }
 }
 
 TEST_F(PortalColorsTest, TheTemplateOffersEighteenColours) {

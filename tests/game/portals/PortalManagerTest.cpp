@@ -61,7 +61,15 @@ TEST_F(PortalManagerTest, NewComponentHasTheDesignersDefaults) {
         "CollidedObjsParentPreviousFirstPos": [0, 0, 0],
         "CollidedObjsParentPreviousSecondPos": [0, 0, 0],
         "CollidedObjsExternalParent": false,
-        "EnterTriggerTimes": 0})");
+        "EnterTriggerTimes": 0,
+        "CollidedObjs": [], "CollidedObjsInitName": [], "CollidedObjsInitMaterials": [], "StandardObjShader": [],
+        "CollidedObjsAlwaysTeleport": [], "CollidedObjsFirstTrig": [], "CollidedObjsFirstTrigDist": [],
+        "ProxDetCollidedObjs": [], "CloneCollidedObjs": [], "CollidedObjVelocity": [], "ContinueTriggerEvents": [],
+        "AllowTrigger": false,
+        "ObjCollidedCamObj": [null, null],
+        "ObjCloneCollidedCamObj": [null, null],
+        "AcquireNextPos": false,
+        "PreviousCollidedObjsInternalParentPos": [0, 0, 0]})");
     EXPECT_EQ(fields, expected) << fields.dump(2);
 
     PortalManager::ExcludedObjsFromRenderClass entry;
@@ -364,7 +372,8 @@ TEST_F(PortalManagerTest, VirtualCamerasAreMadeLazilyPerStepAndKeptInShape) {
         ASSERT_NE(camera, nullptr);
         EXPECT_FALSE(camera->enabled());
         EXPECT_EQ(camera->nearClipPlane, 0.01f);
-        EXPECT_EQ(camera->clearFlags, engine::CameraClearFlags::SolidColor);
+        // A view clears as the main camera does, which draws the sky by default.
+        EXPECT_EQ(camera->clearFlags, engine::CameraClearFlags::Skybox);
         EXPECT_NE(object->getComponent<engine::Skybox>(), nullptr);
     }
     EXPECT_EQ(cameraObject(*pm1, 3), nullptr);
@@ -382,12 +391,27 @@ TEST_F(PortalManagerTest, VirtualCamerasAreMadeLazilyPerStepAndKeptInShape) {
 
     // Someone else's changes are put right on the next pass.
     cameraObject(*pm1, 1)->setName("renamed");
-    camera0->clearFlags = engine::CameraClearFlags::Skybox;
+    camera0->clearFlags = engine::CameraClearFlags::Depth;
     camera0->depth = 10.0f;
     runFrames(1);
     EXPECT_EQ(cameraObject(*pm1, 1)->name(), "Portal1Surface Camera 1");
-    EXPECT_EQ(camera0->clearFlags, engine::CameraClearFlags::SolidColor);
+    EXPECT_EQ(camera0->clearFlags, engine::CameraClearFlags::Skybox);
     EXPECT_EQ(camera0->depth, 3.0f);
+
+    // The background follows the main camera's: a solid colour (its colour) for any clear but the sky.
+    struct Clear {
+        engine::CameraClearFlags main, view;
+    };
+    for (const Clear c : {Clear{engine::CameraClearFlags::SolidColor, engine::CameraClearFlags::SolidColor},
+                          Clear{engine::CameraClearFlags::Depth, engine::CameraClearFlags::SolidColor},
+                          Clear{engine::CameraClearFlags::Nothing, engine::CameraClearFlags::SolidColor},
+                          Clear{engine::CameraClearFlags::Skybox, engine::CameraClearFlags::Skybox}}) {
+        mainCamera->clearFlags = c.main;
+        mainCamera->backgroundColor = engine::Color(0.1f, 0.2f, 0.3f, 1);
+        runFrames(1);
+        EXPECT_EQ(camera0->clearFlags, c.view) << static_cast<int>(c.main);
+        EXPECT_EQ(camera0->backgroundColor, mainCamera->backgroundColor);
+    }
 
     // Fewer steps leave the deeper cameras in place, no longer driven.
     GameObject* deep = cameraObject(*pm1, 2);
@@ -416,6 +440,7 @@ TEST_F(PortalManagerTest, ReenablingStartsWithEmptySlotsAndKeepsTheRecordedTextu
     GameObject* firstCamera = cameraObject(*pm1, 0);
     ASSERT_NE(firstCamera, nullptr);
     ASSERT_NE(pm1->viewTexture(), nullptr);
+    const int scratchWidth = pm1->tempRenderText()->width();
 
     pm1->setEnabled(false);
     pm1->setEnabled(true);
@@ -434,7 +459,8 @@ TEST_F(PortalManagerTest, ReenablingStartsWithEmptySlotsAndKeepsTheRecordedTextu
     runFrames(1);
     ASSERT_NE(pm1->viewTexture(), nullptr);
     EXPECT_EQ(pm1->viewTexture()->width(), 320);
-    EXPECT_EQ(pm1->tempRenderText()->width(), 800); // the scratch texture is never remade
+    EXPECT_EQ(pm1->tempRenderText()->width(), scratchWidth); // the scratch texture is never remade
+    EXPECT_NE(scratchWidth, 320);
 }
 
 // --- Textures and material -------------------------------------------------------------------------------
@@ -528,36 +554,51 @@ TEST_F(PortalManagerTest, NearClipAndMissingColliderAreReportedEveryPass) {
 
 // --- Camera layout ---------------------------------------------------------------------------------------
 
-// Camera j sits where the main camera would be if the partner were this portal, seen half turned, pushed j
-// surface-to-surface distances further behind this surface; the surfaces' scale must not matter.
+// Camera 0 sits where the main camera would be if the partner were this portal, seen half turned; camera j
+// where camera j - 1 would be, carried through once more, so that the partner seen nested in a level is a
+// window into the next. The surfaces' scale must not matter.
 TEST_F(PortalManagerTest, VirtualCamerasTakeTheMirroredPoseOfTheMainCamera) {
-    const Quaternion rot1 = engine::math::euler({0, 30, 0});
-    const Quaternion rot2 = engine::math::euler({0, -90, 0});
-    makePair({2, 1, 5}, rot1, {-6, 2, 1}, rot2);
-    pm1->ViewSettings.Recursion.Steps = 3;
-    goLive();
-    const Vector3 eye{-9, 2.7f, 2.5f};
-    const Quaternion look = engine::math::euler({10, 70, 0});
-    mainCamera->transform().setWorldPose(eye, look);
-    runFrames(3);
-
-    const engine::Transform& a = surface1->transform();
-    const engine::Transform& b = surface2->transform();
-    const Quaternion halfTurn = engine::math::angleAxis(180, {0, 1, 0});
-    const Vector3 mirrored = a.position() + rot1 * (halfTurn * (glm::inverse(rot2) * (eye - b.position())));
-    const Quaternion mirroredLook = rot1 * halfTurn * glm::inverse(rot2) * look;
-    const float d = glm::distance(a.position(), b.position());
-    for (int j = 0; j < 3; ++j) {
-        SCOPED_TRACE(j);
-        const engine::Transform& cam = cameraObject(*pm1, j)->transform();
-        EXPECT_TRUE(
-            engine::math::approx(cam.position(), mirrored + a.forward() * d * static_cast<float>(j), 1e-3f))
-            << engine::math::toString(cam.position());
-        EXPECT_TRUE(engine::math::approx(cam.rotation(), mirroredLook, 1e-4f));
-        auto* camera = cam.gameObject().getComponent<engine::Camera>();
-        EXPECT_EQ(camera->fieldOfView, mainCamera->fieldOfView);
-        EXPECT_EQ(camera->farClipPlane, mainCamera->farClipPlane);
-        EXPECT_EQ(camera->aspect(), mainCamera->aspect());
+    struct Case {
+        Vector3 root1;
+        Quaternion rot1;
+        Vector3 root2;
+        Quaternion rot2;
+        Vector3 eye;
+        int levels; // levels in which the partner still shows
+    };
+    const Quaternion half = engine::math::angleAxis(180, {0, 1, 0});
+    const Case cases[] = {
+        // At an angle: the partner is not seen again from behind this surface.
+        {{2, 1, 5}, engine::math::euler({0, 30, 0}), {-6, 2, 1}, engine::math::euler({0, -90, 0}),
+         {-3, 2.7f, 2.5f}, 1},
+        // Facing each other: every level sees the partner again.
+        {{0, 1, 0}, engine::math::identity(), {0.5f, 1, -8}, half, {0.2f, 1.2f, -3}, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.levels);
+        makePair(c.root1, c.rot1, c.root2, c.rot2);
+        pm1->ViewSettings.Recursion.Steps = 3;
+        goLive();
+        const engine::Transform& a = surface1->transform();
+        const engine::Transform& b = surface2->transform();
+        Vector3 eye = c.eye;
+        Quaternion look = engine::math::lookRotation(b.position() - c.eye);
+        mainCamera->transform().setWorldPose(eye, look);
+        runFrames(3);
+        for (int j = 0; j < c.levels; ++j) {
+            SCOPED_TRACE(j);
+            eye = a.position() + c.rot1 * (half * (glm::inverse(c.rot2) * (eye - b.position())));
+            look = c.rot1 * half * glm::inverse(c.rot2) * look;
+            const engine::Transform& cam = cameraObject(*pm1, j)->transform();
+            EXPECT_TRUE(engine::math::approx(cam.position(), eye, 1e-3f)) << engine::math::toString(cam.position());
+            EXPECT_TRUE(engine::math::approx(cam.rotation(), look, 1e-4f));
+            auto* camera = cam.gameObject().getComponent<engine::Camera>();
+            EXPECT_EQ(camera->fieldOfView, mainCamera->fieldOfView);
+            EXPECT_EQ(camera->farClipPlane, mainCamera->farClipPlane);
+            EXPECT_EQ(camera->aspect(), mainCamera->aspect());
+        }
+        engine::SceneManager::instance().unloadAll();
+        engine::SceneManager::instance().createScene("Test");
     }
 }
 
@@ -576,6 +617,8 @@ TEST_F(PortalManagerTest, CullingDropsExcludedLayersAndLayerFour) {
         {&marker, 9}, {nullptr, 10}, {&marker, 9}, {&marker, 31}};
     goLive();
     mainCamera->cullingMask = engine::LayerMask(0xFFFFFFFFu & ~(1u << 3));
+    // Both surfaces in sight, so that both draw their views.
+    mainCamera->transform().setPosition({5, 1, -8});
     runFrames(2);
     const auto mask = cameraObject(*pm1, 0)->getComponent<engine::Camera>()->cullingMask.value;
     EXPECT_EQ(mask, 0xFFFFFFFFu & ~((1u << 3) | (1u << 4) | (1u << 9) | (1u << 31)));

@@ -5,10 +5,18 @@
 #include "engine/scene/RecordJson.h"
 #include "game/shell/VantrelGames.h"
 
+#include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <limits>
+#include <random>
+#include <thread>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using engine::Log;
 using engine::destroyImmediate;
@@ -230,6 +238,73 @@ TEST_F(VantrelGamesTest, SaveNeverWritesANumberThatCannotBeReadBack) {
         EXPECT_EQ(VantrelGames::ps, want);
         EXPECT_EQ(logTexts(), std::vector<std::string>{"Loading"});
     }
+}
+
+/// Rounds of the kill tests: a few here, GW_KILL_ROUNDS=1000 for the long run.
+int killRounds(int normal) {
+    const char* env = std::getenv("GW_KILL_ROUNDS");
+    return env && std::atoi(env) > 0 ? std::atoi(env) : normal;
+}
+
+/// Generation n of a record that a killed writer saves; every member follows from n.
+PlayerSavings generationRecord(int n) {
+    PlayerSavings ps;
+    ps.numoflevelcompletions = n;
+    ps.diamonds = n * 3;
+    ps.firsttime = n % 2 == 0;
+    ps.level5completed = n % 3 == 0;
+    ps.selectedgun = n % 10;
+    ps.lookspeed = 0.25f + static_cast<float>(n % 1000) / 1000.0f;
+    return ps;
+}
+
+TEST_F(VantrelGamesTest, AWriterKilledAtAnyMomentOfASaveLeavesAWholeRecord) {
+    VantrelGames::ps = generationRecord(0);
+    VantrelGames::Save();
+    std::mt19937 rng(1357);
+    int last = 0, killedMidSave = 0;
+    const int rounds = killRounds(4);
+    for (int round = 0; round < rounds; ++round) {
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        const auto start = std::chrono::steady_clock::now();
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            // Save generation after generation until killed; tell the parent once the first is saved.
+            ::close(ready[0]);
+            relaunch();
+            VantrelGames::Load();
+            for (int n = VantrelGames::ps.numoflevelcompletions + 1;; ++n) {
+                VantrelGames::ps = generationRecord(n);
+                VantrelGames::Save();
+                if (SettingsStore::main().dirty()) ::_exit(2); // the save failed
+                if (n == last + 1 && ::write(ready[1], "x", 1) != 1) ::_exit(3);
+            }
+        }
+        ::close(ready[1]);
+        char byte;
+        const bool started = ::read(ready[0], &byte, 1) == 1;
+        ::close(ready[0]);
+        const auto save = std::chrono::steady_clock::now() - start;
+        std::this_thread::sleep_for(save * std::uniform_real_distribution<double>(0, 4)(rng));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ASSERT_TRUE(started) << "the writer could not save (exit status " << status << ")";
+        if (std::filesystem::exists(m_dir + "/settings.json.tmp")) ++killedMidSave;
+
+        relaunch();
+        Log::clear();
+        VantrelGames::Load();
+        const int n = VantrelGames::ps.numoflevelcompletions;
+        EXPECT_EQ(VantrelGames::ps, generationRecord(n)) << "round " << round << ": a torn record";
+        EXPECT_EQ(logTexts(), std::vector<std::string>{"Loading"}) << "round " << round;
+        // The first save of the round had returned before the kill: it cannot be lost.
+        EXPECT_GT(n, last) << "round " << round;
+        last = n;
+    }
+    RecordProperty("killedMidSave", killedMidSave);
 }
 
 TEST_F(VantrelGamesTest, ColourAndGunNumbersOutsideTheirTablesFallBackToDefaults) {

@@ -16,13 +16,19 @@
 #include "engine/render/RenderTexture.h"
 #include "engine/render/RenderTypes.h"
 #include "engine/render/Shader.h"
+#include "engine/render/Skybox.h"
 #include "engine/scene/AssetStore.h"
 #include "engine/scene/Clone.h"
+#include "engine/scene/DrawnPose.h"
 #include "engine/scene/Objects.h"
+#include "game/portals/PortalColors.h"
 #include "game/portals/PortalManager.h"
+#include "game/shell/VantrelGames.h"
 #include "game/portals/PortalTypes.h"
 
+#include <cstdlib>
 #include <functional>
+#include <string>
 
 namespace {
 
@@ -192,9 +198,11 @@ TEST_F(PortalRenderTest, PortalShowsTheOtherRoomAndTheWallAroundIt) {
     for (auto [x, y] :
          {std::pair{5, 5}, std::pair{kWidth - 5, kHeight / 2}, std::pair{kWidth / 2 - 40, kHeight / 2}})
         EXPECT_TRUE(colourNear(image.pixel(x, y), kWallB)) << x << ", " << y;
-    // One render of each portal's camera besides the main camera's, and one copy each.
-    EXPECT_EQ(engine::Graphics::lastFrame().cameraRenders, 3);
-    EXPECT_EQ(engine::Graphics::lastFrame().textureCopies, 2);
+    // Besides the main camera's, one render: portal A's camera draws the view that B shows. Portal A is out
+    // of sight, so the view it would show is not drawn; and a drawn image becomes the view by a swap, never
+    // a copy.
+    EXPECT_EQ(engine::Graphics::lastFrame().cameraRenders, 2);
+    EXPECT_EQ(engine::Graphics::lastFrame().textureCopies, 0);
 }
 
 // A marker in room A lands on screen where a camera at the mirrored pose sees it, as through a window.
@@ -218,6 +226,54 @@ TEST_F(PortalRenderTest, TheViewMovesWithTheMainCameraAsAWindowWould) {
         EXPECT_NEAR(seen.y, expected.y, 1.5f);
         engine::destroyImmediate(reference.gameObject());
     }
+}
+
+// Between physics steps the player is drawn between its last two step poses; the view through the portal
+// is drawn from that same pose, so the two agree: a marker seen through the portal and one seen directly
+// both land where a camera at the drawn pose puts them.
+TEST_F(PortalRenderTest, ThePortalViewFollowsTheDrawnCameraBetweenPhysicsSteps) {
+    makeTwoRooms();
+    box("Marker", {0.3f, 1.8f, -4}, Vector3(0.25f), kMarker);
+    box("Probe", {51.2f, 2.6f, 0}, Vector3(0.25f), kProbe); // on wall B, seen directly
+    engine::Transform& player = mainCamera->transform().parent()->gameObject().transform();
+    mainCamera->transform().setLocalPosition(Vector3(0.0f));
+    mainCamera->transform().setLocalRotation(engine::math::identity());
+    player.setWorldPose({50, 1.5f, -3}, engine::math::identity());
+    runFrames(1, 0.02f); // a physics step, in which the player walks a metre to the right
+    player.setPosition({51, 1.5f, -3});
+    engine::DrawnPose::recordStepMotion(player, {50, 1.5f, -3}, engine::math::identity());
+    runFrames(1, 0.01f); // half way to the next step
+    ASSERT_NEAR(engine::DrawnPose::position(mainCamera->transform()).x, 50.5f, 1e-4f);
+    const Image image = engine::Graphics::readPixels();
+
+    const engine::Transform& a = surfaceA->transform();
+    const engine::Transform& b = surfaceB->transform();
+    const Quaternion half = engine::math::angleAxis(180, {0, 1, 0});
+    const Vector3 eye = engine::DrawnPose::position(mainCamera->transform());
+    GameObject& o = scene().createObject("Reference");
+    o.transform().setPosition(a.position() + a.rotation() * (half * (glm::inverse(b.rotation()) * (eye - b.position()))));
+    o.transform().setRotation(a.rotation() * half * glm::inverse(b.rotation()));
+    Camera* through = o.addComponent<Camera>();
+    through->setEnabled(false);
+    through->nearClipPlane = 0.01f;
+    through->fieldOfView = mainCamera->fieldOfView;
+    GameObject& d = scene().createObject("Direct");
+    d.transform().setPosition(eye);
+    Camera* direct = d.addComponent<Camera>();
+    direct->setEnabled(false);
+    direct->nearClipPlane = 0.01f;
+    direct->fieldOfView = mainCamera->fieldOfView;
+
+    const Blob marker = find(image, kMarker);
+    ASSERT_GT(marker.count, 4);
+    const Vector3 throughAt = through->worldToScreenPoint({0.3f, 1.8f, -4});
+    EXPECT_NEAR(marker.x, throughAt.x, 1.5f);
+    EXPECT_NEAR(marker.y, throughAt.y, 1.5f);
+    const Blob probe = find(image, kProbe);
+    ASSERT_GT(probe.count, 4);
+    const Vector3 directAt = direct->worldToScreenPoint({51.2f, 2.6f, 0});
+    EXPECT_NEAR(probe.x, directAt.x, 1.5f);
+    EXPECT_NEAR(probe.y, directAt.y, 1.5f);
 }
 
 // Whatever stands between the virtual camera and portal A (A's wall, and anything behind it) stays out.
@@ -264,13 +320,19 @@ TEST_F(PortalRenderTest, EnableRenderFalseHidesThatSurfaceAndStopsThePartnersRen
     pmB->PortalSettings.EnableRender = false;
     const Image image = frames(2);
     EXPECT_TRUE(colourNear(centre(image), kWallB)); // portal B's surface is gone
-    // Portal A no longer renders the view that B would show; B still renders its own.
+    // Portal A no longer renders the view that B would show, and nothing else is in sight.
+    EXPECT_EQ(engine::Graphics::lastFrame().cameraRenders, 1);
+    // Seen from room A, portal A still shows room B, drawn by B's camera.
+    box("Marker B", {50.2f, 1.6f, -4}, Vector3(0.5f), kMarker);
+    mainCamera->transform().setWorldPose({0, 1.5f, -3}, engine::math::identity());
+    const Image fromA = frames(2);
     EXPECT_EQ(engine::Graphics::lastFrame().cameraRenders, 2);
+    EXPECT_GT(find(fromA, kMarker).count, 10);
 }
 
 // Portals facing each other across one room: portal B shows A's view, which holds B, which shows A's view
-// again. Each level is framed by a thin yellow rim behind B; more Steps give more fresh levels per frame.
-TEST_F(PortalRenderTest, FacingPortalsNestAndMoreStepsNestDeeper) {
+// again. Each level is framed by a thin yellow rim behind B.
+TEST_F(PortalRenderTest, FacingPortalsNestLevelAfterLevel) {
     m_context->resize(480, 360);
     auto ringsAfterFirstFrames = [&](int steps) {
         const Quaternion turned = engine::math::angleAxis(180, {0, 1, 0});
@@ -299,10 +361,127 @@ TEST_F(PortalRenderTest, FacingPortalsNestAndMoreStepsNestDeeper) {
         engine::SceneManager::instance().createScene("Test");
         return rings;
     };
-    const int one = ringsAfterFirstFrames(1);
-    const int three = ringsAfterFirstFrames(3);
-    EXPECT_GE(one, 2);
-    EXPECT_GE(three, one + 2) << one << " rings with one step";
+    // The levels drawn this frame and, below the deepest, the last image laid onto the nested surface: the
+    // rims repeat down the tunnel with one step as with three.
+    EXPECT_GE(ringsAfterFirstFrames(1), 4);
+    EXPECT_GE(ringsAfterFirstFrames(3), 4);
+}
+
+/// Pixels darker than `level` in every channel: holes where a nested view was never drawn.
+int blackPixels(const Image& image, float level = 0.04f) {
+    int n = 0;
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x) {
+            const Color c = image.pixel(x, y);
+            n += c.r < level && c.g < level && c.b < level ? 1 : 0;
+        }
+    return n;
+}
+
+// Facing portals in a closed room where nothing is black: every nested surface shows a view (fresh for the
+// levels drawn this frame, a smaller copy of the last view below the deepest), never the clear colour.
+TEST_F(PortalRenderTest, FacingPortalsShowNoBlackNestedSurfaceAtOneAndThreeSteps) {
+    m_context->resize(480, 360);
+    struct Case {
+        int steps;
+        int frames;
+    };
+    for (const Case c : {Case{1, 3}, Case{1, 12}, Case{3, 2}, Case{3, 12}}) {
+        SCOPED_TRACE(testing::Message() << "Steps " << c.steps << ", frame " << c.frames);
+        const Quaternion turned = engine::math::angleAxis(180, {0, 1, 0});
+        makePair({0, 1.5f, 0}, engine::math::identity(), {0.4f, 1.5f, -6}, turned);
+        pmA->ViewSettings.Recursion.Steps = pmB->ViewSettings.Recursion.Steps = c.steps;
+        box("Wall A", {0, 1.5f, 0.2f}, {12, 8, 0.2f}, kWallA);
+        box("Wall B", {0, 1.5f, -6.2f}, {12, 8, 0.2f}, kWallB);
+        box("Floor", {0, -0.6f, -3}, {12, 0.2f, 8}, Color(0.5f, 0.5f, 0.5f));
+        box("Ceiling", {0, 4.2f, -3}, {12, 0.2f, 8}, Color(0.8f, 0.8f, 0.8f));
+        box("Left", {-3, 1.5f, -3}, {0.2f, 8, 8}, kRoomA);
+        box("Right", {3, 1.5f, -3}, {0.2f, 8, 8}, kMarker);
+        mainCamera->transform().setWorldPose({0.2f, 1.6f, -2}, turned);
+        // A probe behind the player shows only through the portals, once per nested level.
+        const Vector3 probe{0.35f, 1.9f, -0.5f};
+        box("Probe", probe, Vector3(0.15f), kProbe);
+        const Image image = frames(c.frames);
+        if (std::getenv("GW_RENDER_SHOTS"))
+            engine::Graphics::saveScreenshot("/tmp/gw_facing_" + std::to_string(c.steps) + "_" +
+                                             std::to_string(c.frames) + ".png");
+        EXPECT_EQ(blackPixels(image), 0);
+        // Each freshly drawn level shows the probe where a camera carried through the pair once more sees
+        // it: the nested surface is a window into the next level, not a picture.
+        for (int level = 0; level < c.steps; ++level) {
+            Camera& reference = referenceCamera(); // the main camera's pose carried through once more
+            const Vector3 expected = reference.worldToScreenPoint(probe);
+            EXPECT_TRUE(colourNear(image.pixel(static_cast<int>(expected.x), static_cast<int>(expected.y)), kProbe,
+                                   0.1f))
+                << "level " << level << " at " << expected.x << ", " << expected.y;
+            mainCamera->transform().setWorldPose(reference.transform().position(), reference.transform().rotation());
+            engine::destroyImmediate(reference.gameObject());
+        }
+        engine::SceneManager::instance().unloadAll();
+        engine::SceneManager::instance().createScene("Test");
+    }
+}
+
+// The background seen through a portal is the one the main view shows in that direction: the scene's sky
+// (or the camera's own), or the portal's PairedPortalSkybox where it is set.
+TEST_F(PortalRenderTest, SkyThroughAPortalIsTheMainViewsSkyInThatDirection) {
+    auto redSky = std::make_shared<engine::Material>(engine::Shader::find("Skybox/Procedural"), "Red sky");
+    redSky->setColor("_SkyTint", Color(0.9f, 0.2f, 0.1f));
+    redSky->setColor("_HorizonColor", Color(0.9f, 0.7f, 0.3f));
+    for (const bool ownSky : {false, true}) {
+        SCOPED_TRACE(ownSky ? "PairedPortalSkybox" : "scene sky");
+        // Portal A faces a quarter turn away from B and has open air in front of it.
+        makePair({0, 1.5f, 0}, engine::math::euler({0, 90, 0}), {50, 1.5f, 0}, engine::math::identity());
+        box("Wall B", {50, 1.5f, 0.2f}, {12, 8, 0.2f}, kWallB);
+        mainCamera->clearFlags = engine::CameraClearFlags::Skybox;
+        mainCamera->transform().setWorldPose({50.3f, 1.2f, -3}, engine::math::euler({-12, 4, 0}));
+        if (ownSky) pmB->PairedPortalSkybox = redSky;
+        const Image image = frames(4);
+
+        Camera& reference = referenceCamera();
+        reference.clearFlags = engine::CameraClearFlags::Skybox;
+        if (ownSky) reference.gameObject().addComponent<engine::Skybox>()->material = redSky;
+        reference.targetTexture = std::make_shared<engine::RenderTexture>(kWidth, kHeight, 24);
+        // The reference stands behind portal A, which it must not see from the back.
+        surfaceA->getComponent<engine::MeshRenderer>()->setEnabled(false);
+        reference.render();
+        surfaceA->getComponent<engine::MeshRenderer>()->setEnabled(true);
+        const Image expected = engine::Graphics::readPixels(reference.targetTexture.get());
+        if (std::getenv("GW_RENDER_SHOTS"))
+            engine::Graphics::saveScreenshot(std::string("/tmp/gw_sky_") + (ownSky ? "own" : "scene") + ".png");
+        for (auto [x, y] : {std::pair{kWidth / 2, kHeight / 2}, std::pair{kWidth / 2 - 8, kHeight / 2 + 20},
+                            std::pair{kWidth / 2 + 6, kHeight / 2 - 20}}) {
+            EXPECT_FALSE(colourNear(image.pixel(x, y), kWallB)) << x << ", " << y; // inside the portal
+            EXPECT_TRUE(colourNear(image.pixel(x, y), expected.pixel(x, y), 0.03f)) << x << ", " << y;
+        }
+        engine::SceneManager::instance().unloadAll();
+        engine::SceneManager::instance().createScene("Test");
+    }
+}
+
+// Each portal is framed by a rim in its own chosen colour, and the rim of the portal a view looks out of
+// never shows in that view.
+TEST_F(PortalRenderTest, EachPortalsRimShowsItsChosenColour) {
+    const game::PlayerSavings saved = game::VantrelGames::ps;
+    game::VantrelGames::ps.selectedcolor1 = 3;
+    game::VantrelGames::ps.selectedcolor2 = 7;
+    makeTwoRooms();
+    auto* table = rootAObject->transform().parent()->gameObject().getComponent<game::PortalColors>();
+    const Color first = table->colors[3], second = table->colors[7];
+    const Image seenB = frames(4);
+    if (std::getenv("GW_RENDER_SHOTS")) engine::Graphics::saveScreenshot("/tmp/gw_rim_b.png");
+    EXPECT_GT(find(seenB, second, 0.05f).count, 150);
+    EXPECT_EQ(find(seenB, first, 0.05f).count, 0);
+    // A ring around the portal's centre.
+    const Blob ring = find(seenB, second, 0.05f);
+    EXPECT_NEAR(ring.x, kWidth / 2.0f, 2.0f);
+    EXPECT_NEAR(ring.y, kHeight / 2.0f, 2.0f);
+
+    mainCamera->transform().setWorldPose({0, 1.5f, -3}, engine::math::identity());
+    const Image seenA = frames(2);
+    EXPECT_GT(find(seenA, first, 0.05f).count, 150);
+    EXPECT_EQ(find(seenA, second, 0.05f).count, 0);
+    game::VantrelGames::ps = saved;
 }
 
 TEST_F(PortalRenderTest, DistortionOverlayChangesThePortalOnlyWhenEnabled) {
@@ -341,8 +520,9 @@ TEST_F(PortalRenderTest, LiveViewsAllocateNothingOnceWarm) {
     const std::size_t idle = allocationsOver20Frames(false);
     EXPECT_EQ(engine::Graphics::lastFrame().cameraRenders, 1);
     const std::size_t live = allocationsOver20Frames(true);
-    EXPECT_EQ(engine::Graphics::lastFrame().cameraRenders, 7);
-    EXPECT_EQ(engine::Graphics::lastFrame().textureCopies, 6);
+    // Portal A's first level only: B is not in its view, so no deeper level shows, and A is out of sight.
+    EXPECT_EQ(engine::Graphics::lastFrame().cameraRenders, 2);
+    EXPECT_EQ(engine::Graphics::lastFrame().textureCopies, 0);
     EXPECT_EQ(idle, 0u);
     EXPECT_EQ(live, 0u);
 }

@@ -342,6 +342,21 @@ TEST_F(SettingsStoreTest, AStoreFileThatIsNotARegularFileIsRefusedWithoutBlockin
     }
 }
 
+TEST_F(SettingsStoreTest, AMainStoreInMemoryReadsAndWritesNoFile) {
+    SettingsStore::configure(m_dir);
+    SettingsStore::main().setString("a", "1");
+    ASSERT_TRUE(SettingsStore::main().save());
+    SettingsStore::configureInMemory();
+    EXPECT_EQ(SettingsStore::main().directory(), "");
+    EXPECT_FALSE(SettingsStore::main().hasKey("a"));
+    SettingsStore::main().setString("a", "2");
+    EXPECT_FALSE(SettingsStore::main().save());
+    EXPECT_EQ(parseStoreFile(storeFile()), (Contents{{"a", "1"}}));
+    // Configuring a folder again leaves memory-only behind.
+    SettingsStore::configure(m_dir);
+    EXPECT_EQ(SettingsStore::main().getString("a"), "1");
+}
+
 Contents generation(int n) {
     Contents c{{"generation", std::to_string(n)}};
     for (int i = 0; i < 400; ++i)
@@ -359,7 +374,10 @@ TEST_F(SettingsStoreTest, KilledDuringFlushesLeavesTheOldOrTheNewContents) {
     }
     std::mt19937 rng(20240611);
     int lastGeneration = 0, killedMidFlush = 0;
-    for (int round = 0; round < 12; ++round) {
+    // GW_KILL_ROUNDS=1000 for the long run.
+    const char* env = std::getenv("GW_KILL_ROUNDS");
+    const int rounds = env && std::atoi(env) > 12 ? std::atoi(env) : 12;
+    for (int round = 0; round < rounds; ++round) {
         int ready[2];
         ASSERT_EQ(::pipe(ready), 0);
         const auto start = std::chrono::steady_clock::now();

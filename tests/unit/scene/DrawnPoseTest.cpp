@@ -127,17 +127,33 @@ TEST_F(DrawnPoseTest, RotationsBlendAlongTheShortArc) {
 }
 
 TEST_F(DrawnPoseTest, ATeleportThatCarriesTheMotionKeepsBlendingOnTheFarSide) {
-    Transform& t = make("Player", {0, 0, 0});
-    stepTo(t, {0, 0, 1}); // walking +z
-    const Vector3 oldPosition = t.localPosition();
-    const Quaternion oldRotation = t.localRotation();
     // Out of a portal at (10, 0, 0) that faces +x: +z becomes +x.
-    t.setLocalPosition({10, 0, 0});
-    t.setLocalRotation(math::angleAxis(90, math::kUp));
-    DrawnPose::teleported(t, oldPosition, oldRotation);
+    const Quaternion turn = math::angleAxis(90, math::kUp);
+    Transform& cube = make("Cube", {0, 0, 0});
+    Transform& player = make("Player", {0, 0, 0});
+    DrawnPose::beginStep();
+    for (Transform* t : {&cube, &player}) {
+        t->setLocalPosition({0, 0, 1}); // moving +z
+        DrawnPose::recordStepMotion(*t, {0, 0, 0}, math::identity());
+        const Vector3 oldPosition = t->localPosition();
+        const Quaternion oldRotation = t->localRotation();
+        t->setLocalPosition({10, 0, 0});
+        if (t == &cube) t->setLocalRotation(turn); // the player stays upright: only its look turns
+        DrawnPose::teleported(*t, oldPosition, oldRotation, turn);
+    }
     DrawnPose::setStepFraction(0.5f);
-    EXPECT_TRUE(near(DrawnPose::position(t), {9.5f, 0, 0}));
-    EXPECT_TRUE(math::approx(DrawnPose::rotation(t), t.rotation(), 1e-5f));
+    EXPECT_TRUE(near(DrawnPose::position(cube), {9.5f, 0, 0}));
+    EXPECT_TRUE(math::approx(DrawnPose::rotation(cube), turn, 1e-5f));
+    EXPECT_TRUE(near(DrawnPose::position(player), {9.5f, 0, 0}));
+    EXPECT_EQ(DrawnPose::rotation(player), math::identity());
+
+    // Without carrying the motion the far side is drawn where the jump put it.
+    Transform& ball = make("Ball", {0, 0, 0});
+    ball.setLocalPosition({0, 0, 1});
+    DrawnPose::recordStepMotion(ball, {0, 0, 0}, math::identity());
+    ball.setLocalPosition({10, 0, 0});
+    DrawnPose::setStepFraction(0.5f);
+    EXPECT_EQ(DrawnPose::position(ball), Vector3(10, 0, 0));
 }
 
 } // namespace

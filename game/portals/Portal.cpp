@@ -1,4 +1,4 @@
-#include "game/player/Portal.h"
+#include "game/portals/Portal.h"
 
 #include "engine/core/Time.h"
 #include "engine/scene/GameObject.h"
