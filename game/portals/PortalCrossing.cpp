@@ -381,8 +381,13 @@ void PortalManager::poseClone(GameObject& clone, GameObject& object) {
         }
         if (GameObject* cloneInner = ObjCloneCollidedCamObj[0].get()) {
             if (GameObject* inner = ObjCollidedCamObj[0].get()) {
+                const Vector3 innerFrom = cloneInner->transform().localPosition();
                 cloneInner->transform().setLocalPosition(inner->transform().localPosition());
                 cloneInner->transform().setLocalRotation(inner->transform().localRotation());
+                // Its bob is drawn between steps as the camera it copies is; its look is the latest.
+                if (engine::DrawnPose::isBlended(inner->transform()))
+                    engine::DrawnPose::recordStepMotion(cloneInner->transform(), innerFrom,
+                                                        cloneInner->transform().localRotation());
             }
         }
     }

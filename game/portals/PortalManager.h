@@ -223,8 +223,8 @@ private:
                       Continuation below);
     void shareShadows(engine::Camera& main, const std::array<portal_view::ViewLevel, kCameraSlots>& levels,
                       int count);
-    /// The partner did not show this surface's view in the last pass: its images are stale.
-    bool m_viewsSkipped = true;
+    /// Frame in which the views were last drawn: older images are stale (skipped, not live, hidden).
+    long m_viewsDrawnFrame = -2;
     /// The main camera's view-projection when level 0 was last drawn: maps the partner surface onto it.
     engine::Matrix4 m_lastLevel0ViewProjection{1.0f};
     /// Moves the root of another portal whose collider touches this one out of the level.
