@@ -159,9 +159,12 @@ void PortalManager::bookkeepCameras(GameObject& object, std::vector<Handle<GameO
 
 void PortalManager::enterCrossing(engine::Collider& other) {
     if (!tarnickactive) return;
+    GameObject& o = other.gameObject();
+    // Level geometry touching the volume (the floor under a wall portal, the wall behind it) cannot move,
+    // so it never crosses: left alone, it is neither tracked nor copied, nor does it halt the slots.
+    if (!other.attachedRigidbody() && !o.getComponent<engine::CharacterController>()) return;
     AllowTrigger = false;
 
-    GameObject& o = other.gameObject();
     for (const auto& excluded : PortalFunctionality.ExcludedObjsFromTrigger)
         if (excluded == &o) return;
     if (ignorecollisionlayermask.contains(o.layer())) return;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "engine/render/Image.h"
+
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -146,16 +148,16 @@ protected:
 
     /// Runs the crossing room with `script`; returns the dump lines, or an empty list when the run failed.
     std::vector<Frame> runOnce(const std::string& tag, const json& script, int frames,
-                               const std::string& extra = "") const {
+                               const std::string& scene = source("tests/scenes/CrossingRoom.json")) const {
         const fs::path scriptPath = m_dir / (tag + ".script.json");
         const fs::path dumpPath = m_dir / (tag + ".jsonl");
         std::ofstream(scriptPath) << script.dump(1);
         fs::remove(dumpPath);
-        const std::string cmd = std::string(GW_GAME_BINARY) + " --headless --size 320x180 --scene " +
-                                source("tests/scenes/CrossingRoom.json") + " --frames " + std::to_string(frames) +
+        const std::string cmd = std::string(GW_GAME_BINARY) + " --headless --size 320x180 --scene " + scene +
+                                " --frames " + std::to_string(frames) +
                                 " --dt 0.02 --seed 3 --script " + scriptPath.string() + " --dump " +
-                                dumpPath.string() + " --settings-dir " + (m_dir / (tag + "_s")).string() + " " +
-                                extra + " >/dev/null 2>" + (m_dir / (tag + ".err")).string();
+                                dumpPath.string() + " --settings-dir " + (m_dir / (tag + "_s")).string() +
+                                " >/dev/null 2>" + (m_dir / (tag + ".err")).string();
         int raw = std::system(cmd.c_str());
         // A run killed from outside (the machine short of memory) is run again; a crash of the game is not.
         if (raw != -1 && WIFSIGNALED(raw) && WTERMSIG(raw) == SIGKILL) raw = std::system(cmd.c_str());
@@ -171,9 +173,10 @@ protected:
     }
 
     /// Runs twice and expects the same dump both times.
-    std::vector<Frame> play(const std::string& tag, const json& script, int frames) const {
-        auto a = runOnce(tag + "_a", script, frames);
-        auto b = runOnce(tag + "_b", script, frames);
+    std::vector<Frame> play(const std::string& tag, const json& script, int frames,
+                            const std::string& scene = source("tests/scenes/CrossingRoom.json")) const {
+        auto a = runOnce(tag + "_a", script, frames, scene);
+        auto b = runOnce(tag + "_b", script, frames, scene);
         EXPECT_FALSE(a.empty()) << tag << ": the run failed";
         EXPECT_EQ(a.size(), b.size()) << tag;
         for (std::size_t i = 0; i < a.size() && i < b.size(); ++i)
@@ -266,6 +269,55 @@ TEST_F(CrossingTest, ThePlayerWalksThroughAWallPortalAndComesOutLookingWhereItsC
     EXPECT_NEAR((b - a).length(), before, 0.01);
     EXPECT_GT(b.x - a.x, 0.05) << "walks on out of the west wall";
     EXPECT_GT(a.x, -9.9 + 0.4) << "comes out clear of the partner's wall";
+}
+
+// What the player sees while walking through: the screen follows the walk frame by frame, with no frame
+// that looks into a wall from behind a portal or jumps at the hand-over.
+TEST_F(CrossingTest, TheViewGoesOnSmoothlyWhileThePlayerIsHalfWayThrough) {
+    json script = json::array();
+    script.push_back(key(1, "w", true));
+    constexpr int kFirst = 35, kLast = 56;
+    for (int f = kFirst; f <= kLast; ++f) {
+        script.push_back({{"frame", f}, {"do", "screenshot"}, {"path", (m_dir / ("view" + std::to_string(f) + ".png")).string()}});
+        script.push_back({{"frame", f}, {"do", "dump"}});
+    }
+    auto frames = runOnce("view", script, kLast + 2);
+    ASSERT_FALSE(frames.empty());
+    const long long id = playerId(frames);
+    int cloneFrames = 0, handOver = -1;
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        cloneFrames += !frames[i].nameEndsWith(" CloneTarnick").empty();
+        if (i > 0 && (*frames[i].byId(id))["name"] == "Player" && (*frames[i - 1].byId(id))["name"] != "Player")
+            handOver = frames[i].frame();
+    }
+    ASSERT_GT(cloneFrames, 4) << "the shots must span the straddling";
+    ASSERT_GT(handOver, kFirst + 1);
+    ASSERT_LT(handOver, kLast - 1);
+
+    // Mean difference of the upper middle of the screen (the room ahead; the gun and the buttons are
+    // elsewhere) from one frame to the next, 0 to 255.
+    std::vector<double> steps;
+    engine::Image previous;
+    for (int f = kFirst; f <= kLast; ++f) {
+        engine::ImageResult shot = engine::loadImage((m_dir / ("view" + std::to_string(f) + ".png")).string());
+        ASSERT_TRUE(shot.ok()) << shot.error;
+        const engine::Image& img = shot.image;
+        if (!previous.empty()) {
+            double sum = 0;
+            int n = 0;
+            for (int y = img.height / 2; y < img.height; y += 2)
+                for (int x = img.width / 4; x < img.width * 7 / 10; x += 2) {
+                    const engine::Color a = img.pixel(x, y), b = previous.pixel(x, y);
+                    sum += std::fabs(a.r - b.r) + std::fabs(a.g - b.g) + std::fabs(a.b - b.b);
+                    ++n;
+                }
+            steps.push_back(sum / n / 3 * 255);
+        }
+        previous = img;
+    }
+    for (std::size_t i = 0; i < steps.size(); ++i)
+        EXPECT_LT(steps[i], 8.0) << "a jump in the view between frames " << kFirst + i << " and " << kFirst + i + 1
+                                 << " (hand-over before frame " << handOver << ")";
 }
 
 TEST_F(CrossingTest, ACubeLeavesThePartnerAtItsSpeedAlongTheOutwardNormalWhateverItsEntry) {
@@ -466,6 +518,121 @@ TEST_F(CrossingTest, MaterialsAreKeptForStandardShadersAndOtherShadersAreLoggedO
     }
 }
 
+
+// The first level's own walls and templates: a pair on the placeable west walls of its first two rooms.
+TEST_F(CrossingTest, InTheFirstLevelThePlayerWalksFromTheFirstRoomIntoTheSecond) {
+    json script = json::array();
+    script.push_back(setAction("Portals/Portal1", "Transform", "localPosition", {-5.9, 1.13, -1}));
+    script.push_back(setAction("Portals/Portal1", "Transform", "localEulerAngles", {0, -90, 0}));
+    script.push_back(setAction("Portals/Portal2", "Transform", "localPosition", {-5.9, 1.13, 14}));
+    script.push_back(setAction("Portals/Portal2", "Transform", "localEulerAngles", {0, -90, 0}));
+    for (const char* surface : {"Portals/Portal1/Portal1Surface", "Portals/Portal2/Portal2Surface"}) {
+        script.push_back(setAction(surface, "PortalManager", "tarnickputted", true));
+        script.push_back(setAction(surface, "PortalManager", "tarnickactive", true));
+    }
+    script.push_back(setAction("Player", "Transform", "localPosition", {-2.5, 0.95, -1}));
+    script.push_back(setAction("Player/Main Camera", "Transform", "localEulerAngles", {0, -90, 0}));
+    script.push_back(key(3, "w", true));
+    script.push_back(key(60, "w", false));
+    dumpEveryFrame(script, 1, 90);
+    auto frames = play("level1", script, 91, "Level1Scene");
+    ASSERT_FALSE(frames.empty());
+    const long long id = playerId(frames);
+    const int h = handOverIndex(frames, id, "Player");
+    ASSERT_GT(h, 0) << "the player never crossed";
+    auto clones = frames[h - 1].nameEndsWith(" CloneTarnick");
+    ASSERT_EQ(clones.size(), 1u);
+    const json* cloneCam = frames[h - 1].cameraOf(*clones[0]);
+    ASSERT_TRUE(cloneCam);
+    const json& p = *frames[h].byId(id);
+    EXPECT_LT((V3::of(p["position"]) - V3::of((*clones[0])["position"])).length(), 1e-4);
+    EXPECT_LT(quatDistance((*frames[h].cameraOf(p))["rotation"], (*cloneCam)["rotation"]), 1e-6);
+    EXPECT_EQ(p["name"], "Player");
+    EXPECT_EQ(p["layer"], 0);
+    expectTablesEmpty(frames[h]);
+    // Out into the second room, facing away from its west wall, and on its floor at the end.
+    const V3 end = V3::of((*frames.back().byId(id))["position"]);
+    EXPECT_GT(end.z, 8.5) << end;
+    EXPECT_GT(end.x, -5.5) << end;
+    EXPECT_NEAR(end.y, 0.94, 0.05) << end;
+}
+
+// The ways portal games lose things: two portals side by side on one wall, the partner moved while
+// the player straddles, a cube thrown at the frame or at the edge of the opening.
+TEST_F(CrossingTest, EdgeCasesEndInTheRoomOrOutOfThePartner) {
+    struct Case {
+        const char* name;
+        std::function<void(json&)> setUp;
+        bool player;
+        bool mustCross;
+        V3 partnerNear; // where it comes out when it crosses
+    };
+    auto walk = [](json& s, int from, int to) {
+        s.push_back(key(from, "w", true));
+        s.push_back(key(to, "w", false));
+    };
+    auto cube = [](json& s, V3 at, V3 v) {
+        s.push_back(setAction("Cube", "Transform", "localPosition", {at.x, at.y, at.z}));
+        json go = setAction("Cube", "RigidBody", "velocity", {v.x, v.y, v.z});
+        go["frame"] = 4;
+        s.push_back(go);
+    };
+    const Case cases[] = {
+        {"side by side on one wall", [&](json& s) {
+             s.push_back(setAction("Portals/Portal1", "Transform", "localPosition", {-1.4, 1.13, 9.8}));
+             s.push_back(setAction("Portals/Portal2", "Transform", "localPosition", {1.4, 1.13, 9.8}));
+             s.push_back(setAction("Portals/Portal2", "Transform", "localEulerAngles", {0, 0, 0}));
+             s.push_back(setAction("Player", "Transform", "localPosition", {-1.4, 0.95, 7.5}));
+             walk(s, 2, 45);
+         }, true, true, {1.4, 0.95, 8.5}},
+        {"partner moved while straddling", [&](json& s) {
+             walk(s, 1, 60);
+             json move = setAction("Portals/Portal2", "Transform", "localPosition", {9.8, 1.13, -3});
+             move["frame"] = 42;
+             s.push_back(move);
+             json turn = setAction("Portals/Portal2", "Transform", "localEulerAngles", {0, 90, 0});
+             turn["frame"] = 42;
+             s.push_back(turn);
+         }, true, true, {7.0, 0.95, -3}},
+        {"cube at the frame", [&](json& s) { cube(s, {1.5, 1.13, 8.9}, {0, 0, 8}); }, false, false, {}},
+        {"cube at the rim of the opening", [&](json& s) { cube(s, {0.85, 1.13, 8.9}, {0, 0, 8}); }, false, false, {}},
+        {"cube at the rim, from the side", [&](json& s) { cube(s, {-1.6, 1.13, 9.2}, {8, 0, 3}); }, false, false, {}},
+        {"cube dropped on the rim of a floor portal", [&](json& s) {
+             placeFirstPortal(s, Surface::Floor, 0, 0);
+             cube(s, {0.0, 2.0, 1.2}, {0, -12, 0});
+         }, false, false, {}},
+    };
+    int k = 0;
+    for (const Case& c : cases) {
+        json script = json::array();
+        c.setUp(script);
+        for (int f = 1; f < 150; f += 2) script.push_back({{"frame", f}, {"do", "dump"}});
+        auto frames = play("edge" + std::to_string(k++), script, 150);
+        ASSERT_FALSE(frames.empty()) << c.name;
+        const long long id = c.player ? playerId(frames) : (*frames.front().byPath("Cube"))["id"].get<long long>();
+        bool crossed = false;
+        V3 prev = V3::of((*frames.front().byId(id))["position"]);
+        for (const Frame& f : frames) {
+            const V3 p = V3::of((*f.byId(id))["position"]);
+            crossed |= (p - prev).length() > 2.0;
+            prev = p;
+        }
+        const json& last = *frames.back().byId(id);
+        const V3 end = V3::of(last["position"]);
+        const double half = c.player ? 0.9 : 0.25;
+        EXPECT_GT(end.y, half - 0.1) << c.name << ": " << end;
+        EXPECT_LT(std::fabs(end.x), 9.9 - 0.2) << c.name << ": " << end;
+        EXPECT_LT(std::fabs(end.z), 9.9 - 0.2) << c.name << ": " << end;
+        if (c.mustCross) {
+            EXPECT_TRUE(crossed) << c.name;
+            EXPECT_LT((end - c.partnerNear).length(), 2.5) << c.name << ": " << end;
+        }
+        // Off the crossing layers, it has its own name back.
+        if (last["layer"] != 12 && last["layer"] != 16) {
+            EXPECT_EQ(last["name"], c.player ? "Player" : "Cube") << c.name;
+        }
+    }
+}
 
 // Where a crossing can go wrong: every object either comes out of the partner or stays on its own side of
 // the first portal, and none ends inside a wall, below the floor or above the ceiling.
