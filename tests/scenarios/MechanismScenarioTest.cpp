@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -56,10 +57,15 @@ int count(const json& list, const std::string& text) {
 class MechanismScenario : public ::testing::Test {
 protected:
     void SetUp() override {
+        // The process id keeps runs of the suite from different checkouts on one machine apart.
         m_dir = fs::path(::testing::TempDir()) /
-                ("gw_mech_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+                ("gw_mech_" + std::to_string(getpid()) + "_" +
+                 std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(m_dir);
         fs::create_directories(m_dir);
+    }
+    void TearDown() override {
+        if (!HasFailure()) fs::remove_all(m_dir);
     }
 
     /// Runs scene `scene` (a file of tests/scenes/mechanisms, or a level by name) with script `script` twice, each with a fresh settings store, and checks that the
