@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -56,10 +57,15 @@ int count(const json& list, const std::string& text) {
 class MechanismScenario : public ::testing::Test {
 protected:
     void SetUp() override {
+        // The process id keeps runs of the suite from different checkouts on one machine apart.
         m_dir = fs::path(::testing::TempDir()) /
-                ("gw_mech_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+                ("gw_mech_" + std::to_string(getpid()) + "_" +
+                 std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(m_dir);
         fs::create_directories(m_dir);
+    }
+    void TearDown() override {
+        if (!HasFailure()) fs::remove_all(m_dir);
     }
 
     /// Runs scene `scene` (a file of tests/scenes/mechanisms, or a level by name) with script `script` twice, each with a fresh settings store, and checks that the
@@ -432,9 +438,9 @@ double playerAt(const json& line, int axis) {
     return p ? (*p)["position"][axis].get<double>() : NAN;
 }
 
-TEST_F(MechanismScenario, OnTheFirstLevelTheCubeCarriedThroughThePortalsOpensTheDoor) {
+TEST_F(MechanismScenario, TheFirstLevelPlayedFromStartToExitIsCountedMarkedAndSaved) {
     const auto d = runTwice("Level1Scene", "mechanisms_level1.script.json", 1000);
-    ASSERT_EQ(d.size(), 6u);
+    ASSERT_EQ(d.size(), 22u);
     auto cube = [](const json& l) { return named(l, "Cube").empty() ? json() : *named(l, "Cube")[0]; };
     // Picked up in the start room (held cubes sit on layer 24), carried through the pair of west-wall
     // portals into the switch room, let go over the plate.
@@ -453,6 +459,29 @@ TEST_F(MechanismScenario, OnTheFirstLevelTheCubeCarriedThroughThePortalsOpensThe
     // And the player walks through the doorway to the far side.
     EXPECT_GT(playerAt(d[4], 2), 21.0);
     EXPECT_NEAR(std::abs(playerAt(d[4], 0)), 0.5, 0.5);
+    EXPECT_FALSE(object(d[4], "GameCanvas")["components"]["GameCanvas"]["levelended"].get<bool>());
+
+    // Portals in the pit's floor and in the floor below the ledge; the dive throws the player up onto the
+    // exit ledge, where the exit ends the level.
+    EXPECT_LT(coord(d[5], "Portals/Portal1", 1), -2.0);
+    EXPECT_NEAR(coord(d[5], "Portals/Portal2", 1), 0.1, 0.01);
+    double lowest = 10.0;
+    for (size_t i = 6; i < d.size(); ++i)
+        lowest = std::min(lowest, playerAt(d[i], 1));
+    EXPECT_LT(lowest, -2.0) << "down into the pit";
+    const json& end = d.back();
+    EXPECT_NEAR(playerAt(end, 1), 5.94, 0.02) << "standing on the ledge";
+    EXPECT_TRUE(object(end, "GameCanvas")["components"]["GameCanvas"]["levelended"].get<bool>());
+    const json ps = end["static"]["VantrelGames"]["ps"];
+    EXPECT_EQ(ps["numoflevelcompletions"], 1);
+    EXPECT_EQ(ps["level1completed"], true);
+    int wins = 0;
+    for (const json& l : d)
+        wins += count(l["audio"]["startedClips"], "win");
+    EXPECT_EQ(wins, 1);
+    const json record = json::parse(json::parse(settingsText(0))["playersavings"].get<std::string>());
+    EXPECT_EQ(record["numoflevelcompletions"], 1);
+    EXPECT_EQ(record["level1completed"], true);
 }
 
 TEST_F(MechanismScenario, OnTheFirstLevelFallingIntoThePitReturnsThePlayerToTheStart) {

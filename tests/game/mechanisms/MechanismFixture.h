@@ -16,6 +16,8 @@
 #include "game/player/PlayerTypes.h"
 #include "game/shell/VantrelGames.h"
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -34,13 +36,16 @@ protected:
         engine::AssetStore::setMainRoot(GW_BUILD_ASSET_DIR);
         engine::Shader::setAssetsFolder(GW_BUILD_ASSET_DIR);
         game::VantrelGames::resetForLaunch();
-        m_store = std::filesystem::path(::testing::TempDir()) / "gw_mechanism_store";
+        m_store = std::filesystem::path(::testing::TempDir()) /
+                  ("gw_mechanism_store_" + std::to_string(getpid()) + "_" +
+                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(m_store);
         engine::SettingsStore::configure(m_store.string());
     }
     void TearDown() override {
         SceneFixture::TearDown();
         engine::SettingsStore::configure("");
+        std::filesystem::remove_all(m_store);
     }
 
 public:
