@@ -20,7 +20,9 @@ void LerpBetweenTwoColorsBackAndFort::reflect(engine::TypeBuilder<LerpBetweenTwo
         .field("t", &LerpBetweenTwoColorsBackAndFort::t);
 }
 
-void LerpBetweenTwoColorsBackAndFort::awake() { theimage = gameObject().getComponent<engine::ui::Image>(); }
+void LerpBetweenTwoColorsBackAndFort::awake() {
+    theimage = gameObject().getComponent<engine::ui::Image>();
+}
 
 void LerpBetweenTwoColorsBackAndFort::update() {
     t += engine::Time::deltaTime() * speed;

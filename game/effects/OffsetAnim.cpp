@@ -15,7 +15,9 @@ void OffsetAnim::reflect(engine::TypeBuilder<OffsetAnim>& b) {
         .field("therenderer", &OffsetAnim::therenderer);
 }
 
-void OffsetAnim::start() { therenderer = gameObject().getComponent<engine::MeshRenderer>(); }
+void OffsetAnim::start() {
+    therenderer = gameObject().getComponent<engine::MeshRenderer>();
+}
 
 void OffsetAnim::lateUpdate() {
     uvOffset += uvAnimationRate * engine::Time::deltaTime();

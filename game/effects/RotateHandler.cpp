@@ -29,7 +29,8 @@ void RotateHandler::start() {
 }
 
 void RotateHandler::update() {
-    transform().rotate(rotation * engine::Time::deltaTime(), isglobal ? engine::Space::World : engine::Space::Self);
+    transform().rotate(rotation * engine::Time::deltaTime(),
+                       isglobal ? engine::Space::World : engine::Space::Self);
 }
 
 } // namespace game

@@ -10,10 +10,14 @@ namespace game {
 
 GW_DEFINE_TYPE(ScalingUp)
 void ScalingUp::reflect(engine::TypeBuilder<ScalingUp>& b) {
-    b.field("speed", &ScalingUp::speed).field("scalelimit", &ScalingUp::scalelimit).field("animcurve", &ScalingUp::animcurve);
+    b.field("speed", &ScalingUp::speed)
+        .field("scalelimit", &ScalingUp::scalelimit)
+        .field("animcurve", &ScalingUp::animcurve);
 }
 
-void ScalingUp::start() { startRoutine(scaleUp()); }
+void ScalingUp::start() {
+    startRoutine(scaleUp());
+}
 
 engine::Routine ScalingUp::scaleUp() {
     float t = 0.0f;

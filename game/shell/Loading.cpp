@@ -13,7 +13,9 @@ constexpr const char* kMenuScene = "MainMenuScene";
 }
 
 GW_DEFINE_TYPE(Loading)
-void Loading::reflect(engine::TypeBuilder<Loading>& b) { b.field("loadingbar", &Loading::loadingbar); }
+void Loading::reflect(engine::TypeBuilder<Loading>& b) {
+    b.field("loadingbar", &Loading::loadingbar);
+}
 
 void Loading::start() {
     VantrelGames::Load();

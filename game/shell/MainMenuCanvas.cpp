@@ -29,8 +29,8 @@ const engine::Color kNotCompleted(0.25f, 0.25f, 0.25f, 1.0f);
 const engine::Color kCompleted(0.0f, 1.0f, 0.0f, 1.0f);
 
 bool levelCompleted(const PlayerSavings& ps, int level) {
-    const bool flags[] = {ps.level1completed, ps.level2completed, ps.level3completed, ps.level4completed,
-                          ps.level5completed, ps.level6completed, ps.level7completed, ps.level8completed,
+    const bool flags[] = {ps.level1completed, ps.level2completed,  ps.level3completed, ps.level4completed,
+                          ps.level5completed, ps.level6completed,  ps.level7completed, ps.level8completed,
                           ps.level9completed, ps.level10completed, ps.level11completed};
     return level >= 1 && level <= MainMenuCanvas::kRecordLevels && flags[level - 1];
 }
@@ -76,9 +76,13 @@ void MainMenuCanvas::reflect(engine::TypeBuilder<MainMenuCanvas>& b) {
         .method("OpenTwitterDev", &MainMenuCanvas::OpenTwitterDev);
 }
 
-std::string MainMenuCanvas::playLabel(int level) { return "Level <#E0C587>" + std::to_string(level) + "</color>"; }
+std::string MainMenuCanvas::playLabel(int level) {
+    return "Level <#E0C587>" + std::to_string(level) + "</color>";
+}
 
-std::string MainMenuCanvas::storePage(const std::string& appId) { return links::kStoreDetails + appId; }
+std::string MainMenuCanvas::storePage(const std::string& appId) {
+    return links::kStoreDetails + appId;
+}
 
 void MainMenuCanvas::start() {
     if (gm) gm->PlaySfx(kOpenSfx);
@@ -106,16 +110,19 @@ void MainMenuCanvas::start() {
     }
 
     // The menu's portals show their views and let things cross without being shot first.
-    for (PortalManager* portal : engine::findObjectsOfType<PortalManager>()) portal->tarnickactive = true;
+    for (PortalManager* portal : engine::findObjectsOfType<PortalManager>())
+        portal->tarnickactive = true;
 }
 
 void MainMenuCanvas::update() {
     if (engine::Input::getKeyDown(engine::Key::Escape)) engine::Application::quit();
-    if (playercam) playercam->rotate(engine::Vector3(0.0f, playerrotationspeed * engine::Time::deltaTime(), 0.0f));
+    if (playercam)
+        playercam->rotate(engine::Vector3(0.0f, playerrotationspeed * engine::Time::deltaTime(), 0.0f));
     if (playbuttontext) playbuttontext->text = playLabel(selectedlevel);
     if (playbutton && selectedlevel <= kRecordLevels) playbutton->interactable = true;
     const PlayerSavings& ps = VantrelGames::ps;
-    if (levelcompletedimage) levelcompletedimage->color = levelCompleted(ps, selectedlevel) ? kCompleted : kNotCompleted;
+    if (levelcompletedimage)
+        levelcompletedimage->color = levelCompleted(ps, selectedlevel) ? kCompleted : kNotCompleted;
     placeMarker(selectedcolor1marker, colorbuttons, ps.selectedcolor1);
     placeMarker(selectedcolor2marker, colorbuttonsb, ps.selectedcolor2);
     placeMarker(selectedpgmarker, pgbuttons, ps.selectedgun);
@@ -149,8 +156,12 @@ void MainMenuCanvas::selectColor(int& slot, int num) {
     VantrelGames::Save();
 }
 
-void MainMenuCanvas::SelectColor1(int num) { selectColor(VantrelGames::ps.selectedcolor1, num); }
-void MainMenuCanvas::SelectColor2(int num) { selectColor(VantrelGames::ps.selectedcolor2, num); }
+void MainMenuCanvas::SelectColor1(int num) {
+    selectColor(VantrelGames::ps.selectedcolor1, num);
+}
+void MainMenuCanvas::SelectColor2(int num) {
+    selectColor(VantrelGames::ps.selectedcolor2, num);
+}
 
 void MainMenuCanvas::SelectPG(int num) {
     if (num >= 0 && num < kGunCount) {
@@ -166,11 +177,23 @@ void MainMenuCanvas::open(const std::string& address) {
     engine::Application::openURL(address);
 }
 
-void MainMenuCanvas::OpenTwitter() { open(links::kTwitter); }
-void MainMenuCanvas::OpenRateMe() { open(storePage(std::string(engine::Application::identifier()))); }
-void MainMenuCanvas::OpenDiscord() { open(links::kDiscord); }
-void MainMenuCanvas::OpenPP() { open(links::kPrivacyPolicy); }
-void MainMenuCanvas::OpenOtherGames() { open(links::kOtherGames); }
-void MainMenuCanvas::OpenTwitterDev() { open(links::kTwitterDev); }
+void MainMenuCanvas::OpenTwitter() {
+    open(links::kTwitter);
+}
+void MainMenuCanvas::OpenRateMe() {
+    open(storePage(std::string(engine::Application::identifier())));
+}
+void MainMenuCanvas::OpenDiscord() {
+    open(links::kDiscord);
+}
+void MainMenuCanvas::OpenPP() {
+    open(links::kPrivacyPolicy);
+}
+void MainMenuCanvas::OpenOtherGames() {
+    open(links::kOtherGames);
+}
+void MainMenuCanvas::OpenTwitterDev() {
+    open(links::kTwitterDev);
+}
 
 } // namespace game

@@ -4,6 +4,8 @@
 
 #include "engine/render/Image.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -12,8 +14,8 @@ namespace {
 
 using nlohmann::json;
 using scenario::component;
-using scenario::fs::path;
 using scenario::object;
+using scenario::fs::path;
 
 constexpr const char* kBar = "LoadingCanvas/BarFrame/LoadingBar";
 constexpr const char* kMenu = "MenuCanvas";
@@ -28,23 +30,30 @@ json defaultRecord() {
         "level11completed":false,"selectedcolor1":0,"selectedcolor2":1,"selectedgun":0,"lookspeed":0.43})");
 }
 
-json menuField(const json& line, const std::string& field) { return component(line, kMenu, "MainMenuCanvas")[field]; }
-json ps(const json& line) { return line["static"]["VantrelGames"]["ps"]; }
+json menuField(const json& line, const std::string& field) {
+    return component(line, kMenu, "MainMenuCanvas")[field];
+}
+json ps(const json& line) {
+    return line["static"]["VantrelGames"]["ps"];
+}
 std::vector<std::string> clips(const json& line) {
-    return line.contains("audio") ? line["audio"]["startedClips"].get<std::vector<std::string>>() : std::vector<std::string>{};
+    return line.contains("audio") ? line["audio"]["startedClips"].get<std::vector<std::string>>()
+                                  : std::vector<std::string>{};
 }
 int count(const std::vector<std::string>& list, const std::string& what) {
     return static_cast<int>(std::count(list.begin(), list.end(), what));
 }
 json call(int frame, const std::string& method, json args = json::array()) {
-    return {{"frame", frame}, {"do", "call"}, {"object", kMenu}, {"component", "MainMenuCanvas"}, {"method", method},
-            {"args", args}};
+    return {{"frame", frame},   {"do", "call"}, {"object", kMenu}, {"component", "MainMenuCanvas"},
+            {"method", method}, {"args", args}};
 }
 json setLevel(int frame, int level) {
-    return {{"frame", frame}, {"do", "set"}, {"object", kMenu}, {"component", "MainMenuCanvas"},
+    return {{"frame", frame},           {"do", "set"},   {"object", kMenu}, {"component", "MainMenuCanvas"},
             {"field", "selectedlevel"}, {"value", level}};
 }
-json dumpAt(int frame) { return {{"frame", frame}, {"do", "dump"}}; }
+json dumpAt(int frame) {
+    return {{"frame", frame}, {"do", "dump"}};
+}
 
 class MenuFlowTest : public ::testing::Test {
 protected:
@@ -56,10 +65,17 @@ protected:
     };
 
     void SetUp() override {
+        // The process id keeps runs of the same test from other checkouts on this machine apart.
         m_dir = path(::testing::TempDir()) /
-                ("gw_menu_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+                ("gw_menu_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+                 "_" + std::to_string(getpid()));
         scenario::fs::remove_all(m_dir);
         scenario::fs::create_directories(m_dir);
+    }
+
+    void TearDown() override {
+        // A failing test keeps its runs (dumps, screenshots, stderr) for a look.
+        if (!HasFailure()) scenario::fs::remove_all(m_dir);
     }
 
     /// Runs the game from launch (or `extra` flags) for `frames` frames with `script`, twice from the same
@@ -71,12 +87,13 @@ protected:
             scenario::fs::remove_all(dir);
             scenario::fs::create_directories(dir / "settings");
             if (!record.is_null())
-                std::ofstream(dir / "settings" / "settings.json") << json{{"playersavings", record.dump()}}.dump();
+                std::ofstream(dir / "settings" / "settings.json")
+                    << json{{"playersavings", record.dump()}}.dump();
             std::ofstream(dir / "script.json") << script;
-            const std::string args = "--headless --size 640x360 --dt 0.02 --seed 7 --frames " + std::to_string(frames) +
-                                     " --script " + (dir / "script.json").string() + " --dump " +
-                                     (dir / "dump.jsonl").string() + " --settings-dir " + (dir / "settings").string() +
-                                     " " + extra;
+            const std::string args = "--headless --size 640x360 --dt 0.02 --seed 7 --frames " +
+                                     std::to_string(frames) + " --script " + (dir / "script.json").string() +
+                                     " --dump " + (dir / "dump.jsonl").string() + " --settings-dir " +
+                                     (dir / "settings").string() + " " + extra;
             runs[i].status = scenario::runGame(args, dir / "stderr.txt");
             runs[i].stderrText = scenario::readText(dir / "stderr.txt");
             runs[i].lines = scenario::readDump(dir / "dump.jsonl");
@@ -92,7 +109,9 @@ protected:
             }
         return runs[0];
     }
-    Run play(const json& actions, int frames, const std::string& extra = "") { return play(actions.dump(), frames, extra); }
+    Run play(const json& actions, int frames, const std::string& extra = "") {
+        return play(actions.dump(), frames, extra);
+    }
 
     /// The record in the store at launch; none when null.
     json record;
@@ -125,7 +144,8 @@ TEST_F(MenuFlowTest, LaunchGoesThroughTheLoadingScreenToTheMenuWithTheStoredReco
     // The bar grows from nothing to its full length while the menu builds, and never shrinks.
     std::vector<double> bar;
     for (const json& line : r.lines)
-        if (line["scene"] == "LoadingScene") bar.push_back((*object(line, kBar))["localScale"][0].get<double>());
+        if (line["scene"] == "LoadingScene")
+            bar.push_back((*object(line, kBar))["localScale"][0].get<double>());
     ASSERT_GE(bar.size(), 3u);
     EXPECT_EQ(bar.front(), 0.0);
     EXPECT_TRUE(std::is_sorted(bar.begin(), bar.end()));
@@ -136,10 +156,15 @@ TEST_F(MenuFlowTest, LaunchGoesThroughTheLoadingScreenToTheMenuWithTheStoredReco
     const json& menu = r.lines[5];
     EXPECT_EQ(menu["scene"], "MainMenuScene");
     EXPECT_EQ(menuField(menu, "selectedlevel"), 1);
-    EXPECT_EQ(component(menu, kMenu + std::string("/Normal/PlayButton/PlayText"), "Text")["text"], "Level <#E0C587>1</color>");
-    EXPECT_EQ(component(menu, kMenu + std::string("/Normal/VersionText"), "Text")["text"], "Version " GW_PROJECT_VERSION);
-    EXPECT_EQ(component(menu, kMenu + std::string("/Normal/Completed/Mark"), "Image")["color"], json::parse("[0, 1, 0, 1]"));
-    auto at = [&](const std::string& p) { return (*object(menu, kMenu + std::string("/Choices/") + p))["position"]; };
+    EXPECT_EQ(component(menu, kMenu + std::string("/Normal/PlayButton/PlayText"), "Text")["text"],
+              "Level <#E0C587>1</color>");
+    EXPECT_EQ(component(menu, kMenu + std::string("/Normal/VersionText"), "Text")["text"],
+              "Version " GW_PROJECT_VERSION);
+    EXPECT_EQ(component(menu, kMenu + std::string("/Normal/Completed/Mark"), "Image")["color"],
+              json::parse("[0, 1, 0, 1]"));
+    auto at = [&](const std::string& p) {
+        return (*object(menu, kMenu + std::string("/Choices/") + p))["position"];
+    };
     EXPECT_EQ(at("Portal1Colors/Color1Marker"), at("Portal1Colors/Color5"));
     EXPECT_EQ(at("Portal2Colors/Color2Marker"), at("Portal2Colors/Color17"));
     EXPECT_EQ(at("Guns/GunMarker"), at("Guns/Gun3"));
@@ -149,13 +174,18 @@ TEST_F(MenuFlowTest, LaunchGoesThroughTheLoadingScreenToTheMenuWithTheStoredReco
     EXPECT_EQ((*object(menu, kMenu + std::string("/Normal")))["localScale"], json::parse("[1, 1, 1]"));
     EXPECT_EQ((*object(menu, kMenu + std::string("/Choices")))["localScale"], json::parse("[1, 1, 1]"));
     int opened = 0;
-    for (const json& line : r.lines) opened += count(clips(line), "menu_open");
+    for (const json& line : r.lines)
+        opened += count(clips(line), "menu_open");
     EXPECT_EQ(opened, 1);
     // The colour buttons carry the colour table, in colour-number order.
     const json table = component(menu, "Portals", "PortalColors")["colors"];
     for (int i : {0, 7, 17}) {
-        EXPECT_EQ(component(menu, kMenu + std::string("/Choices/Portal1Colors/Color") + std::to_string(i), "Image")["color"], table[i]);
-        EXPECT_EQ(component(menu, kMenu + std::string("/Choices/Portal2Colors/Color") + std::to_string(i), "Image")["color"], table[i]);
+        EXPECT_EQ(component(menu, kMenu + std::string("/Choices/Portal1Colors/Color") + std::to_string(i),
+                            "Image")["color"],
+                  table[i]);
+        EXPECT_EQ(component(menu, kMenu + std::string("/Choices/Portal2Colors/Color") + std::to_string(i),
+                            "Image")["color"],
+                  table[i]);
     }
     // The menu's portals are live without being shot.
     EXPECT_EQ(component(menu, "Portals/Portal1/Portal1Surface", "PortalManager")["tarnickactive"], true);
@@ -164,8 +194,13 @@ TEST_F(MenuFlowTest, LaunchGoesThroughTheLoadingScreenToTheMenuWithTheStoredReco
 
 TEST_F(MenuFlowTest, TheBarGrowsFromItsLeftEndWhileABigSceneBuilds) {
     const std::string target = scenario::source("tests/scenes/ManyObjects.json");
-    json script = json::array({{{"frame", 0}, {"do", "set"}, {"static", "VantrelGames"}, {"field", "scenetoload"}, {"value", target}}});
-    for (int f = 2; f <= 14; ++f) script.push_back(dumpAt(f));
+    json script = json::array({{{"frame", 0},
+                                {"do", "set"},
+                                {"static", "VantrelGames"},
+                                {"field", "scenetoload"},
+                                {"value", target}}});
+    for (int f = 2; f <= 14; ++f)
+        script.push_back(dumpAt(f));
     script.push_back({{"frame", 7}, {"do", "screenshot"}, {"path", (m_dir / "midload.png").string()}});
     Run r = play(script, 15);
     ASSERT_EQ(r.status, 0) << r.stderrText;
@@ -184,7 +219,8 @@ TEST_F(MenuFlowTest, TheBarGrowsFromItsLeftEndWhileABigSceneBuilds) {
     ASSERT_EQ(xs.size(), 11u);
     EXPECT_EQ(xs[0], 0.0);
     EXPECT_EQ(xs[1], 0.0);
-    for (size_t i = 2; i < xs.size(); ++i) EXPECT_NEAR(xs[i], 0.1 * static_cast<double>(i - 1), 1e-6) << i;
+    for (size_t i = 2; i < xs.size(); ++i)
+        EXPECT_NEAR(xs[i], 0.1 * static_cast<double>(i - 1), 1e-6) << i;
     EXPECT_EQ(r.lines[11]["scene"], "ManyObjects");
     EXPECT_TRUE(scenario::fs::exists(m_dir / "midload.png"));
 }
@@ -193,7 +229,8 @@ TEST_F(MenuFlowTest, TheLevelStepperWrapsAtBothEnds) {
     struct Case {
         int from, step, to;
     };
-    const Case cases[] = {{1, -1, 7}, {7, 1, 1}, {1, -2, 7}, {6, 3, 1}, {3, 1, 4}, {5, -1, 4}, {2, -7, 7}, {7, 7, 1}};
+    const Case cases[] = {{1, -1, 7}, {7, 1, 1},  {1, -2, 7}, {6, 3, 1},
+                          {3, 1, 4},  {5, -1, 4}, {2, -7, 7}, {7, 7, 1}};
     json script = json::array({dumpAt(kMenuOpen)});
     int frame = kMenuOpen + 1;
     for (const Case& c : cases) {
@@ -224,10 +261,11 @@ TEST_F(MenuFlowTest, ThePlayLabelAndTheCompletionMarkFollowTheSelectedLevel) {
         json mark;
     };
     const json grey = json::parse("[0.25, 0.25, 0.25, 1]"), green = json::parse("[0, 1, 0, 1]");
-    const Case cases[] = {{3, "Level <#E0C587>3</color>", green},
-                          {2, "Level <#E0C587>2</color>", grey},
-                          {9, "Level <#E0C587>9</color>", green}, // the record's flag, past the offered levels
-                          {12, "Level <#E0C587>12</color>", grey}};
+    const Case cases[] = {
+        {3, "Level <#E0C587>3</color>", green},
+        {2, "Level <#E0C587>2</color>", grey},
+        {9, "Level <#E0C587>9</color>", green}, // the record's flag, past the offered levels
+        {12, "Level <#E0C587>12</color>", grey}};
     json script = json::array();
     int frame = kMenuOpen;
     for (const Case& c : cases) {
@@ -242,8 +280,11 @@ TEST_F(MenuFlowTest, ThePlayLabelAndTheCompletionMarkFollowTheSelectedLevel) {
     ASSERT_EQ(r.status, 0) << r.stderrText;
     for (size_t i = 0; i < std::size(cases); ++i) {
         const json& line = r.lines[i];
-        EXPECT_EQ(component(line, kMenu + std::string("/Normal/PlayButton/PlayText"), "Text")["text"], cases[i].label);
-        EXPECT_EQ(component(line, kMenu + std::string("/Normal/Completed/Mark"), "Image")["color"], cases[i].mark) << cases[i].level;
+        EXPECT_EQ(component(line, kMenu + std::string("/Normal/PlayButton/PlayText"), "Text")["text"],
+                  cases[i].label);
+        EXPECT_EQ(component(line, kMenu + std::string("/Normal/Completed/Mark"), "Image")["color"],
+                  cases[i].mark)
+            << cases[i].level;
     }
 
     // On screen: "Level " in the label's white, then the number in E0C587, to its right. The play button
@@ -258,7 +299,8 @@ TEST_F(MenuFlowTest, ThePlayLabelAndTheCompletionMarkFollowTheSelectedLevel) {
         for (int x = 60; x <= 167; ++x) {
             const engine::Color c = shot.image.pixel(x, y);
             if (near(c, 1, 1, 1)) ++white, whiteRight = std::max(whiteRight, x);
-            if (near(c, 0xE0 / 255.0f, 0xC5 / 255.0f, 0x87 / 255.0f)) ++gold, goldLeft = std::min(goldLeft, x);
+            if (near(c, 0xE0 / 255.0f, 0xC5 / 255.0f, 0x87 / 255.0f))
+                ++gold, goldLeft = std::min(goldLeft, x);
         }
     EXPECT_GT(white, 15);
     EXPECT_GT(gold, 2);
@@ -275,8 +317,9 @@ TEST_F(MenuFlowTest, OutOfRangeChoicesChangeNothingPlayNoSoundAndStillSave) {
         int num;
         bool changes;
     };
-    const Case cases[] = {{"SelectColor1", 18, false}, {"SelectColor1", -1, false}, {"SelectColor2", 18, false},
-                          {"SelectPG", 10, false},     {"SelectPG", -1, false},     {"SelectColor1", 0, true},
+    const Case cases[] = {{"SelectColor1", 18, false}, {"SelectColor1", -1, false},
+                          {"SelectColor2", 18, false}, {"SelectPG", 10, false},
+                          {"SelectPG", -1, false},     {"SelectColor1", 0, true},
                           {"SelectColor2", 0, true},   {"SelectPG", 9, true}};
     json script = json::array({dumpAt(kMenuOpen)});
     int frame = kMenuOpen;
@@ -291,7 +334,7 @@ TEST_F(MenuFlowTest, OutOfRangeChoicesChangeNothingPlayNoSoundAndStillSave) {
     for (size_t i = 0; i < std::size(cases); ++i) {
         const Case& c = cases[i];
         const json& line = r.lines[i + 1];
-        const std::string field = std::string(c.method) == "SelectPG" ? "selectedgun"
+        const std::string field = std::string(c.method) == "SelectPG"       ? "selectedgun"
                                   : std::string(c.method) == "SelectColor1" ? "selectedcolor1"
                                                                             : "selectedcolor2";
         if (c.changes) expected[field] = c.num;
@@ -314,7 +357,8 @@ TEST_F(MenuFlowTest, AGunChoiceShowsThatGunAtOnce) {
     auto shown = [](const json& line) {
         std::vector<int> active;
         for (int n = 0; n < 10; ++n)
-            if ((*object(line, "Player/Main Camera/PortalGuns/PortalGun" + std::to_string(n)))["active"] == true)
+            if ((*object(line, "Player/Main Camera/PortalGuns/PortalGun" + std::to_string(n)))["active"] ==
+                true)
                 active.push_back(n);
         return active;
     };
@@ -329,8 +373,10 @@ TEST_F(MenuFlowTest, AGunChoiceShowsThatGunAtOnce) {
 
 TEST_F(MenuFlowTest, PlayStartsTheLevelThroughTheLoadingScreenAndAMissingLevelComesBackToTheMenu) {
     // No level 9 is in the build: the loading screen reports it once and returns to the menu.
-    json script = json::array({dumpAt(kMenuOpen), setLevel(kMenuOpen, 9), call(kMenuOpen, "Play"), dumpAt(kMenuOpen + 1)});
-    for (int f = kMenuOpen + 2; f <= kMenuOpen + 12; ++f) script.push_back(dumpAt(f));
+    json script = json::array(
+        {dumpAt(kMenuOpen), setLevel(kMenuOpen, 9), call(kMenuOpen, "Play"), dumpAt(kMenuOpen + 1)});
+    for (int f = kMenuOpen + 2; f <= kMenuOpen + 12; ++f)
+        script.push_back(dumpAt(f));
     Run r = play(script, kMenuOpen + 13);
     ASSERT_EQ(r.status, 0) << r.stderrText;
     const json& loading = r.lines[1];
@@ -340,7 +386,8 @@ TEST_F(MenuFlowTest, PlayStartsTheLevelThroughTheLoadingScreenAndAMissingLevelCo
     int errors = 0;
     size_t back = 0;
     for (size_t i = 1; i < r.lines.size(); ++i) {
-        for (const json& l : r.lines[i]["log"]) errors += l.get<std::string>().find("Level9Scene") != std::string::npos;
+        for (const json& l : r.lines[i]["log"])
+            errors += l.get<std::string>().find("Level9Scene") != std::string::npos;
         if (!back && r.lines[i]["scene"] == "MainMenuScene") back = i;
     }
     EXPECT_EQ(errors, 1);
@@ -361,45 +408,63 @@ std::vector<std::string> scenePath(const std::vector<json>& lines) {
 }
 
 TEST_F(MenuFlowTest, ALevelAndBackGoesThroughTheLoadingScreenBothWaysAndRestartDoesNot) {
-    constexpr int kLevel = 2;
-    const std::string level = "Level" + std::to_string(kLevel) + "Scene";
-    record = defaultRecord();
-    record["lookspeed"] = 0.55;
-    json script = json::array({setLevel(kMenuOpen, kLevel), call(kMenuOpen, "Play")});
-    for (int f = kMenuOpen + 1; f <= 80; ++f) script.push_back(dumpAt(f));
-    // In the level: a look speed only in memory, a restart (the level saves its settings as it starts),
-    // another look speed that is never saved, then Escape.
-    script.push_back({{"frame", 30}, {"do", "set"}, {"static", "VantrelGames"}, {"field", "ps.lookspeed"}, {"value", 0.9}});
-    script.push_back({{"frame", 34}, {"do", "call"}, {"object", "GameCanvas"}, {"component", "GameCanvas"}, {"method", "ResetLevel"}});
-    script.push_back({{"frame", 44}, {"do", "set"}, {"static", "VantrelGames"}, {"field", "ps.lookspeed"}, {"value", 0.3}});
-    script.push_back({{"frame", 50}, {"do", "key"}, {"key", "escape"}, {"state", "down"}});
-    script.push_back({{"frame", 51}, {"do", "key"}, {"key", "escape"}, {"state", "up"}});
-    Run r = play(script, 81);
-    ASSERT_EQ(r.status, 0) << r.stderrText;
-    EXPECT_EQ(scenePath(r.lines), (std::vector<std::string>{"LoadingScene", level, "LoadingScene", "MainMenuScene"}));
+    // Level 1 is what the menu offers first; level 2 shows that the menu comes back to the level played.
+    for (const int kLevel : {1, 2}) {
+        SCOPED_TRACE("level " + std::to_string(kLevel));
+        const std::string level = "Level" + std::to_string(kLevel) + "Scene";
+        record = defaultRecord();
+        record["lookspeed"] = 0.55;
+        json script = json::array({setLevel(kMenuOpen, kLevel), call(kMenuOpen, "Play")});
+        for (int f = kMenuOpen + 1; f <= 80; ++f)
+            script.push_back(dumpAt(f));
+        // In the level: a look speed only in memory, a restart (the level saves its settings as it starts),
+        // another look speed that is never saved, then Escape.
+        script.push_back({{"frame", 30},
+                          {"do", "set"},
+                          {"static", "VantrelGames"},
+                          {"field", "ps.lookspeed"},
+                          {"value", 0.9}});
+        script.push_back({{"frame", 34},
+                          {"do", "call"},
+                          {"object", "GameCanvas"},
+                          {"component", "GameCanvas"},
+                          {"method", "ResetLevel"}});
+        script.push_back({{"frame", 44},
+                          {"do", "set"},
+                          {"static", "VantrelGames"},
+                          {"field", "ps.lookspeed"},
+                          {"value", 0.3}});
+        script.push_back({{"frame", 50}, {"do", "key"}, {"key", "escape"}, {"state", "down"}});
+        script.push_back({{"frame", 51}, {"do", "key"}, {"key", "escape"}, {"state", "up"}});
+        Run r = play(script, 81);
+        ASSERT_EQ(r.status, 0) << r.stderrText;
+        EXPECT_EQ(scenePath(r.lines),
+                  (std::vector<std::string>{"LoadingScene", level, "LoadingScene", "MainMenuScene"}));
 
-    int loads = 0, restartAt = -1, backAt = -1;
-    for (size_t i = 0; i < r.lines.size(); ++i) {
-        const json& line = r.lines[i];
-        for (const json& l : line["log"]) loads += l == "Loading";
-        if (line["frame"] == 34) restartAt = static_cast<int>(i);
-        if (backAt < 0 && line["scene"] == "MainMenuScene") backAt = static_cast<int>(i);
+        int loads = 0, restartAt = -1, backAt = -1;
+        for (size_t i = 0; i < r.lines.size(); ++i) {
+            const json& line = r.lines[i];
+            for (const json& l : line["log"])
+                loads += l == "Loading";
+            if (line["frame"] == 34) restartAt = static_cast<int>(i);
+            if (backAt < 0 && line["scene"] == "MainMenuScene") backAt = static_cast<int>(i);
+        }
+        // One record load per pass through the loading screen (launch, to the level, back); the restart
+        // reloads the level alone.
+        EXPECT_EQ(loads, 3);
+        ASSERT_GE(restartAt, 0);
+        EXPECT_EQ(r.lines[restartAt]["scene"], level);
+        EXPECT_EQ(r.lines[restartAt + 1]["scene"], level);
+        EXPECT_EQ(ps(r.lines[restartAt + 1])["lookspeed"], 0.9); // not reloaded by a restart
+        ASSERT_GT(backAt, 0);
+        ASSERT_LT(backAt + 1, static_cast<int>(r.lines.size()));
+        const json& menu = r.lines[backAt + 1];
+        EXPECT_EQ(menuField(menu, "selectedlevel"), kLevel);
+        EXPECT_EQ(menu["static"]["VantrelGames"]["currentlevel"], kLevel);
+        // Reloaded from the store on the way back: what the restarted level saved, not the unsaved change.
+        EXPECT_EQ(ps(menu)["lookspeed"], 0.9);
+        EXPECT_EQ(json::parse(r.settings["playersavings"].get<std::string>())["lookspeed"], 0.9);
     }
-    // One record load per pass through the loading screen (launch, to the level, back); the restart
-    // reloads the level alone.
-    EXPECT_EQ(loads, 3);
-    ASSERT_GE(restartAt, 0);
-    EXPECT_EQ(r.lines[restartAt]["scene"], level);
-    EXPECT_EQ(r.lines[restartAt + 1]["scene"], level);
-    EXPECT_EQ(ps(r.lines[restartAt + 1])["lookspeed"], 0.9); // not reloaded by a restart
-    ASSERT_GT(backAt, 0);
-    ASSERT_LT(backAt + 1, static_cast<int>(r.lines.size()));
-    const json& menu = r.lines[backAt + 1];
-    EXPECT_EQ(menuField(menu, "selectedlevel"), kLevel);
-    EXPECT_EQ(menu["static"]["VantrelGames"]["currentlevel"], kLevel);
-    // Reloaded from the store on the way back: what the restarted level saved, not the unsaved change.
-    EXPECT_EQ(ps(menu)["lookspeed"], 0.9);
-    EXPECT_EQ(json::parse(r.settings["playersavings"].get<std::string>())["lookspeed"], 0.9);
 }
 
 TEST_F(MenuFlowTest, EachLinkClicksAndLogsItsAddressWithoutOpeningAnything) {
@@ -426,7 +491,8 @@ TEST_F(MenuFlowTest, EachLinkClicksAndLogsItsAddressWithoutOpeningAnything) {
     ASSERT_EQ(r.status, 0) << r.stderrText;
     for (size_t i = 0; i < std::size(cases); ++i) {
         const json& line = r.lines[i + 1];
-        EXPECT_EQ(line["log"], json::array({std::string("Opening URL: ") + cases[i].address})) << cases[i].method;
+        EXPECT_EQ(line["log"], json::array({std::string("Opening URL: ") + cases[i].address}))
+            << cases[i].method;
         EXPECT_EQ(count(clips(line), "click"), 1) << cases[i].method;
     }
 }
@@ -443,10 +509,12 @@ TEST_F(MenuFlowTest, EscapeInTheMenuEndsTheRunCleanly) {
 TEST_F(MenuFlowTest, TheMenuButtonsTakeClicksAndTheCameraTurnsOnTheSpot) {
     constexpr int kSettled = kMenuOpen + 12; // the panels have grown to their full size
     // The ">" button sits at (555, 740) of the 1920 x 1080 layout: (185, 247) on a 640 x 360 screen.
-    json script = json::array({dumpAt(kSettled),
-                               {{"frame", kSettled}, {"do", "pointer"}, {"id", -1}, {"phase", "down"}, {"x", 185}, {"y", 247}},
-                               {{"frame", kSettled + 1}, {"do", "pointer"}, {"id", -1}, {"phase", "up"}, {"x", 185}, {"y", 247}},
-                               dumpAt(kSettled + 2), dumpAt(kSettled + 52)});
+    json script = json::array(
+        {dumpAt(kSettled),
+         {{"frame", kSettled}, {"do", "pointer"}, {"id", -1}, {"phase", "down"}, {"x", 185}, {"y", 247}},
+         {{"frame", kSettled + 1}, {"do", "pointer"}, {"id", -1}, {"phase", "up"}, {"x", 185}, {"y", 247}},
+         dumpAt(kSettled + 2),
+         dumpAt(kSettled + 52)});
     Run r = play(script, kSettled + 53);
     ASSERT_EQ(r.status, 0) << r.stderrText;
     EXPECT_EQ(menuField(r.lines[0], "selectedlevel"), 1);
@@ -460,7 +528,8 @@ TEST_F(MenuFlowTest, TheMenuButtonsTakeClicksAndTheCameraTurnsOnTheSpot) {
     double turned = yaw(r.lines[2]) - yaw(r.lines[1]);
     if (turned < 0) turned += 360;
     EXPECT_NEAR(turned, speed * 50 * 0.02, 1e-3);
-    EXPECT_EQ((*object(r.lines[2], "Player/Main Camera"))["position"], (*object(r.lines[1], "Player/Main Camera"))["position"]);
+    EXPECT_EQ((*object(r.lines[2], "Player/Main Camera"))["position"],
+              (*object(r.lines[1], "Player/Main Camera"))["position"]);
 }
 
 } // namespace

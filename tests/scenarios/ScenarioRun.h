@@ -16,7 +16,9 @@ namespace scenario {
 
 namespace fs = std::filesystem;
 
-inline std::string source(const std::string& rel) { return std::string(GW_SOURCE_DIR) + "/" + rel; }
+inline std::string source(const std::string& rel) {
+    return std::string(GW_SOURCE_DIR) + "/" + rel;
+}
 
 inline std::string readText(const fs::path& path) {
     std::ifstream in(path);
@@ -28,7 +30,8 @@ inline std::string readText(const fs::path& path) {
 inline std::vector<nlohmann::json> readDump(const fs::path& path) {
     std::vector<nlohmann::json> lines;
     std::ifstream in(path);
-    for (std::string line; std::getline(in, line);) lines.push_back(nlohmann::json::parse(line));
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(nlohmann::json::parse(line));
     return lines;
 }
 
@@ -41,7 +44,8 @@ inline const nlohmann::json* object(const nlohmann::json& line, const std::strin
 
 /// A component of the object at `path`, or an empty object when either is missing (checks then fail
 /// with the name in the message).
-inline nlohmann::json component(const nlohmann::json& line, const std::string& path, const std::string& type) {
+inline nlohmann::json component(const nlohmann::json& line, const std::string& path,
+                                const std::string& type) {
     const nlohmann::json* o = object(line, path);
     if (!o) {
         ADD_FAILURE() << "no object '" << path << "' in the dump of frame " << line["frame"];
@@ -56,7 +60,8 @@ inline nlohmann::json component(const nlohmann::json& line, const std::string& p
 
 /// Exit status of the game run with `args`; its stderr goes to `errFile`.
 inline int runGame(const std::string& args, const fs::path& errFile) {
-    const std::string cmd = std::string(GW_GAME_BINARY) + " " + args + " 2>" + errFile.string() + " >/dev/null";
+    const std::string cmd =
+        std::string(GW_GAME_BINARY) + " " + args + " 2>" + errFile.string() + " >/dev/null";
     const int raw = std::system(cmd.c_str());
     return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
 }

@@ -96,7 +96,8 @@ TEST_F(AnimatorsTest, RandomStartTurnsAboutXThenYThenZSeparately) {
     for (bool global : {false, true}) {
         engine::Random::setSeed(11);
         float a[3];
-        for (float& v : a) v = static_cast<float>(engine::Random::range(0, 360));
+        for (float& v : a)
+            v = static_cast<float>(engine::Random::range(0, 360));
         engine::Random::setSeed(11);
         engine::GameObject& o = scene().createObject("Fan");
         const Quaternion start = euler(Vector3(0, 0, 30));
@@ -105,7 +106,8 @@ TEST_F(AnimatorsTest, RandomStartTurnsAboutXThenYThenZSeparately) {
         h->randomx = h->randomy = h->randomz = true;
         h->isglobal = global;
         runFrames(1, 0.02f);
-        const Quaternion x = euler(Vector3(a[0], 0, 0)), y = euler(Vector3(0, a[1], 0)), z = euler(Vector3(0, 0, a[2]));
+        const Quaternion x = euler(Vector3(a[0], 0, 0)), y = euler(Vector3(0, a[1], 0)),
+                         z = euler(Vector3(0, 0, a[2]));
         const Quaternion expected = global ? z * y * x * start : start * x * y * z;
         expectNear(o.transform().rotation(), expected, global ? "world" : "self");
         engine::destroyImmediate(o);
@@ -141,7 +143,8 @@ TEST_F(AnimatorsTest, TilingFollowsTheLocalXAndZScale) {
         runFrames(1, 0.02f);
         EXPECT_EQ(o.getComponent<MeshRenderer>()->material()->mainTextureScale(), c.tiling) << c.factor;
         int starts = 0;
-        for (const engine::LogLine& line : engine::Log::pending()) starts += line.text == "Start";
+        for (const engine::LogLine& line : engine::Log::pending())
+            starts += line.text == "Start";
         EXPECT_EQ(starts, 1);
         engine::destroyImmediate(o);
     }

@@ -42,9 +42,11 @@ TEST_F(TweensTest, PulseReachesExactlyOneInTenStepsThenFadesToExactlyZero) {
     auto* pulse = img.gameObject().addComponent<game::ImageAlphaUpAndDown>();
     pulse->animcurve = AnimationCurve::constant(0, 1, 0.1f);
     auto a = alphas(img, 21, 0.02f); // one pass lasts 50 frames at speed 1
-    for (int i = 0; i < 9; ++i) EXPECT_NEAR(a[i], 0.1f * (i + 1), 1e-5f) << i;
+    for (int i = 0; i < 9; ++i)
+        EXPECT_NEAR(a[i], 0.1f * (i + 1), 1e-5f) << i;
     EXPECT_EQ(a[9], 1.0f);
-    for (int i = 10; i < 19; ++i) EXPECT_NEAR(a[i], 1.0f - 0.1f * (i - 9), 1e-5f) << i;
+    for (int i = 10; i < 19; ++i)
+        EXPECT_NEAR(a[i], 1.0f - 0.1f * (i - 9), 1e-5f) << i;
     EXPECT_EQ(a[19], 0.0f);
     EXPECT_NEAR(a[20], 0.1f, 1e-6f); // and up again, within the same pass
     EXPECT_EQ(img.color.r, 0.2f);
@@ -60,7 +62,8 @@ TEST_F(TweensTest, PulsePassesAreSeparatedByOneIdleFrame) {
     // The pass time goes up by 0.25 a frame: four steps, one frame of rest, then the next pass.
     auto a = alphas(img, 7, 0.02f);
     const float expected[] = {0.1f, 0.2f, 0.3f, 0.4f, 0.4f, 0.5f, 0.6f};
-    for (int i = 0; i < 7; ++i) EXPECT_NEAR(a[i], expected[i], 1e-5f) << i;
+    for (int i = 0; i < 7; ++i)
+        EXPECT_NEAR(a[i], expected[i], 1e-5f) << i;
 }
 
 TEST_F(TweensTest, PulseUsesTheCurveAtThePassTime) {
@@ -164,7 +167,12 @@ TEST_F(TweensTest, ScaleUpStopsExactlyAtTheLimitOrWhereTheCurveTimeEnds) {
         std::vector<float> perFrame; // x scale after each frame
     };
     const Case cases[] = {
-        {"reaches the limit in four frames", Vector3(0), 0.25f, 1.0f, 1.0f, {0.25f, 0.5f, 0.75f, 1.0f, 1.0f, 1.0f}},
+        {"reaches the limit in four frames",
+         Vector3(0),
+         0.25f,
+         1.0f,
+         1.0f,
+         {0.25f, 0.5f, 0.75f, 1.0f, 1.0f, 1.0f}},
         {"snaps to the limit", Vector3(0), 0.3f, 1.0f, 1.0f, {0.3f, 0.6f, 0.9f, 1.0f, 1.0f}},
         {"curve time ends first", Vector3(0), 0.1f, 12.5f, 1.0f, {0.1f, 0.2f, 0.3f, 0.4f, 0.4f, 0.4f}},
         {"grows uniformly from x", Vector3(0.5f, 2, 3), 0.25f, 1.0f, 2.0f, {0.75f, 1.0f}},

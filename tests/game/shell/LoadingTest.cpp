@@ -10,6 +10,8 @@
 #include "game/shell/Loading.h"
 #include "game/shell/VantrelGames.h"
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -24,7 +26,9 @@ class LoadingTest : public testing_support::SceneFixture {
 protected:
     void SetUp() override {
         SceneFixture::SetUp();
-        m_dir = ::testing::TempDir() + "gw_loading_" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        m_dir = ::testing::TempDir() + "gw_loading_" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_" +
+                std::to_string(getpid());
         std::filesystem::remove_all(m_dir);
         engine::SettingsStore::configure(m_dir);
         VantrelGames::resetForLaunch();
@@ -44,7 +48,8 @@ protected:
     }
     int logLinesWith(const std::string& part) const {
         int n = 0;
-        for (const engine::LogLine& l : engine::Log::pending()) n += l.text.find(part) != std::string::npos;
+        for (const engine::LogLine& l : engine::Log::pending())
+            n += l.text.find(part) != std::string::npos;
         return n;
     }
     std::string m_dir;
