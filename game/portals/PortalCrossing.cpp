@@ -378,13 +378,35 @@ void PortalManager::poseClone(GameObject& clone, GameObject& object) {
         }
         if (GameObject* cloneInner = ObjCloneCollidedCamObj[0].get()) {
             if (GameObject* inner = ObjCollidedCamObj[0].get()) {
+                const Vector3 innerFrom = cloneInner->transform().localPosition();
                 cloneInner->transform().setLocalPosition(inner->transform().localPosition());
                 cloneInner->transform().setLocalRotation(inner->transform().localRotation());
+                // Its bob is drawn between steps as the camera it copies is; its look is the latest.
+                if (engine::DrawnPose::isBlended(inner->transform()))
+                    engine::DrawnPose::recordStepMotion(cloneInner->transform(), innerFrom,
+                                                        cloneInner->transform().localRotation());
             }
         }
     }
     if (GameObject* first = firstCamera(clone); first && playercam)
         first->transform().setLocalRotation(playercam->transform().localRotation());
+    orderCloneCamera(clone);
+}
+
+// Both the object's camera and its clone's draw to the screen while it straddles. The screen shows the
+// object's own view until the clone's camera has come out of the partner's surface, then the clone's: the
+// view never looks into the wall behind either surface.
+void PortalManager::orderCloneCamera(GameObject& clone) {
+    GameObject* own = trackedCamera(ObjCollidedCamObj);
+    GameObject* mirrored = trackedCamera(ObjCloneCollidedCamObj);
+    if (!own || !mirrored) return;
+    if (mirrored != &clone && !mirrored->transform().isChildOf(clone.transform())) return;
+    auto* ownCamera = own->getComponent<engine::Camera>();
+    auto* cloneCamera = mirrored->getComponent<engine::Camera>();
+    GameObject* partner = partnerSurface();
+    if (!ownCamera || !cloneCamera || !partner) return;
+    const bool out = partner->transform().inverseTransformPoint(mirrored->transform().position()).z < 0.0f;
+    cloneCamera->depth = ownCamera->depth + (out ? 1.0f : -1.0f);
 }
 
 void PortalManager::exitCrossing(engine::Collider& other) {
@@ -510,11 +532,18 @@ void PortalManager::closeSlot(std::size_t i) {
     CollidedObjsFirstTrig[i] = false;
     CollidedObjsFirstTrigDist[i] = 0.0f;
     if (GameObject* d = ProxDetCollidedObjs[i].get()) engine::destroy(*d);
-    if (GameObject* c = CloneCollidedObjs[i].get()) engine::destroy(*c);
+    if (GameObject* c = CloneCollidedObjs[i].get()) dropClone(*c);
     ProxDetCollidedObjs[i] = nullptr;
     CloneCollidedObjs[i] = nullptr;
     CollidedObjVelocity[i] = Vector3(0.0f);
     ContinueTriggerEvents[i] = false;
+}
+
+// Out of the world at once: the object that just took its place must not be pushed off it by the clone's
+// colliders for the rest of the frame.
+void PortalManager::dropClone(GameObject& clone) {
+    clone.setActive(false);
+    engine::destroy(clone);
 }
 
 void PortalManager::clearTables() {
@@ -540,7 +569,7 @@ void PortalManager::ResetVars(bool checkFree) {
         return;
     }
     for (std::size_t i = 0; i < CollidedObjs.size(); ++i) {
-        if (GameObject* c = CloneCollidedObjs[i].get()) engine::destroy(*c);
+        if (GameObject* c = CloneCollidedObjs[i].get()) dropClone(*c);
         if (GameObject* d = ProxDetCollidedObjs[i].get()) engine::destroy(*d);
         if (GameObject* o = CollidedObjs[i].get(); o && fpcOf(*o)) {
             if (auto* cam = o->getComponentInChildren<engine::Camera>(true); cam && !cam->enabled())

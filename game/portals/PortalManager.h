@@ -223,8 +223,8 @@ private:
                       Continuation below);
     void shareShadows(engine::Camera& main, const std::array<portal_view::ViewLevel, kCameraSlots>& levels,
                       int count);
-    /// The partner did not show this surface's view in the last pass: its images are stale.
-    bool m_viewsSkipped = true;
+    /// Frame in which the views were last drawn: older images are stale (skipped, not live, hidden).
+    long m_viewsDrawnFrame = -2;
     /// The main camera's view-projection when level 0 was last drawn: maps the partner surface onto it.
     engine::Matrix4 m_lastLevel0ViewProjection{1.0f};
     /// Moves the root of another portal whose collider touches this one out of the level.
@@ -244,6 +244,7 @@ private:
     void updateDetector(engine::GameObject& detector, engine::GameObject& object);
     void makeClone(std::size_t slot, engine::GameObject& object);
     void poseClone(engine::GameObject& clone, engine::GameObject& object);
+    void orderCloneCamera(engine::GameObject& clone);
     void handOver(std::size_t slot, engine::GameObject& object, engine::GameObject& clone);
     void closeSlot(std::size_t slot);
     /// Signed distance of the object's origin from the portal plane, m; the room side is negative.
@@ -253,6 +254,7 @@ private:
     /// Normal layer by tag: "Player" 0, "EnergyBall" 21, "Box" 13; other objects keep theirs.
     static void restoreLayer(engine::GameObject& object);
     void clearTables();
+    static void dropClone(engine::GameObject& clone);
     /// Fits this portal's guard slabs under the placeable surfaces that meet the opening's sides.
     void placeGuards();
 

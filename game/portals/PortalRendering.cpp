@@ -1,6 +1,7 @@
 // The view half of PortalManager's after-frame pass: texture making, surface material, camera upkeep and
 // the recursive render of the view out of this surface.
 #include "engine/core/Log.h"
+#include "engine/core/Time.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/MeshCollider.h"
 #include "engine/render/Camera.h"
@@ -114,20 +115,18 @@ void PortalManager::renderViews() {
     // and each level only over the part of the image where the partner shows it.
     std::array<portal_view::ViewLevel, kCameraSlots> levels;
     const int count = showsView(*pppm, main) ? portal_view::planViews(planFor(*this, main), levels) : 0;
-    if (count == 0) {
-        m_viewsSkipped = true;
-        return;
-    }
+    if (count == 0) return;
     shareShadows(main, levels, count);
     // The partner surface seen nested in these views shows this view texture, even before its own pass
     // has set it (its first pass may come after this one).
     if (engine::MeshRenderer* renderer = pppm->mr.get())
         if (engine::Material* shower = renderer->sharedMaterial().get()) shower->setTexture("_MainTex", view);
 
-    // A view that was skipped holds an old image (or none yet), which its deepest level would show nested:
-    // the first frame back draws the levels twice, first with the nested surface left out (the wall behind
-    // it shows), then with this frame's image below the deepest level.
-    const int passes = m_viewsSkipped ? 2 : 1;
+    // A view not drawn in the last frame holds an old image (or none yet), which its deepest level would
+    // show nested: the first frame back draws the levels twice, first with the nested surface left out (the
+    // wall behind it shows), then with this frame's image below the deepest level.
+    const long frame = engine::Time::frameCount();
+    const int passes = m_viewsDrawnFrame + 1 == frame ? 1 : 2;
     for (int pass = 0; pass < passes; ++pass) {
         const Continuation below = pass + 1 < passes ? Continuation::Wall : Continuation::LastImage;
         // Deepest first, so that each nearer level sees the view texture its deeper neighbour just filled.
@@ -138,7 +137,7 @@ void PortalManager::renderViews() {
         }
         m_lastLevel0ViewProjection = main.projectionMatrix() * main.drawnWorldToCameraMatrix();
     }
-    m_viewsSkipped = false;
+    m_viewsDrawnFrame = frame;
 }
 
 void PortalManager::shareShadows(Camera& main, const std::array<portal_view::ViewLevel, kCameraSlots>& levels,

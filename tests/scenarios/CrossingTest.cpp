@@ -323,30 +323,54 @@ TEST_F(CrossingTest, FallingIntoAFloorPortalLaunchesOutOfAFloorPartnerAndNotOutO
             script.push_back(setAction("Portals/Portal2", "Transform", "localPosition", {-5, 0.1, -5}));
             script.push_back(setAction("Portals/Portal2", "Transform", "localEulerAngles", {90, 0, 0}));
         }
+        // A steady fall at 10 m/s into the first portal; gravity comes back once through.
         script.push_back(setAction("Player", "Transform", "localPosition", {0, 1.4, 5}));
         script.push_back(setAction("Player", "FirstPersonController", "m_GravityMultiplier", 0));
         script.push_back(setAction("Player", "FirstPersonController", "m_MoveDir", {0, -10, 0}));
         script.push_back(setAction("Player", "Player", "timetochangemovev", 1.0));
+        json gravity = setAction("Player", "FirstPersonController", "m_GravityMultiplier", 2);
+        gravity["frame"] = 13;
+        script.push_back(gravity);
+        // Walk on after the launch, so as to land beside the partner rather than back in it.
+        script.push_back({{"frame", 14}, {"do", "pointer"}, {"id", 0}, {"phase", "down"}, {"x", 50}, {"y", 50}});
+        script.push_back({{"frame", 15}, {"do", "pointer"}, {"id", 0}, {"phase", "move"}, {"x", 50}, {"y", 80}});
+        script.push_back({{"frame", 45}, {"do", "pointer"}, {"id", 0}, {"phase", "up"}, {"x", 50}, {"y", 80}});
         dumpEveryFrame(script, 1, 30);
-        auto frames = play(std::string("fall_") + (c.partnerInFloor ? "floor" : "wall"), script, 31);
+        auto frames = play(std::string("fall_") + (c.partnerInFloor ? "floor" : "wall"), script, 260);
         ASSERT_FALSE(frames.empty()) << c.name;
         const long long id = playerId(frames);
         const int h = handOverIndex(frames, id, "Player");
         ASSERT_GT(h, 0) << c.name << ": the player never crossed";
+        ASSERT_LT(frames[h].frame(), 13) << c.name << ": the fall took longer than the script expects";
         const json& p = *frames[h].byId(id);
         const V3 movev = V3::of(p["components"]["Player"]["movev"]);
         EXPECT_LT((movev - V3{0, c.expectedUp, 0}).length(), 0.05) << c.name << ": " << movev;
-        EXPECT_EQ(p["components"]["Player"]["timetochangemovev"], c.partnerInFloor ? 0.0 : 1.0) << c.name;
+        // Reset by the launch, then counted on by the frame.
+        const double since = p["components"]["Player"]["timetochangemovev"];
+        if (c.partnerInFloor) {
+            EXPECT_LT(since, 0.05) << c.name;
+        } else {
+            EXPECT_GT(since, 1.0) << c.name;
+        }
         const V3 pos = V3::of(p["position"]);
         if (c.partnerInFloor) {
-            EXPECT_NEAR(pos.x, -5, 0.1) << c.name;
-            EXPECT_NEAR(pos.z, -5, 0.1) << c.name;
+            EXPECT_NEAR(pos.x, -5, 0.05) << c.name;
+            EXPECT_NEAR(pos.z, -5, 0.05) << c.name;
             EXPECT_GT(pos.y, 0.1 + 0.9) << c.name << ": out above the partner's floor";
         } else {
             EXPECT_GT(pos.x, -9.9 + 0.4) << c.name << ": out in front of the west wall";
         }
         EXPECT_EQ(p["layer"], 0) << c.name;
         expectTablesEmpty(frames[h]);
+
+        // It lands on the partner's side, standing on the floor, and stays there.
+        const json& last = *frames.back().byId(id);
+        const V3 end = V3::of(last["position"]);
+        EXPECT_NEAR(end.y, 0.94, 0.02) << c.name << ": " << end;
+        EXPECT_LT(end.x, -2.0) << c.name << ": " << end;
+        EXPECT_EQ(last["name"], "Player") << c.name;
+        EXPECT_EQ(last["layer"], 0) << c.name;
+        EXPECT_EQ(V3::of(last["components"]["Player"]["movev"]).length(), 0.0) << c.name;
     }
 }
 
@@ -391,8 +415,14 @@ TEST_F(CrossingTest, SteppingIntoAPortalAndBackOutHandsNothingOver) {
         EXPECT_EQ(p["layer"], 0) << c.name;
         EXPECT_LT(p["position"][2].get<double>(), 9.0) << c.name << ": back in the room";
         EXPECT_NEAR(p["position"][0].get<double>(), 0.0, 1e-3) << c.name;
-        const V3 movev = V3::of(p["components"]["Player"]["movev"]);
-        EXPECT_NEAR(movev.y, c.launchUp, 0.05) << c.name;
+        // The launch is given on leaving whether or not the player crossed; on the ground it is spent at
+        // once, but its timer was reset then.
+        const double since = p["components"]["Player"]["timetochangemovev"];
+        if (c.launchUp > 0) {
+            EXPECT_LT(since, 1.0) << c.name;
+        } else {
+            EXPECT_GT(since, 1.0) << c.name;
+        }
         expectTablesEmpty(last);
     }
 }

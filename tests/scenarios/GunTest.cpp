@@ -392,11 +392,11 @@ TEST_F(GunTest, OnTheFirstLevelTwoShotsOpenBothPortalsAndTheLevelRendersBothView
         EXPECT_GT(fs::file_size(shots / png), 10000u) << png;
 }
 
-TEST_F(GunTest, OnTheFirstLevelTheOnScreenButtonsShootAndJump) {
+TEST_F(GunTest, OnTheFirstLevelTheOnScreenButtonsShootTheStickWalksThroughAndJumpJumps) {
     const fs::path shots = m_dir / "shots";
     fs::create_directories(shots);
     const std::string script = withShotDir("level1_play.script.json", shots);
-    const auto d = play("Level1Scene", script, "", "1280x720"); // the taps are at the buttons of this size
+    const auto d = play("Level1Scene", script); // the taps are at the buttons of a 320 x 180 screen
     ASSERT_EQ(d.size(), 5u);
     // The first button placed the first portal on the start room's wall, the second the far room's.
     EXPECT_TRUE(placed(d[0], 1));
@@ -404,6 +404,11 @@ TEST_F(GunTest, OnTheFirstLevelTheOnScreenButtonsShootAndJump) {
     EXPECT_NEAR(object(d[1], "Portals/Portal1")["position"][2].get<double>(), -4.0, 0.1);
     EXPECT_GT(object(d[1], "Portals/Portal2")["position"][2].get<double>(), 8.0);
     EXPECT_TRUE(live(d[1], 1) && live(d[1], 2));
+    // Walking into the first portal with the stick brings the player out in the far room, itself again.
+    const json& across = object(d[2], "Player");
+    EXPECT_GT(across["position"][2].get<double>(), 8.0);
+    EXPECT_GT(across["position"][0].get<double>(), -5.5);
+    EXPECT_EQ(across["layer"], 0);
     // The jump button lifts the player.
     double before = 0, after = 0;
     for (const auto& o : d[2]["objects"])
@@ -411,6 +416,43 @@ TEST_F(GunTest, OnTheFirstLevelTheOnScreenButtonsShootAndJump) {
     for (const auto& o : d[3]["objects"])
         if (o["tag"] == "Player") after = o["position"][1];
     EXPECT_GT(after, before + 0.2);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(GunTest, OnTheFirstLevelADiveIntoTheFloorPortalThrowsThePlayerOntoTheExitLedge) {
+    const auto d = play("Level1Scene", "level1_launch.script.json");
+    ASSERT_EQ(d.size(), 33u);
+    // Both portals lie in floors, faces up: the first at the bottom of the pit, the second below the ledge.
+    for (int n : {1, 2}) {
+        const json& p = object(d[0], "Portals/Portal" + std::to_string(n));
+        EXPECT_NEAR(forwardOf(p).y, -1.0, 1e-4);
+        EXPECT_TRUE(live(d[0], n));
+    }
+    EXPECT_NEAR(object(d[0], "Portals/Portal1")["position"][1].get<double>(), -2.9, 0.002);
+    EXPECT_NEAR(object(d[0], "Portals/Portal2")["position"][1].get<double>(), 0.1, 0.002);
+
+    // Thrown up at three times the fall speed, carried until it lands on the ledge, then into the exit.
+    double highest = -10, launch = 0;
+    size_t landed = 0;
+    for (size_t i = 1; i + 1 < d.size(); ++i) {
+        const json* player = nullptr;
+        for (const auto& o : d[i]["objects"])
+            if (o["tag"] == "Player") player = &o;
+        ASSERT_TRUE(player);
+        launch = std::max(launch, (*player)["components"]["Player"]["movev"][1].get<double>());
+        highest = std::max(highest, (*player)["position"][1].get<double>());
+        if (!landed && launch > 0 && (*player)["components"]["Player"]["movev"][1] == 0.0) landed = i;
+    }
+    EXPECT_GT(launch, 15.0);
+    ASSERT_GT(landed, 0u);
+    EXPECT_GT(object(d[landed], "Player")["position"][1].get<double>(), 5.0) << "grounded at the ledge's rim";
+    EXPECT_NEAR(object(d.back(), "Player")["position"][1].get<double>(), 5.94, 0.01) << "standing on the ledge";
+    EXPECT_LT(highest, 7.0);
+    EXPECT_TRUE(object(d.back(), "GameCanvas")["components"]["GameCanvas"]["levelended"].get<bool>());
+    EXPECT_TRUE(object(d.back(), "GameCanvas/LevelEnd")["active"].get<bool>());
 }
 
 } // namespace

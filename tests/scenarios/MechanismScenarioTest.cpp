@@ -62,7 +62,7 @@ protected:
         fs::create_directories(m_dir);
     }
 
-    /// Runs scene `scene` with script `script` twice, each with a fresh settings store, and checks that the
+    /// Runs scene `scene` (a file of tests/scenes/mechanisms, or a level by name) with script `script` twice, each with a fresh settings store, and checks that the
     /// two dumps are the same; returns the first.
     std::vector<json> runTwice(const std::string& scene, const std::string& script, int frames) {
         std::vector<json> dumps[2];
@@ -72,7 +72,8 @@ protected:
             fs::remove_all(settings);
             const std::string cmd = std::string(GW_GAME_BINARY) + " --headless --size 160x90 --dt 0.02 --seed 3" +
                                     " --frames " + std::to_string(frames) + " --scene " +
-                                    source("tests/scenes/mechanisms/" + scene) + " --script " +
+                                    (scene.ends_with(".json") ? source("tests/scenes/mechanisms/" + scene) : scene) +
+                                    " --script " +
                                     source("tests/scenarios/" + script) + " --dump " + dump.string() +
                                     " --settings-dir " + settings.string() + " >/dev/null 2>&1";
             const int raw = std::system(cmd.c_str());
@@ -418,6 +419,59 @@ TEST_F(MechanismScenario, ABallCrossesAPortalPairAtFullSpeedWithoutTurningAtTheW
     for (const json& l : d)
         energy += count(l["audio"]["startedClips"], "energy");
     EXPECT_EQ(energy, 1);
+}
+
+const json* taggedPlayer(const json& line) {
+    for (const auto& o : line["objects"])
+        if (o["tag"] == "Player" && o["path"].get<std::string>().find('/') == std::string::npos) return &o;
+    ADD_FAILURE() << "no player at frame " << line["frame"];
+    return nullptr;
+}
+double playerAt(const json& line, int axis) {
+    const json* p = taggedPlayer(line);
+    return p ? (*p)["position"][axis].get<double>() : NAN;
+}
+
+TEST_F(MechanismScenario, OnTheFirstLevelTheCubeCarriedThroughThePortalsOpensTheDoor) {
+    const auto d = runTwice("Level1Scene", "mechanisms_level1.script.json", 1000);
+    ASSERT_EQ(d.size(), 6u);
+    auto cube = [](const json& l) { return named(l, "Cube").empty() ? json() : *named(l, "Cube")[0]; };
+    // Picked up in the start room (held cubes sit on layer 24), carried through the pair of west-wall
+    // portals into the switch room, let go over the plate.
+    EXPECT_EQ(cube(d[0])["layer"], 24);
+    EXPECT_LT(playerAt(d[0], 2), 4.0);
+    EXPECT_GT(playerAt(d[1], 2), 8.0) << "through the portals";
+    EXPECT_EQ(cube(d[1])["layer"], 24) << "still held";
+    EXPECT_GT(cube(d[1])["position"][2].get<double>(), 8.0);
+    EXPECT_EQ(cube(d[2])["layer"], 13) << "let go";
+    expectClosed(d[2], "Door");
+    // On the plate: the plate is down, the door with the switch's id is open, with both sounds.
+    EXPECT_NEAR(coord(d[3], "FloorSwitch/Plate", 1), 0.018, 1e-6);
+    expectOpen(d[3], "Door");
+    EXPECT_EQ(count(d[3]["audio"]["startedClips"], "switch_press"), 1);
+    EXPECT_EQ(count(d[3]["audio"]["startedClips"], "door"), 1);
+    // And the player walks through the doorway to the far side.
+    EXPECT_GT(playerAt(d[4], 2), 21.0);
+    EXPECT_NEAR(std::abs(playerAt(d[4], 0)), 0.5, 0.5);
+}
+
+TEST_F(MechanismScenario, OnTheFirstLevelFallingIntoThePitReturnsThePlayerToTheStart) {
+    const auto d = runTwice("Level1Scene", "mechanisms_level1_fallout.script.json", 200);
+    ASSERT_EQ(d.size(), 9u);
+    double lowest = 10.0;
+    bool back = false;
+    for (const json& l : d) {
+        const double y = playerAt(l, 1), z = playerAt(l, 2);
+        if (!back) lowest = std::min(lowest, y);
+        if (z < -3.0) {
+            back = true;
+            EXPECT_NEAR(playerAt(l, 0), 0.0, 1e-3);
+            EXPECT_NEAR(y, 0.94, 0.02);
+            EXPECT_EQ((*taggedPlayer(l))["layer"], 0);
+        }
+    }
+    EXPECT_LT(lowest, -0.5) << "it fell into the pit";
+    EXPECT_TRUE(back) << "and came back at the start";
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 // as acceptance scenarios drive it. Every scenario runs twice from the same store and must dump the same.
 #include "ScenarioRun.h"
 
+#include "engine/render/Image.h"
+
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -243,6 +245,24 @@ TEST_F(MenuFlowTest, ThePlayLabelAndTheCompletionMarkFollowTheSelectedLevel) {
         EXPECT_EQ(component(line, kMenu + std::string("/Normal/PlayButton/PlayText"), "Text")["text"], cases[i].label);
         EXPECT_EQ(component(line, kMenu + std::string("/Normal/Completed/Mark"), "Image")["color"], cases[i].mark) << cases[i].level;
     }
+
+    // On screen: "Level " in the label's white, then the number in E0C587, to its right. The play button
+    // spans (60..167, 228..265) of the 640 x 360 shot.
+    engine::ImageResult shot = engine::loadImage((m_dir / "level3.png").string());
+    ASSERT_TRUE(shot.ok()) << shot.error;
+    auto near = [](engine::Color c, float r, float g, float b) {
+        return std::abs(c.r - r) < 0.1f && std::abs(c.g - g) < 0.1f && std::abs(c.b - b) < 0.1f;
+    };
+    int white = 0, gold = 0, whiteRight = 0, goldLeft = 1 << 20;
+    for (int y = 228; y <= 265; ++y)
+        for (int x = 60; x <= 167; ++x) {
+            const engine::Color c = shot.image.pixel(x, y);
+            if (near(c, 1, 1, 1)) ++white, whiteRight = std::max(whiteRight, x);
+            if (near(c, 0xE0 / 255.0f, 0xC5 / 255.0f, 0x87 / 255.0f)) ++gold, goldLeft = std::min(goldLeft, x);
+        }
+    EXPECT_GT(white, 15);
+    EXPECT_GT(gold, 2);
+    EXPECT_GT(goldLeft, whiteRight);
 }
 
 TEST_F(MenuFlowTest, OutOfRangeChoicesChangeNothingPlayNoSoundAndStillSave) {

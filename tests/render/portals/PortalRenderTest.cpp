@@ -8,6 +8,7 @@
 #include "engine/physics/PhysicsTypes.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Graphics.h"
+#include "engine/render/Light.h"
 #include "engine/render/Material.h"
 #include "engine/render/MeshFilter.h"
 #include "engine/render/MeshRenderer.h"
@@ -203,6 +204,41 @@ TEST_F(PortalRenderTest, PortalShowsTheOtherRoomAndTheWallAroundIt) {
     // a copy.
     EXPECT_EQ(engine::Graphics::lastFrame().cameraRenders, 2);
     EXPECT_EQ(engine::Graphics::lastFrame().textureCopies, 0);
+}
+
+// A view costs nothing while its surface is out of sight or seen from behind, and is drawn twice in its
+// first frame back (so that what it shows nested is not stale), then once a frame.
+TEST_F(PortalRenderTest, AViewIsDrawnOnlyWhileItsSurfaceIsSeenFromTheFront) {
+    makeTwoRooms();
+    struct Case {
+        const char* what;
+        Vector3 eye;
+        Vector3 euler;
+        int renders; // camera renders in the frame, the main camera's included
+    };
+    const Case cases[] = {
+        {"in sight", {50, 1.5f, -3}, {0, 0, 0}, 2},
+        {"looking away", {50, 1.5f, -3}, {0, 180, 0}, 1},
+        {"first frame back", {50, 1.5f, -3}, {0, 0, 0}, 3},
+        {"second frame back", {50, 1.5f, -3}, {0, 0, 0}, 2},
+        {"off to the side", {50, 1.5f, -3}, {0, 70, 0}, 1},
+        {"behind its wall", {50, 1.5f, 3}, {0, 180, 0}, 1},
+        {"in the hollow behind the surface, passing through", {50, 1.5f, 0.05f}, {0, 0, 0}, 3},
+    };
+    frames(3);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        mainCamera->transform().setWorldPose(c.eye, engine::math::euler(c.euler));
+        frames(1);
+        EXPECT_EQ(engine::Graphics::lastFrame().cameraRenders, c.renders);
+    }
+    // Not live for a frame: stale too.
+    pmA->tarnickactive = pmB->tarnickactive = false;
+    frames(1);
+    pmA->tarnickactive = pmB->tarnickactive = true;
+    mainCamera->transform().setWorldPose({50, 1.5f, -3}, engine::math::identity());
+    frames(1);
+    EXPECT_EQ(engine::Graphics::lastFrame().cameraRenders, 3);
 }
 
 // A marker in room A lands on screen where a camera at the mirrored pose sees it, as through a window.
@@ -484,6 +520,53 @@ TEST_F(PortalRenderTest, EachPortalsRimShowsItsChosenColour) {
     game::VantrelGames::ps = saved;
 }
 
+// With hard shadows the main view and the view it shows share one shadow map fitted to both; the shadows
+// seen through the portal are those an ordinary camera at the view's pose sees with its own map.
+TEST_F(PortalRenderTest, ShadowsInAViewShareTheFramesMapAndLookAsAnOrdinaryCamerasDo) {
+    m_context->resize(320, 240);
+    // Both portals on one wall of one room, 8 apart; the player looks at B, which shows the floor before A.
+    makePair({0, 1.5f, 0}, engine::math::identity(), {8, 1.5f, 0}, engine::math::identity());
+    box("Wall", {4, 1.5f, 0.2f}, {20, 8, 0.2f}, kWallB);
+    box("Far wall", {4, 1.5f, -12}, {40, 30, 1}, kRoomA);
+    auto matte = std::make_shared<engine::Material>(engine::Shader::find("Standard"), "Matte");
+    matte->setFloat("_Glossiness", 0.0f);
+    GameObject& floor = box("Floor", {4, -0.1f, -5}, {20, 0.2f, 10}, kRoomA);
+    floor.getComponent<engine::MeshRenderer>()->materials = {matte};
+    GameObject& caster = box("Caster", {0.2f, 1.0f, -3.5f}, {0.6f, 0.6f, 0.6f}, kRoomA);
+    caster.getComponent<engine::MeshRenderer>()->materials = {matte};
+    GameObject& sun = scene().createObject("DLight");
+    sun.transform().setRotation(engine::math::lookRotation(glm::normalize(Vector3(0.2f, -1, 0.3f))));
+    auto* light = sun.addComponent<engine::Light>();
+    light->shadows = engine::LightShadows::Hard;
+    mainCamera->transform().setWorldPose({8, 2.2f, -2}, engine::math::euler({20, 0, 0}));
+
+    const Image image = frames(4);
+    EXPECT_EQ(engine::Graphics::lastFrame().cameraRenders, 2);
+    EXPECT_EQ(engine::Graphics::lastFrame().shadowMaps, 1);
+    if (std::getenv("GW_RENDER_SHOTS")) engine::Graphics::saveScreenshot("/tmp/gw_view_shadow.png");
+
+    // An ordinary camera at the view's pose, with its own shadow map, cut at the wall as the view is.
+    Camera& reference = referenceCamera();
+    reference.setProjectionMatrix(pmA->PortalCamObjs[0]->getComponent<Camera>()->projectionMatrix());
+    reference.targetTexture = std::make_shared<engine::RenderTexture>(320, 240, 24);
+    surfaceA->getComponent<engine::MeshRenderer>()->setEnabled(false);
+    reference.render();
+    EXPECT_EQ(engine::Graphics::currentFrame().shadowMaps, 1);
+    const Image expected = engine::Graphics::readPixels(reference.targetTexture.get());
+    // Inside the oval: the same picture, shadow edges allowed to move by a texel or so.
+    int compared = 0, differing = 0, shadowed = 0;
+    for (int y = 70; y < 170; ++y)
+        for (int x = 140; x < 180; ++x) {
+            if (colourNear(image.pixel(x, y), kWallB)) continue;
+            ++compared;
+            differing += colourNear(image.pixel(x, y), expected.pixel(x, y), 0.06f) ? 0 : 1;
+            shadowed += expected.pixel(x, y).r < 0.5f && colourNear(image.pixel(x, y), expected.pixel(x, y), 0.06f);
+        }
+    EXPECT_GT(compared, 2000);
+    EXPECT_GT(shadowed, 50); // the shadow is in the picture
+    EXPECT_LT(differing, compared / 50) << differing << " of " << compared;
+}
+
 TEST_F(PortalRenderTest, DistortionOverlayChangesThePortalOnlyWhenEnabled) {
     makeTwoRooms();
     const Image plain = frames(4);
@@ -525,6 +608,22 @@ TEST_F(PortalRenderTest, LiveViewsAllocateNothingOnceWarm) {
     EXPECT_EQ(engine::Graphics::lastFrame().textureCopies, 0);
     EXPECT_EQ(idle, 0u);
     EXPECT_EQ(live, 0u);
+
+    // Facing portals, three levels deep, with a shared shadow map: nothing either.
+    engine::SceneManager::instance().unloadAll();
+    engine::SceneManager::instance().createScene("Test");
+    const Quaternion turned = engine::math::angleAxis(180, {0, 1, 0});
+    makePair({0, 1.5f, 0}, engine::math::identity(), {0.3f, 1.5f, -6}, turned);
+    pmA->ViewSettings.Recursion.Steps = pmB->ViewSettings.Recursion.Steps = 3;
+    box("Wall A", {0, 1.5f, 0.2f}, {12, 8, 0.2f}, kWallA);
+    box("Wall B", {0, 1.5f, -6.2f}, {12, 8, 0.2f}, kWallB);
+    GameObject& sun = scene().createObject("DLight");
+    sun.transform().setRotation(engine::math::lookRotation(glm::normalize(Vector3(0.2f, -1, 0.3f))));
+    sun.addComponent<engine::Light>()->shadows = engine::LightShadows::Hard;
+    mainCamera->transform().setWorldPose({0.1f, 1.6f, -2}, turned);
+    EXPECT_EQ(allocationsOver20Frames(true), 0u);
+    EXPECT_EQ(engine::Graphics::lastFrame().cameraRenders, 4);
+    EXPECT_EQ(engine::Graphics::lastFrame().shadowMaps, 1);
 }
 
 } // namespace
