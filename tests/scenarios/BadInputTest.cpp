@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include <sys/stat.h>
+#include <unistd.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -28,10 +29,16 @@ struct Outcome {
 class BadInputTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        // The process id too: test runs of other builds may share the temporary folder.
         m_dir = fs::path(::testing::TempDir()) /
-                ("gw_bad_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+                ("gw_bad_" + std::to_string(::getpid()) + "_" +
+                 std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(m_dir);
         fs::create_directories(m_dir);
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(m_dir, ec);
     }
     Outcome run(const std::string& args) {
         const fs::path err = m_dir / "stderr.txt";

@@ -37,7 +37,9 @@ class VantrelGamesTest : public testing_support::SceneFixture {
 protected:
     void SetUp() override {
         SceneFixture::SetUp();
-        m_dir = ::testing::TempDir() + "gw_store_" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        // The process id too: test runs of other builds may share the temporary folder.
+        m_dir = ::testing::TempDir() + "gw_store_" + std::to_string(::getpid()) + "_" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name();
         std::filesystem::remove_all(m_dir);
         SettingsStore::configure(m_dir);
         VantrelGames::resetForLaunch();

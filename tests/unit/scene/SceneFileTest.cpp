@@ -8,10 +8,17 @@
 
 #include <fstream>
 
+#include <unistd.h>
+
 using namespace engine;
 using scene_test::Recorder;
 
 namespace {
+
+/// A file of this process only: test runs of other builds may share the temporary folder.
+std::string tempFile(const std::string& name) {
+    return ::testing::TempDir() + "gw" + std::to_string(::getpid()) + "-" + name;
+}
 
 class SceneFileTest : public testing_support::SceneFixture {
 protected:
@@ -119,7 +126,7 @@ TEST_F(SceneFileTest, ErrorsNameTheFileTheObjectAndTheFieldAndKeepTheOpenScene) 
     };
     ASSERT_TRUE(scenes().loadScene("Small"));
     Scene* before = scenes().activeScene();
-    std::string path = ::testing::TempDir() + "bad.json";
+    std::string path = tempFile("bad.json");
     for (const BadCase& c : cases) {
         std::ofstream(path) << c.text;
         std::string error;
@@ -132,7 +139,7 @@ TEST_F(SceneFileTest, ErrorsNameTheFileTheObjectAndTheFieldAndKeepTheOpenScene) 
 
 TEST_F(SceneFileTest, NumbersThatFitAreStillRead) {
     // The edges of what is refused above: -1 is every layer, a whole float is an integer, 2^31-1 fits.
-    std::string path = ::testing::TempDir() + "edges.json";
+    std::string path = tempFile("edges.json");
     std::ofstream(path) << R"({"objects": [{"name": "A", "layer": 31.0, "components": [
         {"type": "Recorder", "mask": -1, "counter": 2147483647, "speed": -3.4e38, "mode": 2}]}]})";
     std::string error;
@@ -169,7 +176,7 @@ TEST_F(SceneFileTest, NestingPastTheLimitIsRefusedWithoutExhaustingTheStack) {
         {kMaxObjectDepth - 30, "templates/Chain30.json", ""},
         {kMaxObjectDepth - 29, "templates/Chain30.json", "template: children nested more than 100 levels deep"},
     };
-    std::string path = ::testing::TempDir() + "nested.json";
+    std::string path = tempFile("nested.json");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.levels);
         std::ofstream(path) << nestedScene(c.levels, c.leafTemplate);
@@ -201,7 +208,7 @@ TEST_F(SceneFileTest, TemplateExpansionIsBoundedPerTemplateAndPerScene) {
         {copies(1, "templates/Fan7.json"), "more than 20000 objects in one template expansion"},
         {copies(10, "templates/Fan5.json"), "more than 100000 objects in one scene"},
     };
-    std::string path = ::testing::TempDir() + "fan.json";
+    std::string path = tempFile("fan.json");
     for (const Case& c : cases) {
         std::ofstream(path) << c.text;
         std::string error;
@@ -304,7 +311,7 @@ TEST_F(SceneFileTest, AFailedTemplateLeavesNothingLoaded) {
 }
 
 TEST_F(SceneFileTest, AnObjectReferenceWithAComponentIsAnError) {
-    std::string path = ::testing::TempDir() + "objref.json";
+    std::string path = tempFile("objref.json");
     std::ofstream(path) << R"({"objects": [{"name": "B"}, {"name": "A", "components": [
         {"type": "Recorder", "target": {"ref": "B", "component": "Recorder"}}]}]})";
     std::string error;
