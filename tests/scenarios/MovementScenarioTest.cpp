@@ -2,6 +2,8 @@
 // a block the player comes to a dead stop, frame after frame, with no head bob and no footsteps.
 #include "ScenarioRun.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -22,10 +24,13 @@ struct Push {
 class MovementScenario : public ::testing::TestWithParam<Push> {
 protected:
     void SetUp() override {
-        m_dir = fs::path(::testing::TempDir()) / ("gw_move_" + std::string(GetParam().name));
+        // The process id too: other checkouts on the machine may run the same test at the same time.
+        m_dir = fs::path(::testing::TempDir()) /
+                ("gw_move_" + std::string(GetParam().name) + "_" + std::to_string(::getpid()));
         fs::remove_all(m_dir);
         fs::create_directories(m_dir);
     }
+    void TearDown() override { fs::remove_all(m_dir); }
     /// Two runs, each dumping every frame from `from` on; they must give the same dump.
     std::vector<json> runTwice(const Push& p, int from) {
         json script = json::parse(readText(source("tests/scenarios/movement_push.script.json")));
