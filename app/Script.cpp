@@ -88,14 +88,12 @@ engine::Key keyOf(const ScriptAction& a, std::string& error) {
 } // namespace
 
 std::optional<std::vector<ScriptAction>> loadScript(const std::string& path, std::string& error) {
-    std::ifstream in(path);
-    if (!in) {
-        error = "cannot read script '" + path + "'";
+    std::string text, why;
+    if (!engine::readDataFile(path, text, why)) {
+        error = "cannot read script '" + path + "'" + (why == "not found" ? "" : ": " + why);
         return std::nullopt;
     }
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return parseScript(ss.str(), path, error);
+    return parseScript(text, path, error);
 }
 
 std::optional<std::vector<ScriptAction>> parseScript(std::string_view text, const std::string& path,

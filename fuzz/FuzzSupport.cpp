@@ -20,7 +20,7 @@ void setUp() {
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     engine::Log::setEcho(false);
     engine::Application::setHeadless(true);
-    engine::SettingsStore::configure("");
+    engine::SettingsStore::configureInMemory();
     const char* assets = std::getenv("GW_ASSETS");
     const std::string root = assets ? assets : GW_FUZZ_ASSET_DIR;
     engine::AssetStore::setMainRoot(root);

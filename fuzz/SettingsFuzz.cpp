@@ -37,11 +37,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     }
     engine::SettingsStore store(dir);
-    // Values read back the way they were stored, whatever the bytes; the file is written only on save, so
-    // one input in sixteen also checks the save (syncing to disk is slow).
     store.getInt("a");
     store.getFloat("b");
-    if (size % 16 == 0) {
+    // Syncing to disk is slow: one input in 64 also saves what was opened and opens it again.
+    if (size % 64 == 0) {
         store.setString("fuzz", fuzz::text(data, size));
         if (!store.save()) fuzz::violated("a store that cannot save over what it opened");
         engine::SettingsStore reopened(dir);

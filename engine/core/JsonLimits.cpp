@@ -1,5 +1,12 @@
 #include "engine/core/JsonLimits.h"
 
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace engine {
 namespace {
 
@@ -46,6 +53,39 @@ bool parseJsonLimited(std::string_view text, nlohmann::json& out, std::string& e
         return false;
     }
     return true;
+}
+
+bool readDataFile(const std::string& path, std::string& text, std::string& error, std::size_t maxBytes) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        error = errno == ENOENT ? "not found" : std::strerror(errno);
+        return false;
+    }
+    struct stat st;
+    bool ok = ::fstat(fd, &st) == 0;
+    if (!ok) error = std::strerror(errno);
+    else if (!S_ISREG(st.st_mode)) ok = false, error = "not a regular file";
+    text.clear();
+    char buf[65536];
+    while (ok) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            error = std::strerror(errno);
+            ok = false;
+        } else if (n == 0) {
+            break;
+        } else {
+            text.append(buf, static_cast<std::size_t>(n));
+            if (text.size() > maxBytes) {
+                error = "larger than " + std::to_string(maxBytes) + " bytes";
+                ok = false;
+            }
+        }
+    }
+    ::close(fd);
+    if (!ok) text.clear();
+    return ok;
 }
 
 } // namespace engine

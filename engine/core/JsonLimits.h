@@ -19,4 +19,10 @@ inline constexpr int kMaxJsonDepth = 512;
 bool parseJsonLimited(std::string_view text, nlohmann::json& out, std::string& error,
                       std::size_t maxBytes = kMaxDataFileBytes, int maxDepth = kMaxJsonDepth);
 
+/// Reads a whole data file into `text`. False with `error` ("not found", "not a regular file", "larger than
+/// ... bytes", or the system's reason) when it cannot: only regular files are read, so a FIFO or a device
+/// named by mistake never blocks or runs on.
+bool readDataFile(const std::string& path, std::string& text, std::string& error,
+                  std::size_t maxBytes = kMaxDataFileBytes);
+
 } // namespace engine

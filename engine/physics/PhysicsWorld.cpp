@@ -39,6 +39,12 @@ struct BodySlot {
     std::uint64_t seenVersion = 0;
     BodyDesc applied;
     std::vector<ColliderSlot*> colliders; ///< Built colliders that belong to it.
+    // Its pose relative to its parent when last seen, to tell a parent's motion from a move by code.
+    const Transform* seenParent = nullptr;
+    Vector3 seenLocalPosition{0.0f};
+    Quaternion seenLocalRotation{1.0f, 0.0f, 0.0f, 0.0f};
+    /// m/s of a kinematic parent's motion handed to the body for the coming step.
+    Vector3 carry{0.0f};
 };
 
 /// A registered collider (or character controller) and what was last handed to the simulation.
@@ -223,6 +229,7 @@ struct PhysicsWorld::Impl {
             rb.m_pendingVelocity = rb.m_pendingAngularVelocity = Vector3(0.0f);
             s.applied = d;
             s.seenVersion = t.worldVersion();
+            rememberLocalPose(s, t);
             attachmentsDirty = true;
             return;
         }
@@ -232,9 +239,49 @@ struct PhysicsWorld::Impl {
             s.applied = d;
         }
         if (t.worldVersion() != s.seenVersion) {
-            s.applied.pose = poseOf(t);
+            const detail::PhysicsPose target = poseOf(t);
+            if (carriedByKinematicParent(s, target)) {
+                // The parent's own velocity would push a body that its motion already carries: for the
+                // step the body moves at the parent's speed too, and that share is taken back afterwards.
+                const Vector3 own = physics.velocity(s.id) - s.carry;
+                s.carry = (target.position - s.applied.pose.position) / Time::fixedDeltaTime();
+                physics.setVelocity(s.id, own + s.carry);
+            }
+            s.applied.pose = target;
             physics.setBodyPose(s.id, s.applied.pose);
             s.seenVersion = t.worldVersion();
+        }
+        rememberLocalPose(s, t);
+    }
+
+    static void rememberLocalPose(BodySlot& s, const Transform& t) {
+        s.seenParent = t.parent();
+        s.seenLocalPosition = t.localPosition();
+        s.seenLocalRotation = t.localRotation();
+    }
+
+    /// A dynamic body whose own local pose is unchanged under the same parent, moved without turning,
+    /// below a kinematic body: the parent's motion carries it.
+    bool carriedByKinematicParent(const BodySlot& s, const detail::PhysicsPose& target) const {
+        const Transform& t = s.body->transform();
+        if (s.applied.motion != detail::BodyMotion::Dynamic || !t.parent() || t.parent() != s.seenParent) return false;
+        if (t.localPosition() != s.seenLocalPosition || t.localRotation() != s.seenLocalRotation) return false;
+        if (!math::approx(target.rotation, s.applied.pose.rotation, kPoseTolerance)) return false;
+        for (const Transform* p = t.parent(); p; p = p->parent())
+            if (const RigidBody* rb = p->gameObject().getComponent<RigidBody>(); rb && rb->m_slot)
+                return rb->isKinematic;
+        return false;
+    }
+
+    /// After a step: a carried body keeps only its own motion.
+    void dropCarry() {
+        for (auto& b : bodies) {
+            if (b->carry == Vector3(0.0f) || b->id == kNoId) continue;
+            detail::PhysicsPose pose = physics.bodyPose(b->id);
+            pose.position -= b->carry * Time::fixedDeltaTime();
+            physics.setBodyPose(b->id, pose);
+            physics.setVelocity(b->id, physics.velocity(b->id) - b->carry);
+            b->carry = Vector3(0.0f);
         }
     }
 
@@ -363,6 +410,7 @@ struct PhysicsWorld::Impl {
                                                 : StepBlend::Interpolate);
             s->seenVersion = t.worldVersion();
             s->applied.pose = pose;
+            rememberLocalPose(*s, t);
             // The body's colliders moved with it; that is not a move by code.
             for (ColliderSlot* c : s->colliders)
                 c->seenVersion = c->collider->transform().worldVersion();
@@ -481,6 +529,7 @@ void PhysicsWorld::fixedStep() {
     Impl& s = *m_impl;
     s.sync();
     s.physics.step(Time::fixedDeltaTime());
+    s.dropCarry();
     s.writeBack();
     s.deliverTriggers();
     s.deliverContacts();

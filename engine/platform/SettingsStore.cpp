@@ -28,6 +28,7 @@ constexpr std::string_view kTempSuffix = ".tmp";
 struct MainStore {
     std::unique_ptr<SettingsStore> store;
     std::string directory;
+    bool inMemory = false;
 };
 
 MainStore& mainStore() {
@@ -179,7 +180,7 @@ SettingsStore::SettingsStore(std::string directory) : m_directory(std::move(dire
 SettingsStore& SettingsStore::main() {
     MainStore& s = mainStore();
     if (!s.store) {
-        std::string folder = s.directory.empty() ? preferencesFolder() : s.directory;
+        std::string folder = s.inMemory ? std::string() : s.directory.empty() ? preferencesFolder() : s.directory;
         s.store = std::make_unique<SettingsStore>(std::move(folder));
     }
     return *s.store;
@@ -189,6 +190,12 @@ void SettingsStore::configure(std::string directory) {
     MainStore& s = mainStore();
     s.store.reset();
     s.directory = std::move(directory);
+    s.inMemory = false;
+}
+
+void SettingsStore::configureInMemory() {
+    configure({});
+    mainStore().inMemory = true;
 }
 
 bool SettingsStore::saveMainIfDirty() {

@@ -28,6 +28,8 @@ public:
     /// Puts the process-wide store in `directory` (the runner's --settings-dir); empty means the
     /// preferences folder. Call it before the first main(); a store already open is closed unwritten.
     static void configure(std::string directory);
+    /// Makes the process-wide store live in memory only (nothing is read or written; tools and fuzzing).
+    static void configureInMemory();
     /// Writes the process-wide store if it is open and has unsaved changes; for the quit path.
     /// Returns false only when a write failed.
     static bool saveMainIfDirty();

@@ -9,8 +9,20 @@ struct Window::Impl {
     SDL_Window* window = nullptr;
     SDL_GLContext context = nullptr;
     bool videoInitialised = false;
+    bool fullscreenToggleAsked = false;
+
+    // F11 is seen as SDL queues it, so the game's input never needs to know about it; the switch itself
+    // waits for present(), outside the event pump.
+    static int watchKeys(void* self, SDL_Event* event) {
+        auto* impl = static_cast<Impl*>(self);
+        if (event->type == SDL_KEYDOWN && !event->key.repeat && event->key.keysym.scancode == SDL_SCANCODE_F11 &&
+            event->key.windowID == SDL_GetWindowID(impl->window))
+            impl->fullscreenToggleAsked = true;
+        return 1;
+    }
 
     ~Impl() {
+        SDL_DelEventWatch(&Impl::watchKeys, this);
         if (context) SDL_GL_DeleteContext(context);
         if (window) SDL_DestroyWindow(window);
         if (videoInitialised) SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -49,6 +61,7 @@ std::unique_ptr<Window> Window::create(const WindowSettings& settings, std::stri
     if (SDL_GL_MakeCurrent(impl->window, impl->context) != 0)
         return fail("SDL: cannot make the context current");
     SDL_GL_SetSwapInterval(settings.vsync ? 1 : 0);
+    SDL_AddEventWatch(&Impl::watchKeys, impl.get());
     return std::unique_ptr<Window>(new Window(std::move(impl)));
 }
 
@@ -60,6 +73,18 @@ bool Window::makeCurrent() {
 }
 void Window::present() {
     SDL_GL_SwapWindow(m_impl->window);
+    if (m_impl->fullscreenToggleAsked) {
+        m_impl->fullscreenToggleAsked = false;
+        setFullscreen(!fullscreen());
+    }
+}
+
+bool Window::fullscreen() const {
+    return (SDL_GetWindowFlags(m_impl->window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+}
+
+void Window::setFullscreen(bool on) {
+    SDL_SetWindowFullscreen(m_impl->window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
 }
 
 int Window::width() const {

@@ -36,6 +36,11 @@ public:
     bool headless() const override { return false; }
     std::string rendererName() const override;
 
+    /// Desktop fullscreen (the window keeps its size for when it comes back). F11 toggles it; the switch
+    /// happens after the next present().
+    bool fullscreen() const;
+    void setFullscreen(bool on);
+
     /// SDL's id of the window, for matching window events.
     unsigned windowId() const;
     /// The SDL_Window, for the input module and app glue (opaque here to keep SDL out of engine headers).

@@ -50,25 +50,12 @@ std::optional<std::string> AssetStore::readText(const std::string& relative, std
         error = "'" + relative + "' is not a path inside the assets folder";
         return std::nullopt;
     }
-    std::error_code ec;
-    // Only regular files: a FIFO or device named by a data file would block or never end.
-    if (!std::filesystem::is_regular_file(*file, ec)) {
-        error = "cannot read '" + relative + "'" + (std::filesystem::exists(*file, ec) ? ": not a regular file" : "");
+    std::string text, why;
+    if (!readDataFile(file->string(), text, why)) {
+        error = "cannot read '" + relative + "'" + (why == "not found" ? "" : ": " + why);
         return std::nullopt;
     }
-    const auto size = std::filesystem::file_size(*file, ec);
-    if (!ec && size > kMaxDataFileBytes) {
-        error = "'" + relative + "' is larger than " + std::to_string(kMaxDataFileBytes) + " bytes";
-        return std::nullopt;
-    }
-    std::ifstream in(*file, std::ios::binary);
-    if (!in) {
-        error = "cannot read '" + relative + "'";
-        return std::nullopt;
-    }
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
+    return text;
 }
 
 void AssetStore::registerLoader(std::type_index type, Loader loader) { loaders()[type] = std::move(loader); }

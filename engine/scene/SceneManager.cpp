@@ -1,5 +1,6 @@
 #include "engine/scene/SceneManager.h"
 
+#include "engine/core/JsonLimits.h"
 #include "engine/core/Log.h"
 #include "engine/scene/AssetStore.h"
 #include "engine/scene/Scene.h"
@@ -22,16 +23,13 @@ bool SceneManager::readScene(const std::string& nameOrPath, std::string& name, s
                              std::string& text, std::string& error) const {
     bool isFile = nameOrPath.size() > 5 && nameOrPath.ends_with(".json");
     if (isFile) {
-        std::ifstream in(nameOrPath, std::ios::binary);
         name = std::filesystem::path(nameOrPath).stem().string();
         display = nameOrPath;
-        if (!in) {
-            error = "scene file '" + nameOrPath + "' not found";
+        std::string why;
+        if (!readDataFile(nameOrPath, text, why)) {
+            error = "scene file '" + nameOrPath + "' " + (why == "not found" ? why : "cannot be read: " + why);
             return false;
         }
-        std::stringstream ss;
-        ss << in.rdbuf();
-        text = ss.str();
         return true;
     }
     if (nameOrPath.empty() || nameOrPath.find_first_of("/\\") != std::string::npos || nameOrPath.starts_with(".")) {

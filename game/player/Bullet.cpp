@@ -3,7 +3,9 @@
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Time.h"
+#include "engine/physics/Collider.h"
 #include "engine/physics/Collision.h"
+#include "engine/physics/Physics.h"
 #include "engine/physics/RigidBody.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Material.h"
@@ -51,6 +53,18 @@ bool placeable(const engine::GameObject& wall) {
     const auto* renderer = wall.getComponent<engine::MeshRenderer>();
     const auto material = renderer ? renderer->sharedMaterial() : nullptr;
     return material && contains(material->name(), "WallsPlaceable");
+}
+
+/// The point of `wall`'s surface straight below `point` along its `normal`; `point` itself when the wall is
+/// not found there.
+engine::Vector3 surfacePoint(const engine::Collider& wall, engine::Vector3 point, engine::Vector3 normal) {
+    constexpr float kReach = 0.5f;
+    for (const engine::RaycastHit& hit :
+         engine::Physics::raycastAll(point + normal * kReach, -normal, 2.0f * kReach,
+                                     1u << static_cast<unsigned>(wall.gameObject().layer()),
+                                     engine::QueryTriggerInteraction::Ignore))
+        if (hit.collider == &wall) return hit.point;
+    return point;
 }
 
 } // namespace
@@ -113,7 +127,10 @@ void Bullet::onCollisionEnter(const engine::Collision& collision) {
             // The contact normal points away from the wall, towards the projectile.
             engine::Vector3 position;
             engine::Quaternion rotation;
-            portalPose(contact.point, contact.normal, forward, position, rotation);
+            // The reported point can lag the swept projectile by a little; the wall's own surface below it keeps
+            // the portal's gap exact.
+            const engine::Vector3 onWall = surfacePoint(*collision.collider, contact.point, contact.normal);
+            portalPose(onWall, contact.normal, forward, position, rotation);
             portal->transform().setWorldPose(position, rotation);
             if (auto* opening = portal->getComponent<Portal>()) opening->StartScale();
         }

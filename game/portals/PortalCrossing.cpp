@@ -4,7 +4,9 @@
 
 #include "engine/audio/AudioListener.h"
 #include "engine/core/Log.h"
+#include "engine/core/Time.h"
 #include "engine/physics/BoxCollider.h"
+#include "engine/physics/CharacterController.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Physics.h"
 #include "engine/physics/RigidBody.h"
@@ -64,6 +66,8 @@ constexpr float kLaunchFactor = 3.0f;
 constexpr float kFloorForwardY = -0.05f;
 constexpr float kLaunchCooldown = 0.25f;
 constexpr float kMinExitSpeedSquared = 1e-10f;
+/// Below this speed (m/s) a body straddling the plane counts as come to rest.
+constexpr float kRestSpeed = 0.05f;
 
 // Guard slabs: probes run this far in front of the surface, reach this far past the opening's rim, and the
 // slab behind a found surface is this big and starts this far behind it (so rays hit the surface first).
@@ -241,8 +245,7 @@ void PortalManager::updateSlots() {
 
         if (!CollidedObjsAlwaysTeleport[i]) {
             if (!CollidedObjsFirstTrig[i]) {
-                const Transform& d = detector->transform();
-                CollidedObjsFirstTrigDist[i] = glm::dot(o->transform().position() - d.position(), d.forward());
+                CollidedObjsFirstTrigDist[i] = entrySide(*o, *detector);
                 CollidedObjsFirstTrig[i] = true;
             }
             // Measured once: an object that first touched from behind the surface never crosses.
@@ -253,9 +256,47 @@ void PortalManager::updateSlots() {
         }
         if (CollidedObjsAlwaysTeleport[i] && !CloneCollidedObjs[i]) makeClone(i, *o);
         if (CollidedObjsAlwaysTeleport[i]) {
-            if (GameObject* clone = CloneCollidedObjs[i].get()) poseClone(*clone, *o);
+            if (GameObject* clone = CloneCollidedObjs[i].get()) {
+                poseClone(*clone, *o);
+                if (restsPastPlane(*o, *detector)) {
+                    // Come to rest more than half way through: it would never leave the volume on its own.
+                    handOver(i, *o, *clone);
+                    restoreLayer(*o);
+                    ResetVars(true);
+                    return;
+                }
+            }
         }
     }
+}
+
+float PortalManager::planeDistance(const GameObject& object, const GameObject& detector) {
+    const Transform& d = detector.transform();
+    return glm::dot(object.transform().position() - d.position(), d.forward());
+}
+
+// Where the object was at the start of the step in which it is first measured: a fast object may already
+// be past the plane by then, although it came from the room.
+float PortalManager::entrySide(const GameObject& object, const GameObject& detector) {
+    const float now = planeDistance(object, detector);
+    Vector3 velocity(0.0f);
+    if (auto* body = object.getComponent<engine::RigidBody>()) velocity = body->velocity();
+    else if (auto* controller = object.getComponent<engine::CharacterController>()) velocity = controller->velocity();
+    const float inwards = glm::dot(velocity, detector.transform().forward());
+    return inwards > 0.0f ? now - inwards * engine::Time::deltaTime() : now;
+}
+
+bool PortalManager::restsPastPlane(const GameObject& object, const GameObject& detector) {
+    auto* body = object.getComponent<engine::RigidBody>();
+    if (!body || body->isKinematic) return false;
+    const Vector3 v = body->velocity();
+    return glm::dot(v, v) < kRestSpeed * kRestSpeed && planeDistance(object, detector) > 0.0f;
+}
+
+void PortalManager::restoreLayer(GameObject& o) {
+    if (o.compareTag("Player")) o.setLayer(kPlayerLayer);
+    else if (o.compareTag("EnergyBall")) o.setLayer(kEnergyBallLayer);
+    else if (o.compareTag("Box")) o.setLayer(kBoxLayer);
 }
 
 void PortalManager::makeDetector(std::size_t slot, GameObject& object) {
@@ -337,28 +378,55 @@ void PortalManager::poseClone(GameObject& clone, GameObject& object) {
         }
         if (GameObject* cloneInner = ObjCloneCollidedCamObj[0].get()) {
             if (GameObject* inner = ObjCollidedCamObj[0].get()) {
+                const Vector3 innerFrom = cloneInner->transform().localPosition();
                 cloneInner->transform().setLocalPosition(inner->transform().localPosition());
                 cloneInner->transform().setLocalRotation(inner->transform().localRotation());
+                // Its bob is drawn between steps as the camera it copies is; its look is the latest.
+                if (engine::DrawnPose::isBlended(inner->transform()))
+                    engine::DrawnPose::recordStepMotion(cloneInner->transform(), innerFrom,
+                                                        cloneInner->transform().localRotation());
             }
         }
     }
     if (GameObject* first = firstCamera(clone); first && playercam)
         first->transform().setLocalRotation(playercam->transform().localRotation());
+    orderCloneCamera(clone);
+}
+
+// Both the object's camera and its clone's draw to the screen while it straddles. The screen shows the
+// object's own view until the clone's camera has come out of the partner's surface, then the clone's: the
+// view never looks into the wall behind either surface.
+void PortalManager::orderCloneCamera(GameObject& clone) {
+    GameObject* own = trackedCamera(ObjCollidedCamObj);
+    GameObject* mirrored = trackedCamera(ObjCloneCollidedCamObj);
+    if (!own || !mirrored) return;
+    if (mirrored != &clone && !mirrored->transform().isChildOf(clone.transform())) return;
+    auto* ownCamera = own->getComponent<engine::Camera>();
+    auto* cloneCamera = mirrored->getComponent<engine::Camera>();
+    GameObject* partner = partnerSurface();
+    if (!ownCamera || !cloneCamera || !partner) return;
+    const bool out = partner->transform().inverseTransformPoint(mirrored->transform().position()).z < 0.0f;
+    cloneCamera->depth = ownCamera->depth + (out ? 1.0f : -1.0f);
 }
 
 void PortalManager::exitCrossing(engine::Collider& other) {
     GameObject& o = other.gameObject();
-    if (o.compareTag("Player")) o.setLayer(kPlayerLayer);
-    else if (o.compareTag("EnergyBall")) o.setLayer(kEnergyBallLayer);
-    else if (o.compareTag("Box")) o.setLayer(kBoxLayer);
+    restoreLayer(o);
     AllowTrigger = true;
 
     const std::string id = idText(o);
     for (std::size_t i = 0; i < CollidedObjs.size(); ++i) {
         GameObject* t = CollidedObjs[i].get();
-        GameObject* clone = CloneCollidedObjs[i].get();
-        if (!t || !clone || idText(*t) != id) continue;
-        handOver(i, *t, *clone);
+        if (!t || idText(*t) != id) continue;
+        if (GameObject* clone = CloneCollidedObjs[i].get()) {
+            handOver(i, *t, *clone);
+        } else if (!CollidedObjsAlwaysTeleport[i]) {
+            // Never a candidate (it came from behind the surface): it is not handed over, but its slot
+            // closes, or later updates would keep it on the crossing layer, falling through every
+            // placeable floor, for as long as anything stays in the volume.
+            t->setName(CollidedObjsInitName[i]);
+            closeSlot(i);
+        }
     }
 
     const bool children = hasChildren(o);
@@ -400,8 +468,7 @@ void PortalManager::handOver(std::size_t i, GameObject& t, GameObject& clone) {
     bookkeepCameras(clone, ObjCloneCollidedCamObj);
 
     GameObject* detector = ProxDetCollidedObjs[i].get();
-    const bool crossed = detector && glm::dot(t.transform().position() - detector->transform().position(),
-                                              detector->transform().forward()) > 0.0f;
+    const bool crossed = detector && planeDistance(t, *detector) > 0.0f;
     if (crossed) {
         Transform& tt = t.transform();
         const Transform& ct = clone.transform();
@@ -465,11 +532,18 @@ void PortalManager::closeSlot(std::size_t i) {
     CollidedObjsFirstTrig[i] = false;
     CollidedObjsFirstTrigDist[i] = 0.0f;
     if (GameObject* d = ProxDetCollidedObjs[i].get()) engine::destroy(*d);
-    if (GameObject* c = CloneCollidedObjs[i].get()) engine::destroy(*c);
+    if (GameObject* c = CloneCollidedObjs[i].get()) dropClone(*c);
     ProxDetCollidedObjs[i] = nullptr;
     CloneCollidedObjs[i] = nullptr;
     CollidedObjVelocity[i] = Vector3(0.0f);
     ContinueTriggerEvents[i] = false;
+}
+
+// Out of the world at once: the object that just took its place must not be pushed off it by the clone's
+// colliders for the rest of the frame.
+void PortalManager::dropClone(GameObject& clone) {
+    clone.setActive(false);
+    engine::destroy(clone);
 }
 
 void PortalManager::clearTables() {
@@ -495,7 +569,7 @@ void PortalManager::ResetVars(bool checkFree) {
         return;
     }
     for (std::size_t i = 0; i < CollidedObjs.size(); ++i) {
-        if (GameObject* c = CloneCollidedObjs[i].get()) engine::destroy(*c);
+        if (GameObject* c = CloneCollidedObjs[i].get()) dropClone(*c);
         if (GameObject* d = ProxDetCollidedObjs[i].get()) engine::destroy(*d);
         if (GameObject* o = CollidedObjs[i].get(); o && fpcOf(*o)) {
             if (auto* cam = o->getComponentInChildren<engine::Camera>(true); cam && !cam->enabled())

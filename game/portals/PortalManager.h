@@ -244,9 +244,17 @@ private:
     void updateDetector(engine::GameObject& detector, engine::GameObject& object);
     void makeClone(std::size_t slot, engine::GameObject& object);
     void poseClone(engine::GameObject& clone, engine::GameObject& object);
+    void orderCloneCamera(engine::GameObject& clone);
     void handOver(std::size_t slot, engine::GameObject& object, engine::GameObject& clone);
     void closeSlot(std::size_t slot);
+    /// Signed distance of the object's origin from the portal plane, m; the room side is negative.
+    static float planeDistance(const engine::GameObject& object, const engine::GameObject& detector);
+    static float entrySide(const engine::GameObject& object, const engine::GameObject& detector);
+    static bool restsPastPlane(const engine::GameObject& object, const engine::GameObject& detector);
+    /// Normal layer by tag: "Player" 0, "EnergyBall" 21, "Box" 13; other objects keep theirs.
+    static void restoreLayer(engine::GameObject& object);
     void clearTables();
+    static void dropClone(engine::GameObject& clone);
     /// Fits this portal's guard slabs under the placeable surfaces that meet the opening's sides.
     void placeGuards();
 

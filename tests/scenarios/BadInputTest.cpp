@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -34,7 +35,8 @@ protected:
     }
     Outcome run(const std::string& args) {
         const fs::path err = m_dir / "stderr.txt";
-        const std::string cmd = std::string(GW_GAME_BINARY) + " --headless --size 64x64 --dt 0.02 --settings-dir " +
+        // With a deadline: a run that blocks (on a FIFO, say) fails the test instead of hanging it.
+        const std::string cmd = "timeout -s KILL 60 " + std::string(GW_GAME_BINARY) + " --headless --size 64x64 --dt 0.02 --settings-dir " +
                                 (m_dir / "settings").string() + " " + args + " 2>" + err.string() + " >/dev/null";
         const int raw = std::system(cmd.c_str());
         Outcome r;
@@ -60,7 +62,7 @@ TEST_F(BadInputTest, ValuesThatDoNotFitAreSceneErrorsNamingFileObjectAndField) {
     };
     const Case cases[] = {
         {"LayerPast32Bits", "LayerPast32Bits.json: Box: layer: expected an integer 0 to 31"},
-        {"CullingMaskPast32Bits", "CullingMaskPast32Bits.json: Eye: Camera.cullingMask: layer mask out of range"},
+        {"CullingMaskPast32Bits", "CullingMaskPast32Bits.json: Eye: Camera.cullingMask: expected layer numbers 0 to 31"},
         {"LightTypeOutsideEnum", "LightTypeOutsideEnum.json: Sun: Light.lightType: expected one of: Spot, Directional, Point"},
         {"FloatPastFloatRange", "FloatPastFloatRange.json: Sun: Light.intensity: expected a number"},
         {"AmbientNotAColour", "AmbientNotAColour.json: settings.ambient: expected an array of 3 or 4 numbers"},
@@ -85,6 +87,28 @@ TEST_F(BadInputTest, DeepNestingIsRefusedQuicklyInsteadOfOverflowingTheStack) {
     const Outcome r = run("--frames 1 --scene " + write("Deep.json", text));
     EXPECT_EQ(r.status, 3) << r.stderrText;
     EXPECT_NE(r.stderrText.find("Deep.json: nested deeper than 512 levels"), std::string::npos) << r.stderrText;
+}
+
+TEST_F(BadInputTest, FilesThatAreNotRegularFilesAreRefusedWithoutBlocking) {
+    const std::string fifo = (m_dir / "pipe.json").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    struct Case {
+        std::string args;
+        int status;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"--frames 1 --scene " + fifo, 3, "scene file '" + fifo + "' cannot be read: not a regular file"},
+        {"--frames 1 --scene " + source("tests/scenes/Smoke.json") + " --script " + fifo, 4,
+         "cannot read script '" + fifo + "': not a regular file"},
+        {"--frames 1 --scene " + m_dir.string() + "/dir.json", 3, "cannot be read: not a regular file"},
+    };
+    fs::create_directory(m_dir / "dir.json");
+    for (const Case& c : cases) {
+        const Outcome r = run(c.args);
+        EXPECT_EQ(r.status, c.status) << c.args << "\n" << r.stderrText;
+        EXPECT_NE(r.stderrText.find(c.reason), std::string::npos) << r.stderrText;
+    }
 }
 
 TEST_F(BadInputTest, ScriptsCannotPushParticleCountsOrNumbersPastTheirLimits) {

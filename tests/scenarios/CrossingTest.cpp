@@ -4,6 +4,9 @@
 #include <nlohmann/json.hpp>
 
 #include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 
 #include <cmath>
 #include <cstdlib>
@@ -36,6 +39,12 @@ double quatDistance(const json& a, const json& b) {
     double dot = 0;
     for (int i = 0; i < 4; ++i) dot += a[i].get<double>() * b[i].get<double>();
     return 1.0 - std::fabs(dot);
+}
+
+/// Where two dumps first differ, as a JSON pointer.
+std::string firstDifference(const json& a, const json& b) {
+    const json patch = json::diff(a, b);
+    return patch.empty() ? std::string() : patch[0].dump();
 }
 
 /// One dump line with look-ups by id, name and path.
@@ -115,7 +124,7 @@ void placeFirstPortal(json& script, Surface s, double x = 0, double z = 5) {
         script.push_back(setAction("Portals/Portal1", "Transform", "localEulerAngles", {90, 0, 0}));
         break;
     case Surface::Ceiling:
-        script.push_back(setAction("Portals/Portal1", "Transform", "localPosition", {x, 5.4, z}));
+        script.push_back(setAction("Portals/Portal1", "Transform", "localPosition", {x, 9.4, z}));
         script.push_back(setAction("Portals/Portal1", "Transform", "localEulerAngles", {-90, 0, 0}));
         break;
     }
@@ -123,9 +132,14 @@ void placeFirstPortal(json& script, Surface s, double x = 0, double z = 5) {
 
 class CrossingTest : public ::testing::Test {
 protected:
+    void TearDown() override {
+        if (!HasFailure()) fs::remove_all(m_dir);
+    }
     void SetUp() override {
+        // Other checkouts on the machine run these tests too: a folder of this process's own.
         m_dir = fs::path(::testing::TempDir()) /
-                ("gw_crossing_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+                ("gw_crossing_" + std::to_string(::getpid()) + "_" +
+                 std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(m_dir);
         fs::create_directories(m_dir);
     }
@@ -142,9 +156,15 @@ protected:
                                 " --dt 0.02 --seed 3 --script " + scriptPath.string() + " --dump " +
                                 dumpPath.string() + " --settings-dir " + (m_dir / (tag + "_s")).string() + " " +
                                 extra + " >/dev/null 2>" + (m_dir / (tag + ".err")).string();
-        const int raw = std::system(cmd.c_str());
+        int raw = std::system(cmd.c_str());
+        // A run killed from outside (the machine short of memory) is run again; a crash of the game is not.
+        if (raw != -1 && WIFSIGNALED(raw) && WTERMSIG(raw) == SIGKILL) raw = std::system(cmd.c_str());
         std::vector<Frame> out;
-        if (!WIFEXITED(raw) || WEXITSTATUS(raw) != 0) return out;
+        if (raw == -1 || !WIFEXITED(raw) || WEXITSTATUS(raw) != 0) {
+            ADD_FAILURE() << tag << ": the game run failed (status " << raw << ", signal "
+                          << (raw != -1 && WIFSIGNALED(raw) ? WTERMSIG(raw) : 0) << ")";
+            return out;
+        }
         std::ifstream in(dumpPath);
         for (std::string line; std::getline(in, line);) out.push_back({json::parse(line)});
         return out;
@@ -157,7 +177,8 @@ protected:
         EXPECT_FALSE(a.empty()) << tag << ": the run failed";
         EXPECT_EQ(a.size(), b.size()) << tag;
         for (std::size_t i = 0; i < a.size() && i < b.size(); ++i)
-            EXPECT_EQ(a[i].line, b[i].line) << tag << ": dump " << i << " differs between two runs";
+            EXPECT_TRUE(a[i].line == b[i].line)
+                << tag << ": dump " << i << " differs between two runs: " << firstDifference(a[i].line, b[i].line);
         return a;
     }
 
@@ -302,30 +323,54 @@ TEST_F(CrossingTest, FallingIntoAFloorPortalLaunchesOutOfAFloorPartnerAndNotOutO
             script.push_back(setAction("Portals/Portal2", "Transform", "localPosition", {-5, 0.1, -5}));
             script.push_back(setAction("Portals/Portal2", "Transform", "localEulerAngles", {90, 0, 0}));
         }
+        // A steady fall at 10 m/s into the first portal; gravity comes back once through.
         script.push_back(setAction("Player", "Transform", "localPosition", {0, 1.4, 5}));
         script.push_back(setAction("Player", "FirstPersonController", "m_GravityMultiplier", 0));
         script.push_back(setAction("Player", "FirstPersonController", "m_MoveDir", {0, -10, 0}));
         script.push_back(setAction("Player", "Player", "timetochangemovev", 1.0));
+        json gravity = setAction("Player", "FirstPersonController", "m_GravityMultiplier", 2);
+        gravity["frame"] = 13;
+        script.push_back(gravity);
+        // Walk on after the launch, so as to land beside the partner rather than back in it.
+        script.push_back({{"frame", 14}, {"do", "pointer"}, {"id", 0}, {"phase", "down"}, {"x", 50}, {"y", 50}});
+        script.push_back({{"frame", 15}, {"do", "pointer"}, {"id", 0}, {"phase", "move"}, {"x", 50}, {"y", 80}});
+        script.push_back({{"frame", 45}, {"do", "pointer"}, {"id", 0}, {"phase", "up"}, {"x", 50}, {"y", 80}});
         dumpEveryFrame(script, 1, 30);
-        auto frames = play(std::string("fall_") + (c.partnerInFloor ? "floor" : "wall"), script, 31);
+        auto frames = play(std::string("fall_") + (c.partnerInFloor ? "floor" : "wall"), script, 260);
         ASSERT_FALSE(frames.empty()) << c.name;
         const long long id = playerId(frames);
         const int h = handOverIndex(frames, id, "Player");
         ASSERT_GT(h, 0) << c.name << ": the player never crossed";
+        ASSERT_LT(frames[h].frame(), 13) << c.name << ": the fall took longer than the script expects";
         const json& p = *frames[h].byId(id);
         const V3 movev = V3::of(p["components"]["Player"]["movev"]);
         EXPECT_LT((movev - V3{0, c.expectedUp, 0}).length(), 0.05) << c.name << ": " << movev;
-        EXPECT_EQ(p["components"]["Player"]["timetochangemovev"], c.partnerInFloor ? 0.0 : 1.0) << c.name;
+        // Reset by the launch, then counted on by the frame.
+        const double since = p["components"]["Player"]["timetochangemovev"];
+        if (c.partnerInFloor) {
+            EXPECT_LT(since, 0.05) << c.name;
+        } else {
+            EXPECT_GT(since, 1.0) << c.name;
+        }
         const V3 pos = V3::of(p["position"]);
         if (c.partnerInFloor) {
-            EXPECT_NEAR(pos.x, -5, 0.1) << c.name;
-            EXPECT_NEAR(pos.z, -5, 0.1) << c.name;
+            EXPECT_NEAR(pos.x, -5, 0.05) << c.name;
+            EXPECT_NEAR(pos.z, -5, 0.05) << c.name;
             EXPECT_GT(pos.y, 0.1 + 0.9) << c.name << ": out above the partner's floor";
         } else {
             EXPECT_GT(pos.x, -9.9 + 0.4) << c.name << ": out in front of the west wall";
         }
         EXPECT_EQ(p["layer"], 0) << c.name;
         expectTablesEmpty(frames[h]);
+
+        // It lands on the partner's side, standing on the floor, and stays there.
+        const json& last = *frames.back().byId(id);
+        const V3 end = V3::of(last["position"]);
+        EXPECT_NEAR(end.y, 0.94, 0.02) << c.name << ": " << end;
+        EXPECT_LT(end.x, -2.0) << c.name << ": " << end;
+        EXPECT_EQ(last["name"], "Player") << c.name;
+        EXPECT_EQ(last["layer"], 0) << c.name;
+        EXPECT_EQ(V3::of(last["components"]["Player"]["movev"]).length(), 0.0) << c.name;
     }
 }
 
@@ -370,8 +415,14 @@ TEST_F(CrossingTest, SteppingIntoAPortalAndBackOutHandsNothingOver) {
         EXPECT_EQ(p["layer"], 0) << c.name;
         EXPECT_LT(p["position"][2].get<double>(), 9.0) << c.name << ": back in the room";
         EXPECT_NEAR(p["position"][0].get<double>(), 0.0, 1e-3) << c.name;
-        const V3 movev = V3::of(p["components"]["Player"]["movev"]);
-        EXPECT_NEAR(movev.y, c.launchUp, 0.05) << c.name;
+        // The launch is given on leaving whether or not the player crossed; on the ground it is spent at
+        // once, but its timer was reset then.
+        const double since = p["components"]["Player"]["timetochangemovev"];
+        if (c.launchUp > 0) {
+            EXPECT_LT(since, 1.0) << c.name;
+        } else {
+            EXPECT_GT(since, 1.0) << c.name;
+        }
         expectTablesEmpty(last);
     }
 }
@@ -413,6 +464,181 @@ TEST_F(CrossingTest, MaterialsAreKeptForStandardShadersAndOtherShadersAreLoggedO
         EXPECT_GT(cube["position"][0].get<double>(), -9.3) << c.name << ": crossed all the same";
         EXPECT_LT(cube["position"][0].get<double>(), -7.0) << c.name;
     }
+}
+
+
+// Where a crossing can go wrong: every object either comes out of the partner or stays on its own side of
+// the first portal, and none ends inside a wall, below the floor or above the ceiling.
+TEST_F(CrossingTest, ATableOfTrajectoriesNeverLeavesAnythingInsideAWallOrOutOfTheRoom) {
+    enum class Body { Player, Cube };
+    struct Case {
+        Body body;
+        Surface surface;
+        double speed, angle;
+        std::string label() const {
+            const char* b = body == Body::Player ? "player" : "cube";
+            const char* w = surface == Surface::Wall ? "wall" : surface == Surface::Floor ? "floor" : "ceiling";
+            return std::string(b) + "_" + w + "_" + std::to_string(int(speed)) + "ms_" + std::to_string(int(angle)) + "deg";
+        }
+    };
+    std::vector<Case> cases;
+    for (Body b : {Body::Player, Body::Cube})
+        for (Surface s : {Surface::Wall, Surface::Floor, Surface::Ceiling})
+            for (double v : {1.0, 5.0, 12.0, 20.0})
+                for (double a : {0.0, 40.0, 75.0}) cases.push_back({b, s, v, a});
+
+    constexpr double kAccel = 34.0; // the controller's easing, m/s^2
+    constexpr int kGo = 4;          // frame of the throw or the first push: the pair has been live a while
+    struct Outcome {
+        std::string label;
+        bool ran = false, crossed = false, skipped = false;
+        int layer = 0;
+        V3 last;
+        double lastPlane = 0; // signed distance from the first portal's plane, room side negative
+        std::string state;
+    };
+    std::vector<Outcome> outcomes(cases.size());
+    auto runCase = [&](std::size_t k) {
+        const Case& c = cases[k];
+        const double rad = c.angle * M_PI / 180.0, along = std::cos(rad), side = std::sin(rad);
+        json script = json::array();
+        placeFirstPortal(script, c.surface, 0, 0);
+        // Portal plane centre and the unit normal into the surface.
+        V3 centre{0, 1.13, 9.8}, into{0, 0, 1};
+        if (c.surface == Surface::Floor) centre = {0, 0.1, 0}, into = {0, -1, 0};
+        if (c.surface == Surface::Ceiling) centre = {0, 9.4, 0}, into = {0, 1, 0};
+        int frames = 0, release = 0;
+        Outcome& o = outcomes[k];
+        o.label = c.label();
+        if (c.body == Body::Player) {
+            const double horizontal = c.surface == Surface::Wall ? c.speed : c.speed * side;
+            const double vertical = c.surface == Surface::Wall ? 0.0 : c.speed * along * into.y;
+            const double ease = horizontal / kAccel;
+            V3 start;
+            if (c.surface == Surface::Wall) {
+                const double run = horizontal * horizontal / (2 * kAccel) + 1.5;
+                start = {-run * side, 0.95, 9.8 - run * along};
+                script.push_back(setAction("Player/Main Camera", "Transform", "localEulerAngles", {0, c.angle, 0}));
+                frames = kGo + int((run + 3.0) / c.speed / 0.02) + 40;
+                release = kGo + int((run + 2.5) / c.speed / 0.02 + ease / 0.02);
+            } else {
+                // Airborne at a steady vertical speed while the walk eases in towards the portal's centre.
+                const double t = ease + 0.1 + 1.0 / std::fabs(vertical);
+                const double height = std::fabs(vertical) * t, reach = horizontal * (t - ease / 2);
+                if (height > 7.5 || reach > 8.0) {
+                    o.skipped = true; // the run-up does not fit the room
+                    return;
+                }
+                start = {0, centre.y - into.y * height, -reach};
+                // A little gravity on the way down: a landing on the floor beside the opening must not
+                // leave it hovering there.
+                script.push_back(setAction("Player", "FirstPersonController", "m_GravityMultiplier",
+                                           c.surface == Surface::Floor ? 0.25 : 0.0));
+                script.push_back(setAction("Player", "FirstPersonController", "m_MoveDir", {0, vertical, 0}));
+                frames = kGo + int((t + 2.6 / std::fabs(vertical) + 1.5) / 0.02);
+                release = kGo + int((t + 0.5) / 0.02);
+            }
+            script.push_back(setAction("Player", "Transform", "localPosition", {start.x, start.y, start.z}));
+            script.push_back(setAction("Player", "FirstPersonController", "m_RunSpeed", horizontal));
+            script.push_back(setAction("Player", "FirstPersonController", "m_WalkSpeed", horizontal));
+            script.push_back(setAction("Player", "Player", "timetochangemovev", 1.0));
+            if (horizontal > 0) {
+                script.push_back({{"frame", kGo}, {"do", "pointer"}, {"id", 0}, {"phase", "down"}, {"x", 50}, {"y", 50}});
+                script.push_back({{"frame", kGo + 1}, {"do", "pointer"}, {"id", 0}, {"phase", "move"}, {"x", 50}, {"y", 80}});
+                // Let go once through, so that it does not walk back in from the partner.
+                script.push_back({{"frame", release}, {"do", "pointer"}, {"id", 0}, {"phase", "up"}, {"x", 50}, {"y", 80}});
+            }
+        } else {
+            // Thrown from 0.65 m before the plane (clear of the volume), at the angle, towards the centre.
+            V3 dir{side, 0, along};
+            if (c.surface == Surface::Floor) dir = {0, -along, side};
+            if (c.surface == Surface::Ceiling) dir = {0, along, side};
+            const double back = 0.65 / along;
+            const V3 start{centre.x - dir.x * back, centre.y - dir.y * back, centre.z - dir.z * back};
+            script.push_back(setAction("Cube", "Transform", "localPosition", {start.x, start.y, start.z}));
+            script.push_back(setAction("Cube", "RigidBody", "useGravity", false));
+            json go = setAction("Cube", "RigidBody", "velocity", {dir.x * c.speed, dir.y * c.speed, dir.z * c.speed});
+            go["frame"] = kGo;
+            script.push_back(go);
+            go = setAction("Cube", "RigidBody", "useGravity", true);
+            go["frame"] = kGo;
+            script.push_back(go);
+            frames = kGo + int((back / c.speed + 2.5) / 0.02);
+        }
+        for (int f = 1; f < frames - 1; f += 3) script.push_back({{"frame", f}, {"do", "dump"}});
+        auto dumps = runOnce("t" + std::to_string(k), script, frames);
+        if (dumps.empty()) return;
+        o.ran = true;
+        const long long id = c.body == Body::Player ? playerId(dumps) : (*dumps.front().byPath("Cube"))["id"].get<long long>();
+        V3 prev = V3::of((*dumps.front().byId(id))["position"]);
+        for (const Frame& f : dumps) {
+            const json* obj = f.byId(id);
+            if (!obj) continue;
+            const V3 p = V3::of((*obj)["position"]);
+            // A hand-over is a jump of metres in one step, onto the west wall's portal.
+            if ((p - prev).length() > 3.0 && p.x < -7.0) o.crossed = true;
+            prev = p;
+        }
+        const json& lastObj = *dumps.back().byId(id);
+        o.last = V3::of(lastObj["position"]);
+        const V3 rel = o.last - centre;
+        o.lastPlane = rel.x * into.x + rel.y * into.y + rel.z * into.z;
+        o.layer = lastObj["layer"].get<int>();
+        o.state = "layer " + std::to_string(o.layer) + " name " + lastObj["name"].get<std::string>();
+    };
+
+    std::vector<std::thread> workers;
+    std::mutex next;
+    std::size_t cursor = 0;
+    for (int w = 0; w < 4; ++w)
+        workers.emplace_back([&] {
+            for (;;) {
+                std::size_t k;
+                {
+                    std::lock_guard<std::mutex> lock(next);
+                    if (cursor >= cases.size()) return;
+                    k = cursor++;
+                }
+                runCase(k);
+            }
+        });
+    for (auto& w : workers) w.join();
+
+    int crossed = 0, skipped = 0;
+    for (std::size_t k = 0; k < cases.size(); ++k) {
+        const Outcome& o = outcomes[k];
+        if (o.skipped) {
+            ++skipped;
+            continue;
+        }
+        ASSERT_TRUE(o.ran) << o.label;
+        const double half = cases[k].body == Body::Player ? 0.9 : 0.25;
+        const std::string where = o.label + " ends at " + [&] { std::ostringstream ss; ss << o.last; return ss.str(); }() + ", " + o.state;
+        // Still on a crossing layer only while resting against a portal on the room side: the first
+        // portal's, or the west wall's after crossing.
+        if (o.layer == 12) {
+            EXPECT_TRUE(o.lastPlane < 0.0 && o.lastPlane > -half - 0.15) << where;
+        } else if (o.layer == 16) {
+            EXPECT_TRUE(o.last.x > -9.8 && o.last.x < -9.8 + half + 0.15) << where;
+        }
+        // Inside the room's walls, above the floor and below the ceiling.
+        EXPECT_GT(o.last.y, half - 0.1) << where;
+        EXPECT_LT(o.last.y, 9.5 - half + 0.1) << where;
+        EXPECT_LT(std::fabs(o.last.x), 9.9) << where;
+        EXPECT_LT(std::fabs(o.last.z), 9.9) << where;
+        // Not crossed: still on its own side of the first portal.
+        if (!o.crossed) {
+            EXPECT_LT(o.lastPlane, 0.0) << where << " (not crossed)";
+        }
+        crossed += o.crossed;
+        const bool slowCube = cases[k].body == Body::Cube && cases[k].speed < 2 && cases[k].surface != Surface::Floor;
+        if (cases[k].angle == 0.0 && !slowCube) {
+            EXPECT_TRUE(o.crossed) << o.label << ": a head-on crossing must come out of the partner";
+        }
+    }
+    std::cout << crossed << " of " << cases.size() - skipped << " trajectories came out of the partner (" << skipped
+              << " run-ups too long for the room)\n";
+    EXPECT_LE(skipped, 4);
 }
 
 } // namespace

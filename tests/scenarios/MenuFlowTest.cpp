@@ -2,6 +2,8 @@
 // as acceptance scenarios drive it. Every scenario runs twice from the same store and must dump the same.
 #include "ScenarioRun.h"
 
+#include "engine/render/Image.h"
+
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -143,6 +145,9 @@ TEST_F(MenuFlowTest, LaunchGoesThroughTheLoadingScreenToTheMenuWithTheStoredReco
     EXPECT_EQ(at("Guns/GunMarker"), at("Guns/Gun3"));
     EXPECT_EQ(ps(menu), record);
     EXPECT_TRUE(scenario::fs::exists(m_dir / "menu.png"));
+    // Both panels grew in and stopped at their full size.
+    EXPECT_EQ((*object(menu, kMenu + std::string("/Normal")))["localScale"], json::parse("[1, 1, 1]"));
+    EXPECT_EQ((*object(menu, kMenu + std::string("/Choices")))["localScale"], json::parse("[1, 1, 1]"));
     int opened = 0;
     for (const json& line : r.lines) opened += count(clips(line), "menu_open");
     EXPECT_EQ(opened, 1);
@@ -240,6 +245,24 @@ TEST_F(MenuFlowTest, ThePlayLabelAndTheCompletionMarkFollowTheSelectedLevel) {
         EXPECT_EQ(component(line, kMenu + std::string("/Normal/PlayButton/PlayText"), "Text")["text"], cases[i].label);
         EXPECT_EQ(component(line, kMenu + std::string("/Normal/Completed/Mark"), "Image")["color"], cases[i].mark) << cases[i].level;
     }
+
+    // On screen: "Level " in the label's white, then the number in E0C587, to its right. The play button
+    // spans (60..167, 228..265) of the 640 x 360 shot.
+    engine::ImageResult shot = engine::loadImage((m_dir / "level3.png").string());
+    ASSERT_TRUE(shot.ok()) << shot.error;
+    auto near = [](engine::Color c, float r, float g, float b) {
+        return std::abs(c.r - r) < 0.1f && std::abs(c.g - g) < 0.1f && std::abs(c.b - b) < 0.1f;
+    };
+    int white = 0, gold = 0, whiteRight = 0, goldLeft = 1 << 20;
+    for (int y = 228; y <= 265; ++y)
+        for (int x = 60; x <= 167; ++x) {
+            const engine::Color c = shot.image.pixel(x, y);
+            if (near(c, 1, 1, 1)) ++white, whiteRight = std::max(whiteRight, x);
+            if (near(c, 0xE0 / 255.0f, 0xC5 / 255.0f, 0x87 / 255.0f)) ++gold, goldLeft = std::min(goldLeft, x);
+        }
+    EXPECT_GT(white, 15);
+    EXPECT_GT(gold, 2);
+    EXPECT_GT(goldLeft, whiteRight);
 }
 
 TEST_F(MenuFlowTest, OutOfRangeChoicesChangeNothingPlayNoSoundAndStillSave) {
@@ -281,6 +304,29 @@ TEST_F(MenuFlowTest, OutOfRangeChoicesChangeNothingPlayNoSoundAndStillSave) {
     EXPECT_EQ(expected["selectedcolor1"], expected["selectedcolor2"]);
 }
 
+TEST_F(MenuFlowTest, AGunChoiceShowsThatGunAtOnce) {
+    record = defaultRecord();
+    record["selectedgun"] = 3;
+    json script = json::array({dumpAt(kMenuOpen), call(kMenuOpen + 1, "SelectPG", {9}), dumpAt(kMenuOpen + 1),
+                               call(kMenuOpen + 2, "SelectPG", {10}), dumpAt(kMenuOpen + 2)});
+    Run r = play(script, kMenuOpen + 3);
+    ASSERT_EQ(r.status, 0) << r.stderrText;
+    auto shown = [](const json& line) {
+        std::vector<int> active;
+        for (int n = 0; n < 10; ++n)
+            if ((*object(line, "Player/Main Camera/PortalGuns/PortalGun" + std::to_string(n)))["active"] == true)
+                active.push_back(n);
+        return active;
+    };
+    EXPECT_EQ(shown(r.lines[0]), std::vector<int>{3});
+    // Before the frame runs: the call itself switched the model.
+    EXPECT_EQ(shown(r.lines[1]), std::vector<int>{9});
+    EXPECT_EQ(shown(r.lines[2]), std::vector<int>{9});
+    EXPECT_EQ(ps(r.lines[2])["selectedgun"], 9);
+    // The button previews are not guns the player can hold.
+    EXPECT_EQ((*object(r.lines[0], kMenu + std::string("/Choices/Guns/Gun9/Preview")))["active"], true);
+}
+
 TEST_F(MenuFlowTest, PlayStartsTheLevelThroughTheLoadingScreenAndAMissingLevelComesBackToTheMenu) {
     // No level 9 is in the build: the loading screen reports it once and returns to the menu.
     json script = json::array({dumpAt(kMenuOpen), setLevel(kMenuOpen, 9), call(kMenuOpen, "Play"), dumpAt(kMenuOpen + 1)});
@@ -306,6 +352,85 @@ TEST_F(MenuFlowTest, PlayStartsTheLevelThroughTheLoadingScreenAndAMissingLevelCo
     EXPECT_EQ(count(loading["log"].get<std::vector<std::string>>(), "Loading"), 1);
 }
 
+// The scene of each dump line in order, with repeats folded: the path the player took.
+std::vector<std::string> scenePath(const std::vector<json>& lines) {
+    std::vector<std::string> out;
+    for (const json& line : lines)
+        if (out.empty() || out.back() != line["scene"]) out.push_back(line["scene"]);
+    return out;
+}
+
+TEST_F(MenuFlowTest, ALevelAndBackGoesThroughTheLoadingScreenBothWaysAndRestartDoesNot) {
+    constexpr int kLevel = 2;
+    const std::string level = "Level" + std::to_string(kLevel) + "Scene";
+    record = defaultRecord();
+    record["lookspeed"] = 0.55;
+    json script = json::array({setLevel(kMenuOpen, kLevel), call(kMenuOpen, "Play")});
+    for (int f = kMenuOpen + 1; f <= 80; ++f) script.push_back(dumpAt(f));
+    // In the level: a look speed only in memory, a restart (the level saves its settings as it starts),
+    // another look speed that is never saved, then Escape.
+    script.push_back({{"frame", 30}, {"do", "set"}, {"static", "VantrelGames"}, {"field", "ps.lookspeed"}, {"value", 0.9}});
+    script.push_back({{"frame", 34}, {"do", "call"}, {"object", "GameCanvas"}, {"component", "GameCanvas"}, {"method", "ResetLevel"}});
+    script.push_back({{"frame", 44}, {"do", "set"}, {"static", "VantrelGames"}, {"field", "ps.lookspeed"}, {"value", 0.3}});
+    script.push_back({{"frame", 50}, {"do", "key"}, {"key", "escape"}, {"state", "down"}});
+    script.push_back({{"frame", 51}, {"do", "key"}, {"key", "escape"}, {"state", "up"}});
+    Run r = play(script, 81);
+    ASSERT_EQ(r.status, 0) << r.stderrText;
+    EXPECT_EQ(scenePath(r.lines), (std::vector<std::string>{"LoadingScene", level, "LoadingScene", "MainMenuScene"}));
+
+    int loads = 0, restartAt = -1, backAt = -1;
+    for (size_t i = 0; i < r.lines.size(); ++i) {
+        const json& line = r.lines[i];
+        for (const json& l : line["log"]) loads += l == "Loading";
+        if (line["frame"] == 34) restartAt = static_cast<int>(i);
+        if (backAt < 0 && line["scene"] == "MainMenuScene") backAt = static_cast<int>(i);
+    }
+    // One record load per pass through the loading screen (launch, to the level, back); the restart
+    // reloads the level alone.
+    EXPECT_EQ(loads, 3);
+    ASSERT_GE(restartAt, 0);
+    EXPECT_EQ(r.lines[restartAt]["scene"], level);
+    EXPECT_EQ(r.lines[restartAt + 1]["scene"], level);
+    EXPECT_EQ(ps(r.lines[restartAt + 1])["lookspeed"], 0.9); // not reloaded by a restart
+    ASSERT_GT(backAt, 0);
+    ASSERT_LT(backAt + 1, static_cast<int>(r.lines.size()));
+    const json& menu = r.lines[backAt + 1];
+    EXPECT_EQ(menuField(menu, "selectedlevel"), kLevel);
+    EXPECT_EQ(menu["static"]["VantrelGames"]["currentlevel"], kLevel);
+    // Reloaded from the store on the way back: what the restarted level saved, not the unsaved change.
+    EXPECT_EQ(ps(menu)["lookspeed"], 0.9);
+    EXPECT_EQ(json::parse(r.settings["playersavings"].get<std::string>())["lookspeed"], 0.9);
+}
+
+TEST_F(MenuFlowTest, EachLinkClicksAndLogsItsAddressWithoutOpeningAnything) {
+    struct Case {
+        const char* method;
+        const char* address;
+    };
+    const Case cases[] = {
+        {"OpenTwitter", "https://x.com/VantrelGames"},
+        {"OpenTwitterDev", "https://x.com/VantrelGamesDev"},
+        {"OpenDiscord", "https://discord.gg/VantrelGames"},
+        {"OpenPP", "https://vantrelgames.com/privacy"},
+        {"OpenOtherGames", "https://play.google.com/store/apps/developer?id=VantrelGames"},
+        {"OpenRateMe", "https://play.google.com/store/apps/details?id=com.vantrelgames.gatewalker"},
+    };
+    json script = json::array({dumpAt(kMenuOpen)});
+    int frame = kMenuOpen + 1;
+    for (const Case& c : cases) {
+        script.push_back(call(frame, c.method));
+        script.push_back(dumpAt(frame + 1));
+        ++frame;
+    }
+    Run r = play(script, frame + 1);
+    ASSERT_EQ(r.status, 0) << r.stderrText;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const json& line = r.lines[i + 1];
+        EXPECT_EQ(line["log"], json::array({std::string("Opening URL: ") + cases[i].address})) << cases[i].method;
+        EXPECT_EQ(count(clips(line), "click"), 1) << cases[i].method;
+    }
+}
+
 TEST_F(MenuFlowTest, EscapeInTheMenuEndsTheRunCleanly) {
     json script = json::array({{{"frame", 20}, {"do", "key"}, {"key", "escape"}, {"state", "down"}}});
     Run r = play(script, 500);
@@ -316,12 +441,13 @@ TEST_F(MenuFlowTest, EscapeInTheMenuEndsTheRunCleanly) {
 }
 
 TEST_F(MenuFlowTest, TheMenuButtonsTakeClicksAndTheCameraTurnsOnTheSpot) {
+    constexpr int kSettled = kMenuOpen + 12; // the panels have grown to their full size
     // The ">" button sits at (555, 740) of the 1920 x 1080 layout: (185, 247) on a 640 x 360 screen.
-    json script = json::array({dumpAt(kMenuOpen),
-                               {{"frame", kMenuOpen}, {"do", "pointer"}, {"id", -1}, {"phase", "down"}, {"x", 185}, {"y", 247}},
-                               {{"frame", kMenuOpen + 1}, {"do", "pointer"}, {"id", -1}, {"phase", "up"}, {"x", 185}, {"y", 247}},
-                               dumpAt(kMenuOpen + 2), dumpAt(kMenuOpen + 52)});
-    Run r = play(script, kMenuOpen + 53);
+    json script = json::array({dumpAt(kSettled),
+                               {{"frame", kSettled}, {"do", "pointer"}, {"id", -1}, {"phase", "down"}, {"x", 185}, {"y", 247}},
+                               {{"frame", kSettled + 1}, {"do", "pointer"}, {"id", -1}, {"phase", "up"}, {"x", 185}, {"y", 247}},
+                               dumpAt(kSettled + 2), dumpAt(kSettled + 52)});
+    Run r = play(script, kSettled + 53);
     ASSERT_EQ(r.status, 0) << r.stderrText;
     EXPECT_EQ(menuField(r.lines[0], "selectedlevel"), 1);
     EXPECT_EQ(menuField(r.lines[1], "selectedlevel"), 2);

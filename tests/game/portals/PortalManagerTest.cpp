@@ -61,7 +61,15 @@ TEST_F(PortalManagerTest, NewComponentHasTheDesignersDefaults) {
         "CollidedObjsParentPreviousFirstPos": [0, 0, 0],
         "CollidedObjsParentPreviousSecondPos": [0, 0, 0],
         "CollidedObjsExternalParent": false,
-        "EnterTriggerTimes": 0})");
+        "EnterTriggerTimes": 0,
+        "CollidedObjs": [], "CollidedObjsInitName": [], "CollidedObjsInitMaterials": [], "StandardObjShader": [],
+        "CollidedObjsAlwaysTeleport": [], "CollidedObjsFirstTrig": [], "CollidedObjsFirstTrigDist": [],
+        "ProxDetCollidedObjs": [], "CloneCollidedObjs": [], "CollidedObjVelocity": [], "ContinueTriggerEvents": [],
+        "AllowTrigger": false,
+        "ObjCollidedCamObj": [null, null],
+        "ObjCloneCollidedCamObj": [null, null],
+        "AcquireNextPos": false,
+        "PreviousCollidedObjsInternalParentPos": [0, 0, 0]})");
     EXPECT_EQ(fields, expected) << fields.dump(2);
 
     PortalManager::ExcludedObjsFromRenderClass entry;

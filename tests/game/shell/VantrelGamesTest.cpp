@@ -262,7 +262,7 @@ TEST_F(VantrelGamesTest, AWriterKilledAtAnyMomentOfASaveLeavesAWholeRecord) {
     VantrelGames::ps = generationRecord(0);
     VantrelGames::Save();
     std::mt19937 rng(1357);
-    int last = 0;
+    int last = 0, killedMidSave = 0;
     const int rounds = killRounds(4);
     for (int round = 0; round < rounds; ++round) {
         int ready[2];
@@ -292,6 +292,7 @@ TEST_F(VantrelGamesTest, AWriterKilledAtAnyMomentOfASaveLeavesAWholeRecord) {
         int status = 0;
         ::waitpid(child, &status, 0);
         ASSERT_TRUE(started) << "the writer could not save (exit status " << status << ")";
+        if (std::filesystem::exists(m_dir + "/settings.json.tmp")) ++killedMidSave;
 
         relaunch();
         Log::clear();
@@ -303,6 +304,7 @@ TEST_F(VantrelGamesTest, AWriterKilledAtAnyMomentOfASaveLeavesAWholeRecord) {
         EXPECT_GT(n, last) << "round " << round;
         last = n;
     }
+    RecordProperty("killedMidSave", killedMidSave);
 }
 
 TEST_F(VantrelGamesTest, ColourAndGunNumbersOutsideTheirTablesFallBackToDefaults) {

@@ -20,6 +20,7 @@
 #include "engine/render/Skybox.h"
 #include "engine/scene/AssetStore.h"
 #include "engine/scene/Clone.h"
+#include "engine/scene/DrawnPose.h"
 #include "engine/scene/Objects.h"
 #include "game/portals/PortalColors.h"
 #include "game/portals/PortalManager.h"
@@ -261,6 +262,54 @@ TEST_F(PortalRenderTest, TheViewMovesWithTheMainCameraAsAWindowWould) {
         EXPECT_NEAR(seen.y, expected.y, 1.5f);
         engine::destroyImmediate(reference.gameObject());
     }
+}
+
+// Between physics steps the player is drawn between its last two step poses; the view through the portal
+// is drawn from that same pose, so the two agree: a marker seen through the portal and one seen directly
+// both land where a camera at the drawn pose puts them.
+TEST_F(PortalRenderTest, ThePortalViewFollowsTheDrawnCameraBetweenPhysicsSteps) {
+    makeTwoRooms();
+    box("Marker", {0.3f, 1.8f, -4}, Vector3(0.25f), kMarker);
+    box("Probe", {51.2f, 2.6f, 0}, Vector3(0.25f), kProbe); // on wall B, seen directly
+    engine::Transform& player = mainCamera->transform().parent()->gameObject().transform();
+    mainCamera->transform().setLocalPosition(Vector3(0.0f));
+    mainCamera->transform().setLocalRotation(engine::math::identity());
+    player.setWorldPose({50, 1.5f, -3}, engine::math::identity());
+    runFrames(1, 0.02f); // a physics step, in which the player walks a metre to the right
+    player.setPosition({51, 1.5f, -3});
+    engine::DrawnPose::recordStepMotion(player, {50, 1.5f, -3}, engine::math::identity());
+    runFrames(1, 0.01f); // half way to the next step
+    ASSERT_NEAR(engine::DrawnPose::position(mainCamera->transform()).x, 50.5f, 1e-4f);
+    const Image image = engine::Graphics::readPixels();
+
+    const engine::Transform& a = surfaceA->transform();
+    const engine::Transform& b = surfaceB->transform();
+    const Quaternion half = engine::math::angleAxis(180, {0, 1, 0});
+    const Vector3 eye = engine::DrawnPose::position(mainCamera->transform());
+    GameObject& o = scene().createObject("Reference");
+    o.transform().setPosition(a.position() + a.rotation() * (half * (glm::inverse(b.rotation()) * (eye - b.position()))));
+    o.transform().setRotation(a.rotation() * half * glm::inverse(b.rotation()));
+    Camera* through = o.addComponent<Camera>();
+    through->setEnabled(false);
+    through->nearClipPlane = 0.01f;
+    through->fieldOfView = mainCamera->fieldOfView;
+    GameObject& d = scene().createObject("Direct");
+    d.transform().setPosition(eye);
+    Camera* direct = d.addComponent<Camera>();
+    direct->setEnabled(false);
+    direct->nearClipPlane = 0.01f;
+    direct->fieldOfView = mainCamera->fieldOfView;
+
+    const Blob marker = find(image, kMarker);
+    ASSERT_GT(marker.count, 4);
+    const Vector3 throughAt = through->worldToScreenPoint({0.3f, 1.8f, -4});
+    EXPECT_NEAR(marker.x, throughAt.x, 1.5f);
+    EXPECT_NEAR(marker.y, throughAt.y, 1.5f);
+    const Blob probe = find(image, kProbe);
+    ASSERT_GT(probe.count, 4);
+    const Vector3 directAt = direct->worldToScreenPoint({51.2f, 2.6f, 0});
+    EXPECT_NEAR(probe.x, directAt.x, 1.5f);
+    EXPECT_NEAR(probe.y, directAt.y, 1.5f);
 }
 
 // Whatever stands between the virtual camera and portal A (A's wall, and anything behind it) stays out.

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -54,7 +55,9 @@ fs::path runDir(const std::string& tag) {
     std::string name = std::string(info->test_suite_name()) + "_" + info->name() + "_" + tag;
     for (char& c : name)
         if (c == '/') c = '_';
-    fs::path dir = fs::path(::testing::TempDir()) / ("gw_levels_" + name);
+    // The process id keeps runs of this test from other checkouts of the game, sharing the temp folder,
+    // out of each other's way.
+    fs::path dir = fs::path(::testing::TempDir()) / ("gw_levels_" + std::to_string(::getpid()) + "_" + name);
     fs::remove_all(dir);
     fs::create_directories(dir);
     return dir;
@@ -203,8 +206,18 @@ TEST_P(LevelShortcut, WalkingStraightAtTheExitDoesNotEndTheLevel) {
 
 std::string playName(const ::testing::TestParamInfo<Play>& info) { return "Level" + std::to_string(info.param.level); }
 
-GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(LevelSolution);
-GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(LevelShortcut);
-[[maybe_unused]] auto* const kPlayName = &playName;
+// Each solution plays as a first-time player who knows the way: touch drags to look and walk, the
+// on-screen buttons' calls to shoot, grab and jump.
+INSTANTIATE_TEST_SUITE_P(Levels, LevelSolution,
+                         ::testing::Values(Play{2, "level2.solution.json", 700}, Play{4, "level4.solution.json", 1000},
+                                           Play{5, "level5.solution.json", 1100}, Play{6, "level6.solution.json", 700},
+                                           Play{7, "level7.solution.json", 1700}),
+                         playName);
+
+INSTANTIATE_TEST_SUITE_P(Levels, LevelShortcut,
+                         ::testing::Values(Play{2, "level2.straight.json", 400}, Play{4, "level4.straight.json", 400},
+                                           Play{5, "level5.straight.json", 400}, Play{6, "level6.straight.json", 400},
+                                           Play{7, "level7.straight.json", 400}),
+                         playName);
 
 } // namespace

@@ -128,6 +128,38 @@ TEST_F(Bodies, CubeParentedToAMovingPlatformRidesIt) {
     EXPECT_NEAR(c.transform().localPosition().y, 0.75f, 0.03f);
 }
 
+// A lift going up at 1 m/s, turning, and coming down, measured every step: the cube aboard keeps its
+// place on the deck whether the lift is a plain moved collider or a kinematic body (whose own velocity
+// must not also push a rider that its motion already carries).
+TEST_F(Bodies, ACubeParentedToALiftKeepsItsPlaceOnTheDeckEveryStepUpDownAndAtTheTurn) {
+    for (const bool kinematic : {false, true}) {
+        SCOPED_TRACE(kinematic ? "kinematic lift" : "static lift");
+        TearDown();
+        SetUp();
+        GameObject& platform = staticBox("Platform", {0, 0, 0}, {4, 0.5f, 4});
+        if (kinematic) platform.addComponent<RigidBody>()->isKinematic = true;
+        GameObject& c = cube("Cube", {0, 0.75f, 0});
+        runFrames(30);
+        c.transform().setParent(&platform.transform());
+        runFrames(2);
+        const float rest = c.transform().localPosition().y;
+        int step = 0;
+        float worst = 0.0f;
+        everyStep([&] {
+            platform.transform().translate({0, step < 50 ? 0.02f : -0.02f, 0});
+            ++step;
+        });
+        for (int i = 0; i < 100; ++i) {
+            runFrames(1);
+            worst = std::max(worst, std::abs(c.transform().localPosition().y - rest));
+            EXPECT_NEAR(c.transform().localPosition().x, 0.0f, 1e-3f);
+        }
+        EXPECT_NEAR(platform.transform().position().y, 0.0f, 1e-3f);
+        EXPECT_LT(worst, 0.005f) << "the cube bounced on the deck by " << worst;
+        EXPECT_EQ(c.transform().parent(), &platform.transform());
+    }
+}
+
 TEST_F(Bodies, FieldChangesTakeEffectAtTheNextStep) {
     GameObject& b = ball("Ball", {0, 10, 0}, 0.5f);
     auto* rb = b.getComponent<RigidBody>();

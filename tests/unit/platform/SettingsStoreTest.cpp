@@ -342,6 +342,21 @@ TEST_F(SettingsStoreTest, AStoreFileThatIsNotARegularFileIsRefusedWithoutBlockin
     }
 }
 
+TEST_F(SettingsStoreTest, AMainStoreInMemoryReadsAndWritesNoFile) {
+    SettingsStore::configure(m_dir);
+    SettingsStore::main().setString("a", "1");
+    ASSERT_TRUE(SettingsStore::main().save());
+    SettingsStore::configureInMemory();
+    EXPECT_EQ(SettingsStore::main().directory(), "");
+    EXPECT_FALSE(SettingsStore::main().hasKey("a"));
+    SettingsStore::main().setString("a", "2");
+    EXPECT_FALSE(SettingsStore::main().save());
+    EXPECT_EQ(parseStoreFile(storeFile()), (Contents{{"a", "1"}}));
+    // Configuring a folder again leaves memory-only behind.
+    SettingsStore::configure(m_dir);
+    EXPECT_EQ(SettingsStore::main().getString("a"), "1");
+}
+
 Contents generation(int n) {
     Contents c{{"generation", std::to_string(n)}};
     for (int i = 0; i < 400; ++i)

@@ -131,8 +131,10 @@ TEST_F(DrawnPoseTest, ATeleportThatCarriesTheMotionKeepsBlendingOnTheFarSide) {
     const Quaternion turn = math::angleAxis(90, math::kUp);
     Transform& cube = make("Cube", {0, 0, 0});
     Transform& player = make("Player", {0, 0, 0});
+    DrawnPose::beginStep();
     for (Transform* t : {&cube, &player}) {
-        stepTo(*t, {0, 0, 1}); // moving +z
+        t->setLocalPosition({0, 0, 1}); // moving +z
+        DrawnPose::recordStepMotion(*t, {0, 0, 0}, math::identity());
         const Vector3 oldPosition = t->localPosition();
         const Quaternion oldRotation = t->localRotation();
         t->setLocalPosition({10, 0, 0});
@@ -147,7 +149,8 @@ TEST_F(DrawnPoseTest, ATeleportThatCarriesTheMotionKeepsBlendingOnTheFarSide) {
 
     // Without carrying the motion the far side is drawn where the jump put it.
     Transform& ball = make("Ball", {0, 0, 0});
-    stepTo(ball, {0, 0, 1});
+    ball.setLocalPosition({0, 0, 1});
+    DrawnPose::recordStepMotion(ball, {0, 0, 0}, math::identity());
     ball.setLocalPosition({10, 0, 0});
     DrawnPose::setStepFraction(0.5f);
     EXPECT_EQ(DrawnPose::position(ball), Vector3(10, 0, 0));

@@ -313,3 +313,32 @@ TEST_F(SceneFileTest, AnObjectReferenceWithAComponentIsAnError) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(SceneFileTest, TemplateOriginalsAreHiddenFromSearchesAndTheirCopiesAreNot) {
+    std::string error;
+    GameObject* crate = AssetStore::main().loadTemplate("templates/Crate.json", error);
+    ASSERT_TRUE(crate) << error;
+    GameObject* lid = crate->transform().children().front() ? &crate->transform().children().front()->gameObject() : nullptr;
+    ASSERT_TRUE(lid);
+    EXPECT_TRUE(any(crate->hideFlags() & HideFlags::TemplateOriginal));
+    EXPECT_TRUE(any(lid->hideFlags() & HideFlags::TemplateOriginal));
+
+    auto names = [] {
+        std::vector<std::string> out;
+        for (GameObject* o : SceneManager::instance().allLoadedObjects(false)) out.push_back(o->name());
+        return out;
+    };
+    EXPECT_EQ(names(), std::vector<std::string>{});
+    EXPECT_EQ(SceneManager::instance().allLoadedObjects(true).size(), 2u) << "listed when asked for hidden ones";
+
+    // A copy is part of the scene: found, and without the flag, down to its children; flags of its own stay.
+    lid->setHideFlags(lid->hideFlags() | HideFlags::HideInInspector);
+    GameObject& copy = instantiate(*crate);
+    EXPECT_EQ(copy.hideFlags(), HideFlags::None);
+    EXPECT_EQ(copy.transform().children().front()->gameObject().hideFlags(), HideFlags::HideInInspector);
+    EXPECT_EQ(names(), std::vector<std::string>{"Crate(Clone)"});
+}
+
+} // namespace
