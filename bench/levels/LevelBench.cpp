@@ -1,0 +1,101 @@
+// What a level costs to open and to draw. BM_LevelOpen times, for each level, building the scene from its
+// file (templates, materials and textures read cold, as on the first visit from the loading screen) and
+// its first frame (set-up of every component, first uploads and draws), at 1280 x 720. Counters report
+// the draw calls and triangles of a frame of the start view, with the stored settings (shadows off) and
+// with hard shadows.
+#include "app/Registration.h"
+#include "engine/platform/Application.h"
+#include "engine/platform/HeadlessGlContext.h"
+#include "engine/platform/SettingsStore.h"
+#include "engine/render/Graphics.h"
+#include "engine/render/Light.h"
+#include "engine/render/Shader.h"
+#include "engine/runtime/Runtime.h"
+#include "engine/scene/AssetStore.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/Scene.h"
+#include "engine/scene/SceneManager.h"
+#include "engine/ui/Screen.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+using namespace engine;
+
+namespace {
+
+constexpr int kWidth = 1280;
+constexpr int kHeight = 720;
+constexpr float kDt = 0.02f;
+
+void setUp() {
+    static const bool done = [] {
+        app::registerAllTypes();
+        Application::setHeadless(true);
+        SettingsStore::configureInMemory();
+        AssetStore::setMainRoot(GW_ASSET_DIR);
+        Shader::setAssetsFolder(GW_ASSET_DIR);
+        ui::Screen::setFallbackSize(kWidth, kHeight);
+        static std::unique_ptr<HeadlessGlContext> context;
+        std::string error;
+        context = HeadlessGlContext::create(kWidth, kHeight, &error);
+        if (!context) {
+            std::fprintf(stderr, "no headless GL context: %s\n", error.c_str());
+            std::abort();
+        }
+        Graphics::attach(*context);
+        return true;
+    }();
+    (void)done;
+}
+
+double seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+void BM_LevelOpen(benchmark::State& state) {
+    setUp();
+    const std::string scene = "Level" + std::to_string(state.range(0)) + "Scene";
+    SceneManager& scenes = SceneManager::instance();
+    Runtime& runtime = Runtime::instance();
+    double build = 0, first = 0;
+    for (auto _ : state) {
+        scenes.unloadAll();
+        AssetStore::main().clear();
+        const auto t0 = std::chrono::steady_clock::now();
+        std::string error;
+        if (!scenes.loadScene(scene, &error)) {
+            state.SkipWithError(error.c_str());
+            return;
+        }
+        const auto t1 = std::chrono::steady_clock::now();
+        runtime.frame(kDt);
+        const auto t2 = std::chrono::steady_clock::now();
+        build += seconds(t1 - t0);
+        first += seconds(t2 - t1);
+        state.SetIterationTime(seconds(t2 - t0));
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["build_ms"] = build / n * 1e3;
+    state.counters["first_frame_ms"] = first / n * 1e3;
+
+    // The start view once settled, as stored (shadows off), then with hard shadows.
+    runtime.runFrames(5, kDt);
+    state.counters["draws"] = Graphics::lastFrame().drawCalls;
+    state.counters["triangles"] = Graphics::lastFrame().triangles;
+    if (GameObject* sun = scenes.activeScene()->find("DLight"))
+        if (Light* light = sun->getComponent<Light>()) light->shadows = LightShadows::Hard;
+    runtime.runFrames(2, kDt);
+    state.counters["draws_shadows"] = Graphics::lastFrame().drawCalls;
+    state.counters["triangles_shadows"] = Graphics::lastFrame().triangles;
+    scenes.unloadAll();
+}
+
+BENCHMARK(BM_LevelOpen)->DenseRange(1, 7)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+} // namespace
+
+BENCHMARK_MAIN();
