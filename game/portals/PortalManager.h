@@ -35,7 +35,10 @@ struct ViewLevel;
 ///
 /// Each after-frame pass first keeps the pair link up, then (while live) renders the view out of this
 /// surface into its view texture with lazily made virtual cameras; the partner's surface shows that texture.
-/// Owns its material, view and scratch textures and camera objects, and never destroys them.
+/// On every physics step it tracks the objects in its trigger volume, keeps a crossing clone of each at the
+/// partner, and hands an object that leaves the volume beyond the surface over to its clone's place.
+/// Owns its material, view and scratch textures and camera objects, and never destroys them; it destroys the
+/// proximity detectors and clones it makes when their tracking slot closes.
 class PortalManager : public engine::Behaviour {
 public:
     GW_REFLECT(PortalManager);
