@@ -1,9 +1,9 @@
 # The outside web pages the main menu opens. A packager sets these at configure time, for example
-#   cmake -S . -B build -DGW_LINK_DISCORD=https://discord.gg/abc123
+#   cmake -S . -B build -DGW_LINK_DISCORD=https://example.org/community
 # Only http and https addresses are opened; anything else is refused at run time with a log line.
-set(GW_LINK_TWITTER "https://x.com/VantrelGames" CACHE STRING "The makers' page on X")
-set(GW_LINK_TWITTER_DEV "https://x.com/VantrelGamesDev" CACHE STRING "The game developer's page on X")
-set(GW_LINK_DISCORD "https://discord.gg/VantrelGames" CACHE STRING "Invitation to the makers' community server")
+set(GW_LINK_TWITTER "https://vantrelgames.com/news" CACHE STRING "The makers' news page")
+set(GW_LINK_TWITTER_DEV "https://vantrelgames.com/developer" CACHE STRING "The game developer's page")
+set(GW_LINK_DISCORD "https://vantrelgames.com/community" CACHE STRING "Invitation to the makers' community server")
 set(GW_LINK_PRIVACY "https://vantrelgames.com/privacy" CACHE STRING "Privacy policy page")
 set(GW_LINK_OTHER_GAMES "https://play.google.com/store/apps/developer?id=VantrelGames" CACHE STRING
     "The makers' developer page in the app store")

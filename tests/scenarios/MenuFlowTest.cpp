@@ -473,9 +473,9 @@ TEST_F(MenuFlowTest, EachLinkClicksAndLogsItsAddressWithoutOpeningAnything) {
         const char* address;
     };
     const Case cases[] = {
-        {"OpenTwitter", "https://x.com/VantrelGames"},
-        {"OpenTwitterDev", "https://x.com/VantrelGamesDev"},
-        {"OpenDiscord", "https://discord.gg/VantrelGames"},
+        {"OpenTwitter", "https://vantrelgames.com/news"},
+        {"OpenTwitterDev", "https://vantrelgames.com/developer"},
+        {"OpenDiscord", "https://vantrelgames.com/community"},
         {"OpenPP", "https://vantrelgames.com/privacy"},
         {"OpenOtherGames", "https://play.google.com/store/apps/developer?id=VantrelGames"},
         {"OpenRateMe", "https://play.google.com/store/apps/details?id=com.vantrelgames.gatewalker"},
