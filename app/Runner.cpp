@@ -129,7 +129,10 @@ int runGame(const RunnerOptions& o) {
         if (window) open = engine::pumpSdlEvents(window->width(), window->height()) && open;
         engine::Input::beginFrame(engine::Time::deltaTime());
     };
-    if (window) hooks.endDraw = [&] { window->present(); };
+    if (window)
+        hooks.endDraw = [&] { window->present(); };
+    else if (offscreen)
+        hooks.endDraw = [&] { offscreen->present(); };
     runtime.setHooks(hooks);
 
     int status = kExitOk;
