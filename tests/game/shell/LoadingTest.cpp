@@ -56,6 +56,7 @@ protected:
         SceneFixture::TearDown();
         engine::SettingsStore::configure("");
         VantrelGames::resetForLaunch();
+        std::filesystem::remove_all(m_dir);
     }
     /// A loading screen with a bar of scale (0, 2, 3) whose target is `target`.
     engine::Transform& loadingScreen(const std::string& target) {
