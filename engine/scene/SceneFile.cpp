@@ -346,10 +346,13 @@ GameObject* buildTemplate(AssetStore& assets, const std::string& displayPath, co
         top = b.buildObject(doc, nullptr, "");
     }
     if (!top || !b.resolve()) {
-        // Take away whatever the failed build made, so no half template stays loaded.
+        // Take away whatever the failed build made, so no half template stays loaded. Templates it
+        // loaded whole on the way stay: the asset store keeps them and hands them out again.
         std::vector<Handle<GameObject>> made;
-        for (size_t i = before; i < into.objects().size(); ++i)
-            if (!into.objects()[i]->transform().parent()) made.emplace_back(into.objects()[i].get());
+        for (size_t i = before; i < into.objects().size(); ++i) {
+            GameObject& o = *into.objects()[i];
+            if (!o.transform().parent() && !any(o.hideFlags() & HideFlags::TemplateOriginal)) made.emplace_back(&o);
+        }
         for (auto& h : made)
             if (GameObject* o = h.get()) into.destroyImmediate(*o);
         error = b.error;

@@ -7,6 +7,7 @@
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/scene/Transform.h"
+#include "engine/scene/TypeBuilder.h"
 #include "game/shell/Loading.h"
 #include "game/shell/VantrelGames.h"
 
@@ -21,6 +22,24 @@ namespace {
 using engine::SceneManager;
 using engine::Vector3;
 using game::VantrelGames;
+
+/// Keeps the bar's scale as each frame leaves it: the loading screen is gone, bar and all, once the
+/// frame that finishes the load has ended.
+class BarWatcher : public engine::Component {
+    GW_REFLECT(BarWatcher);
+
+public:
+    static std::vector<Vector3>& seen() {
+        static std::vector<Vector3> scales;
+        return scales;
+    }
+
+protected:
+    void lateUpdate() override { seen().push_back(transform().localScale()); }
+};
+
+GW_DEFINE_TYPE(BarWatcher)
+void BarWatcher::reflect(engine::TypeBuilder<BarWatcher>&) {}
 
 class LoadingTest : public testing_support::SceneFixture {
 protected:
@@ -37,6 +56,7 @@ protected:
         SceneFixture::TearDown();
         engine::SettingsStore::configure("");
         VantrelGames::resetForLaunch();
+        std::filesystem::remove_all(m_dir);
     }
     /// A loading screen with a bar of scale (0, 2, 3) whose target is `target`.
     engine::Transform& loadingScreen(const std::string& target) {
@@ -57,17 +77,22 @@ protected:
 
 TEST_F(LoadingTest, TheBarIsProgressOverNineTenthsAndKeepsItsHeightAndDepth) {
     engine::Transform& bar = loadingScreen("Target");
+    bar.gameObject().addComponent<BarWatcher>();
+    BarWatcher::seen().clear();
     // The first frame reads the file; then twelve objects, four a frame: progress 0.3, 0.6, and 0.9 once
-    // all are built.
+    // all are built. The full bar is shown for the frame whose end switches to the level.
     const float expected[] = {0.0f, 0.0f, 1.0f / 3.0f, 2.0f / 3.0f, 1.0f};
-    for (float x : expected) {
+    for (int frame = 0; frame < 10 && SceneManager::instance().activeSceneName() == "Test"; ++frame)
         runFrames(1);
-        EXPECT_NEAR(bar.localScale().x, x, 1e-6f);
-        EXPECT_EQ(bar.localScale().y, 2.0f);
-        EXPECT_EQ(bar.localScale().z, 3.0f);
-    }
-    runFrames(1);
     EXPECT_EQ(SceneManager::instance().activeSceneName(), "Target");
+    const std::vector<Vector3> seen = BarWatcher::seen();
+    ASSERT_EQ(seen.size(), std::size(expected));
+    for (size_t i = 0; i < seen.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_NEAR(seen[i].x, expected[i], 1e-6f);
+        EXPECT_EQ(seen[i].y, 2.0f);
+        EXPECT_EQ(seen[i].z, 3.0f);
+    }
 }
 
 TEST_F(LoadingTest, StartingReplacesTheRecordInMemoryWithTheStoredOne) {

@@ -6,6 +6,7 @@
 #include "engine/scene/TypeBuilder.h"
 #include "engine/scene/SceneManager.h"
 
+#include <algorithm>
 #include <fstream>
 
 #include <unistd.h>
@@ -308,6 +309,19 @@ TEST_F(SceneFileTest, AFailedTemplateLeavesNothingLoaded) {
     EXPECT_EQ(AssetStore::main().loadTemplate("templates/Broken.json", error), nullptr);
     EXPECT_NE(error.find("Broken: Recorder.counter: expected an integer"), std::string::npos) << error;
     for (GameObject* o : scenes().allLoadedObjects(true)) EXPECT_EQ(o->scene().name(), "Test") << o->name();
+}
+
+TEST_F(SceneFileTest, AFailedTemplateKeepsTheTemplatesItLoadedOnTheWay) {
+    std::string error;
+    EXPECT_EQ(AssetStore::main().loadTemplate("templates/BrokenAfterCrate.json", error), nullptr);
+    EXPECT_NE(error.find("expected an integer"), std::string::npos) << error;
+    // The crate it named was loaded whole and is handed out again: it must still be there.
+    GameObject* crate = AssetStore::main().loadTemplate("templates/Crate.json", error);
+    ASSERT_TRUE(crate) << error;
+    const std::vector<GameObject*> loaded = scenes().allLoadedObjects(true);
+    EXPECT_NE(std::find(loaded.begin(), loaded.end(), crate), loaded.end());
+    EXPECT_EQ(crate->name(), "Crate");
+    for (GameObject* o : loaded) EXPECT_NE(o->name(), "Holder");
 }
 
 TEST_F(SceneFileTest, AnObjectReferenceWithAComponentIsAnError) {
