@@ -69,8 +69,14 @@ Device::Device(GlContext* context) : m_context(context) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     glBindTexture(GL_TEXTURE_2D, 0);
     glGenVertexArrays(1, &m_emptyVao);
+    // Software rasterisers offer anisotropic filtering but can spend tens of seconds on one frame with it
+    // when a textured wall is seen edge-on from inside its own thickness (a player in a portal's opening);
+    // GPUs filter in hardware, so only they get it.
+    const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    const bool software = renderer && (std::strstr(renderer, "llvmpipe") || std::strstr(renderer, "softpipe") ||
+                                       std::strstr(renderer, "SwiftShader"));
     if (const auto* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
-        extensions && std::strstr(extensions, "GL_EXT_texture_filter_anisotropic")) {
+        !software && extensions && std::strstr(extensions, "GL_EXT_texture_filter_anisotropic")) {
         glGetFloatv(kMaxTextureMaxAnisotropy, &m_maxAnisotropy);
         if (!(m_maxAnisotropy >= 1.0f)) m_maxAnisotropy = 1.0f;
     }

@@ -63,7 +63,7 @@ public:
     /// A vertex array with no attributes: full-screen passes draw 3 vertices from gl_VertexID.
     GLuint emptyVertexArray() const { return m_emptyVao; }
 
-    /// Most anisotropic filtering the device offers (1 without the extension).
+    /// Most anisotropic filtering the device offers (1 without the extension, and on software rasterisers).
     float maxAnisotropy() const { return m_maxAnisotropy; }
 
     FrameStats& frame() { return m_frame; }
