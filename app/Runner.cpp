@@ -132,6 +132,7 @@ int runGame(const RunnerOptions& o) {
     if (window)
         hooks.endDraw = [&] { window->present(); };
     else if (offscreen)
+        // Without a flush the software driver keeps every frame's draws queued until exit.
         hooks.endDraw = [&] { offscreen->present(); };
     runtime.setHooks(hooks);
 
