@@ -28,6 +28,7 @@ namespace {
 std::atomic<std::int64_t> g_live{0};
 std::atomic<std::int64_t> g_peak{0};
 
+#if !defined(__SANITIZE_ADDRESS__)
 void* counted(void* p) {
     if (!p) return p;
     const auto now = g_live.fetch_add(static_cast<std::int64_t>(malloc_usable_size(p))) +
@@ -40,6 +41,7 @@ void* counted(void* p) {
 void uncount(void* p) {
     if (p) g_live.fetch_sub(static_cast<std::int64_t>(malloc_usable_size(p)));
 }
+#endif
 
 } // namespace
 
