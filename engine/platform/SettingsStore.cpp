@@ -259,9 +259,9 @@ float SettingsStore::getFloat(std::string_view key, float defaultValue) const {
     const auto it = m_values.find(key);
     if (it == m_values.end()) return defaultValue;
     const std::string& text = it->second;
-    float value = 0;
-    const auto res = std::from_chars(text.data(), text.data() + text.size(), value);
-    return res.ec == std::errc() && res.ptr == text.data() + text.size() ? value : defaultValue;
+    float value = defaultValue;
+    parseFloat(text, value);
+    return value;
 }
 
 void SettingsStore::setString(std::string_view key, std::string_view value) {
