@@ -52,6 +52,10 @@ target_link_options(PkgConfig::OPENAL INTERFACE -lopenal)
 
 # The engine reports bad files by exception; emscripten turns catching off unless asked.
 add_compile_options(-fexceptions)
+# EM_ASM and EM_JS bodies are JavaScript, where '$' names are normal.
+add_compile_options(-Wno-dollar-in-identifier-extension)
+# The coroutine library is still std::experimental in this libc++ (see engine/runtime/Routine.h).
+add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-Wno-deprecated-experimental-coroutine>)
 add_link_options(-fexceptions)
 # emscripten's JS tools load Debian's acorn from here.
 if(NOT DEFINED ENV{NODE_PATH})

@@ -3,6 +3,7 @@
 #include "engine/core/Format.h"
 #include "engine/core/JsonLimits.h"
 #include "engine/core/Log.h"
+#include "engine/platform/PersistentStorage.h"
 
 #include <SDL.h>
 #include <nlohmann/json.hpp>
@@ -317,6 +318,7 @@ bool SettingsStore::save() {
         return false;
     }
     m_dirty = false;
+    PersistentStorage::flush();
     return true;
 }
 
