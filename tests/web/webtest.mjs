@@ -1,0 +1,588 @@
+// The web build played in headless Chromium (SwiftShader) as a player on a phone would: the menu by
+// taps, level 1 with the on-screen stick, look area and shoot button, back to the menu, then a reload
+// that must keep the choices, read from the page's IndexedDB and compared with what the native game
+// writes for the same choices.
+//   node tests/web/webtest.mjs <build-web-dir> [--out DIR] [--native PATH-TO-NATIVE-gatewalker]
+// Exit status 0 only when every check passes; otherwise the failing check and the reason, the page's
+// last log lines, and 1 (2 for bad arguments or a missing browser).
+import { accessSync, constants, existsSync, statSync } from 'node:fs';
+import { mkdir, mkdtemp, rm, writeFile } from 'node:fs/promises';
+import os from 'node:os';
+import path from 'node:path';
+
+import { GamePage, TestFailure } from './game-page.mjs';
+import { nativeFrameTime, nativeSettings } from './native.mjs';
+import { decodePng, pixelAt } from './png.mjs';
+import { serve } from './serve.mjs';
+
+// A phone held sideways; the canvas's drawing buffer is twice its page size.
+const VIEWPORT = { width: 800, height: 450 };
+const PIXEL_RATIO = 2;
+// Everything must be over by then, also when a wait hangs; SwiftShader makes a run about a minute.
+const RUN_LIMIT_MS = 170000;
+
+// The choices the test makes; the record's defaults are 0, 1 and 0. Colour table of
+// assets/templates/Portals.json: 7 is magenta, 3 green.
+const CHOICES = { colour1: 7, colour2: 3, gun: 6 };
+const PORTAL1_RGB = [255, 51, 204]; // colour 7, [1.0, 0.2, 0.8]
+
+const MENU = 'MenuCanvas';
+const CHOICE = {
+  colour1: (n) => `${MENU}/Choices/Portal1Colors/Color${n}`,
+  colour2: (n) => `${MENU}/Choices/Portal2Colors/Color${n}`,
+  gun: (n) => `${MENU}/Choices/Guns/Gun${n}`,
+};
+const MARKER = {
+  colour1: `${MENU}/Choices/Portal1Colors/Color1Marker`,
+  colour2: `${MENU}/Choices/Portal2Colors/Color2Marker`,
+  gun: `${MENU}/Choices/Guns/GunMarker`,
+};
+const HELD_GUN = (n) => `Player/Main Camera/PortalGuns/PortalGun${n}`;
+const MUZZLE = (n) => `${HELD_GUN(n)}/BulletStart`;
+const CAMERA = 'Player/Main Camera';
+
+const CHROMIUM_FLAGS = ['--headless=new', '--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--disable-gpu-sandbox',
+  '--disable-background-networking', '--disable-component-update', '--disable-sync', '--no-first-run', '--disable-quic'];
+
+function say(text) {
+  console.log(`web-test: ${text}`);
+}
+
+function usage(message) {
+  console.error(`web-test: ${message}\nusage: node webtest.mjs <build-web-dir> [--out DIR] [--native PATH]`);
+  process.exit(2);
+}
+
+function parseArgs(argv) {
+  const options = { build: null, out: null, native: null };
+  for (let i = 0; i < argv.length; ++i) {
+    const a = argv[i];
+    if (a === '--out' || a === '--native') {
+      if (i + 1 >= argv.length) usage(`${a} needs a value`);
+      options[a.slice(2)] = argv[++i];
+    } else if (a.startsWith('--')) {
+      usage(`unknown option ${a}`);
+    } else if (!options.build) {
+      options.build = a;
+    } else {
+      usage(`unexpected argument ${a}`);
+    }
+  }
+  if (!options.build) usage('no build folder given');
+  options.build = path.resolve(options.build);
+  options.out = path.resolve(options.out ?? path.join(options.build, 'web-test'));
+  if (options.native) options.native = path.resolve(options.native);
+  return options;
+}
+
+function isExecutable(file) {
+  try {
+    accessSync(file, constants.X_OK);
+    return statSync(file).isFile();
+  } catch {
+    return false;
+  }
+}
+
+/// GW_CHROMIUM, else the first Chromium on PATH (Debian's package installs /usr/bin/chromium).
+function findChromium() {
+  if (process.env.GW_CHROMIUM) return isExecutable(process.env.GW_CHROMIUM) ? process.env.GW_CHROMIUM : null;
+  for (const dir of (process.env.PATH ?? '').split(path.delimiter).filter(Boolean))
+    for (const name of ['chromium', 'chromium-browser', 'google-chrome-stable', 'google-chrome']) {
+      const file = path.join(dir, name);
+      if (isExecutable(file)) return file;
+    }
+  return null;
+}
+
+async function loadPlaywright() {
+  try {
+    return (await import('playwright-core')).chromium;
+  } catch {
+    console.error('web-test: playwright-core is not installed: run npm ci --prefix tests/web');
+    process.exit(2);
+  }
+}
+
+// ---- checks on what the probe and the screenshots show ----
+
+function expect(condition, message) {
+  if (!condition) throw new TestFailure(message);
+}
+
+const centre = (r) => ({ x: r.x + r.w / 2, y: r.y + r.h / 2 });
+const near = (a, b, tolerance) => Math.abs(a - b) <= tolerance;
+const horizontal = (a, b) => Math.hypot(a[0] - b[0], a[2] - b[2]);
+const yawDegrees = (v) => (Math.atan2(v[0], v[2]) * 180) / Math.PI;
+const sub = (a, b) => a.map((x, i) => x - b[i]);
+const wrapDegrees = (d) => ((((d + 180) % 360) + 360) % 360) - 180;
+
+/// Where each marker is against the button of its choice (the menu places it from the record); null
+/// when all sit on theirs.
+async function markerMismatch(game, choices) {
+  for (const [kind, n] of Object.entries(choices)) {
+    const marker = await game.probeJson(`rect:${MARKER[kind]}`);
+    const button = await game.probeJson(`rect:${CHOICE[kind](n)}`);
+    if (!marker || !button) return `the ${kind} marker or button ${n} is not on the screen`;
+    const [m, b] = [centre(marker), centre(button)];
+    if (!near(m.x, b.x, 0.002) || !near(m.y, b.y, 0.002))
+      return `the ${kind} marker is at ${m.x.toFixed(3)},${m.y.toFixed(3)}, not on button ${n} at ${b.x.toFixed(3)},${b.y.toFixed(3)}`;
+  }
+  return null;
+}
+
+/// Waits until every marker sits on its choice: the menu's panels grow in when it opens, so marker and
+/// button agree only once both are still.
+async function untilMarkersOn(game, choices, when) {
+  const pairs = Object.entries(choices).map(([kind, n]) => [MARKER[kind], CHOICE[kind](n)]);
+  try {
+    await game.until(`${when}: markers on the chosen buttons`, (probe, pairs) => pairs.every(([marker, button]) => {
+      const m = probe('rect:' + marker);
+      const b = probe('rect:' + button);
+      if (!m || !b) return false;
+      const [mr, br] = [JSON.parse(m), JSON.parse(b)];
+      return Math.abs(mr.x + mr.w / 2 - (br.x + br.w / 2)) < 0.002 && Math.abs(mr.y + mr.h / 2 - (br.y + br.h / 2)) < 0.002;
+    }), pairs, 20000);
+  } catch (error) {
+    if (!(error instanceof TestFailure) || game.fatal) throw error;
+    throw new TestFailure(`${when}: ${(await markerMismatch(game, choices)) ?? error.message}`);
+  }
+}
+
+/// The figure (menu) or the player (level) holds the chosen gun and no other.
+async function expectGunHeld(game, gun, when) {
+  expect(await game.position(HELD_GUN(gun)), `${when}: gun ${gun} is not in hand`);
+  for (let n = 0; n < 10; ++n)
+    if (n !== gun) expect(!(await game.position(HELD_GUN(n))), `${when}: gun ${n} is in hand as well as gun ${gun}`);
+}
+
+function colourClose(rgb, want, tolerance = 48) {
+  return rgb.every((c, i) => Math.abs(c - want[i]) <= tolerance);
+}
+
+/// A lone portal shows a dark opening inside a rim of its colour. From the screen centre (the crosshair,
+/// where it was shot) the rim must be met going left, right, up and down, within a portal's size.
+function portalRingAround(image, rgb) {
+  const cx = Math.floor(image.width / 2);
+  const cy = Math.floor(image.height / 2);
+  const directions = { left: [-1, 0], right: [1, 0], up: [0, -1], down: [0, 1] };
+  const reach = Math.floor(image.height * 0.45);
+  const found = {};
+  for (const [name, [dx, dy]] of Object.entries(directions)) {
+    for (let step = 1; step < reach; ++step) {
+      const x = cx + dx * step;
+      const y = cy + dy * step;
+      if (x < 0 || y < 0 || x >= image.width || y >= image.height) break;
+      if (colourClose(pixelAt(image, x, y), rgb)) {
+        found[name] = step;
+        break;
+      }
+    }
+  }
+  // Beside the crosshair, inside the rim: the portal's opening, dark where no partner is open.
+  const inside = pixelAt(image, cx + Math.floor(image.height * 0.03), cy);
+  return { found, inside, ok: Object.keys(found).length === 4 && inside.every((c) => c < 80) };
+}
+
+// ---- the run ----
+
+class WebTest {
+  constructor(options, chromium, executablePath) {
+    this.options = options;
+    this.chromium = chromium;
+    this.executablePath = executablePath;
+    this.consoleLines = [];
+    this.passed = 0;
+    this.figures = {};
+  }
+
+  elapsed() {
+    return ((performance.now() - this.started) / 1000).toFixed(1);
+  }
+
+  async step(name, body) {
+    const t = performance.now();
+    await body();
+    this.passed++;
+    say(`ok ${this.passed} - ${name} (${((performance.now() - t) / 1000).toFixed(1)} s)`);
+  }
+
+  async screenshot(name) {
+    const file = path.join(this.options.out, name);
+    const png = await this.page.screenshot({ path: file });
+    return { file, image: decodePng(png) };
+  }
+
+  async open() {
+    this.profile = await mkdtemp(path.join(os.tmpdir(), 'gw-webtest-profile-'));
+    this.server = await serve(this.options.build, 0);
+    const args = [...CHROMIUM_FLAGS];
+    // Chromium's sandbox cannot start as root (CI runs as root); elsewhere it stays on.
+    if (process.getuid?.() === 0) args.push('--no-sandbox');
+    // A persistent profile, so that IndexedDB outlives the reload; fresh for every run.
+    this.context = await this.chromium.launchPersistentContext(this.profile, {
+      executablePath: this.executablePath,
+      headless: true,
+      args,
+      viewport: VIEWPORT,
+      deviceScaleFactor: PIXEL_RATIO,
+      hasTouch: true,
+      isMobile: true,
+    });
+    this.page = this.context.pages()[0] ?? (await this.context.newPage());
+    const cdp = await this.context.newCDPSession(this.page);
+    this.game = new GamePage(this.page, cdp, { deadline: this.started + RUN_LIMIT_MS, log: (t) => this.consoleLines.push(`[test ${this.elapsed()}] ${t}`) });
+    this.listen();
+  }
+
+  /// The page's console is the engine's log; an abort or a file the page cannot load ends the run at once
+  /// instead of at a timeout.
+  listen() {
+    this.page.on('console', (m) => {
+      const text = m.text();
+      this.consoleLines.push(`[${this.elapsed()}] ${text}`);
+      if (/^Aborted\(|^exception thrown:/.test(text)) this.game.fail(`the page aborted: ${text}`);
+    });
+    this.page.on('pageerror', (e) => {
+      this.consoleLines.push(`[${this.elapsed()}] uncaught: ${e.message}`);
+      this.game.fail(`uncaught error in the page: ${e.message.split('\n')[0]}`);
+    });
+    this.page.on('crash', () => this.game.fail('the page crashed'));
+    this.page.on('response', (r) => {
+      const file = new URL(r.url()).pathname;
+      if (r.status() >= 400 && file !== '/favicon.ico') this.game.fail(`the page could not load ${file}: HTTP ${r.status()}`);
+    });
+    this.page.on('requestfailed', (r) => {
+      // A reload cancels what is still loading; that is no fault of the build.
+      const why = r.failure()?.errorText ?? '';
+      if (!/ERR_ABORTED/.test(why) && !r.url().endsWith('/favicon.ico')) this.game.fail(`the page could not load ${r.url()}: ${why}`);
+    });
+  }
+
+  async close() {
+    await this.context?.close().catch(() => {});
+    await this.server?.close();
+    if (this.profile) await rm(this.profile, { recursive: true, force: true });
+  }
+
+  async run() {
+    this.started = performance.now();
+    await mkdir(this.options.out, { recursive: true });
+    await this.open();
+    const g = this.game;
+
+    await this.step('the page opens the menu', async () => {
+      await this.page.goto(`${this.server.url}gatewalker.html`);
+      await g.untilScene('MainMenuScene', 90000);
+      await g.frames(3);
+      await this.screenshot('1-menu.png');
+    });
+
+    await this.step('colours and gun chosen by taps', async () => {
+      // Each tap must move its marker before the next: a tap that is lost shows as the one it was.
+      const chosen = {};
+      for (const kind of ['colour1', 'colour2', 'gun']) {
+        await g.tap(CHOICE[kind](CHOICES[kind]));
+        chosen[kind] = CHOICES[kind];
+        await untilMarkersOn(g, chosen, `after the ${kind} tap`);
+      }
+      await expectGunHeld(g, CHOICES.gun, 'in the menu');
+      await g.frames(2);
+      await this.screenshot('2-menu-chosen.png');
+    });
+
+    await this.step('the level chooser and Play open level 1', async () => {
+      await g.tap(`${MENU}/Normal/LevelUp`);
+      await g.frames(2);
+      await g.tap(`${MENU}/Normal/LevelDown`);
+      await g.frames(2);
+      await g.tap(`${MENU}/Normal/PlayButton`);
+      await g.until('a level after Play', (probe) => /^Level\d+Scene$/.test(probe('scene')), null, 60000);
+      const scene = await g.probe('scene');
+      expect(scene === 'Level1Scene', `Play opened ${scene}, not Level1Scene`);
+      // The level's objects start in its first frames: the interface shows, the player takes the gun.
+      await g.until('the level interface and the chosen gun in hand', (probe, gun) =>
+        probe('rect:GameCanvas/JoystickBase') !== '' && probe(`position:${gun}`) !== '', HELD_GUN(CHOICES.gun), 20000);
+      await expectGunHeld(g, CHOICES.gun, 'in level 1');
+    });
+
+    await this.step('level 1 frame time', () => this.measureFrameTime());
+    await this.step('the on-screen stick walks the player forward, smoothly', () => this.walk());
+    await this.step('the look area turns the view to the placeable west wall', () => this.turnWest());
+    await this.step('the shoot button places portal 1 where the crosshair is', () => this.shootPortal());
+    await this.step('the screenshot shows the chosen colour around the crosshair', () => this.checkPortalPixels());
+
+    await this.step('the Menu button goes back to the menu', async () => {
+      await g.tap('GameCanvas/Running/MenuButton');
+      await g.untilScene('MainMenuScene', 60000);
+      await untilMarkersOn(g, CHOICES, 'back in the menu');
+      // The store is written back to IndexedDB after each save; a reload must not race that write.
+      await g.until('the settings written to IndexedDB', () => window.Module.gwStorage?.idle() && window.Module.gwStorage.flushes > 0, null, 20000);
+    });
+
+    let stored;
+    await this.step('after a reload the menu shows the chosen colours and gun', async () => {
+      await this.page.reload();
+      await g.untilScene('MainMenuScene', 90000);
+      await g.frames(3);
+      await untilMarkersOn(g, CHOICES, 'after the reload');
+      await expectGunHeld(g, CHOICES.gun, 'in the menu after the reload');
+      await this.screenshot('6-menu-after-reload.png');
+    });
+
+    await this.step('IndexedDB holds the record with the choices', async () => {
+      stored = await this.readStoredSettings();
+      let record;
+      try {
+        record = JSON.parse(JSON.parse(stored.toString('utf8')).playersavings);
+      } catch (error) {
+        throw new TestFailure(`the stored settings do not read as the settings store: ${error.message}`);
+      }
+      for (const [key, want] of [['selectedcolor1', CHOICES.colour1], ['selectedcolor2', CHOICES.colour2], ['selectedgun', CHOICES.gun]])
+        expect(record[key] === want, `the stored record has ${key} ${record[key]}, not ${want}`);
+    });
+
+    if (this.options.native) {
+      await this.step('the stored settings are byte for byte what the native game writes', async () => {
+        const native = await nativeSettings(this.options.native, CHOICES);
+        await writeFile(path.join(this.options.out, 'settings.web.json'), stored);
+        await writeFile(path.join(this.options.out, 'settings.native.json'), native);
+        expect(native.equals(stored), `the page stored ${stored.length} bytes that differ from the native game's ${native.length} ` +
+          `(both in ${this.options.out}: settings.web.json, settings.native.json)`);
+      });
+      await this.step('native level 1 frame time', async () => {
+        const n = await nativeFrameTime(this.options.native, { width: VIEWPORT.width * PIXEL_RATIO, height: VIEWPORT.height * PIXEL_RATIO });
+        this.figures.native = n;
+        say(`native level 1 frame time ${n.ms.toFixed(1)} ms (${n.frames} frames, ${VIEWPORT.width * PIXEL_RATIO}x${VIEWPORT.height * PIXEL_RATIO}, headless, measuring mode)`);
+      });
+    } else {
+      say('notice: no --native given: the comparison with the native game\'s settings file and frame time is skipped');
+    }
+  }
+
+  // Standing at the start, as the native figure is taken: frames over about five seconds of the page clock.
+  async measureFrameTime() {
+    const g = this.game;
+    await g.frames(20);
+    await this.screenshot('3-level1-start.png');
+    const samples = await this.sampleFor(5000, []);
+    const frames = samples.at(-1).frame - samples[0].frame;
+    expect(frames >= 2, `level 1 drew ${frames} frames in 5 s`);
+    const ms = (samples.at(-1).t - samples[0].t) / frames;
+    this.figures.web = { ms, frames };
+    say(`level 1 frame time ${ms.toFixed(1)} ms (${frames} frames)`);
+  }
+
+  /// Records the frames of `ms` of the page clock (a measuring window, not a wait for something).
+  async sampleFor(ms, queries) {
+    await this.game.startSampling(queries);
+    await this.page.waitForTimeout(ms);
+    return this.game.stopSampling();
+  }
+
+  async walk() {
+    const g = this.game;
+    const base = await g.rect('GameCanvas/JoystickBase');
+    expect(base, 'the joystick is not on the screen');
+    const start = await g.position('Player');
+    const knobRest = await g.centreOf('GameCanvas/JoystickBase/Knob');
+    const from = centre(base);
+    await g.startSampling(['position:Player']);
+    // A thumb on the stick pushed up over a few frames (a drag starts 10 px from the press), then held.
+    await g.fingerDown(0, from.x, from.y);
+    await g.frames(1);
+    for (let i = 1; i <= 4; ++i) {
+      await g.fingerMove(0, from.x, from.y - (base.h * 0.4 * i) / 4);
+      await g.frames(1);
+    }
+    const knobHeld = await g.centreOf('GameCanvas/JoystickBase/Knob');
+    const walked = 3;
+    await g.until(`the player ${walked} m from the start`, (probe, { start, walked }) => {
+      const p = JSON.parse(probe('position:Player') || 'null');
+      return p && Math.hypot(p[0] - start[0], p[2] - start[2]) >= walked;
+    }, { start, walked }, 30000);
+    await g.fingerUp(0);
+    await g.frames(5);
+    const samples = await g.stopSampling();
+    const end = await g.position('Player');
+    const knobAfter = await g.centreOf('GameCanvas/JoystickBase/Knob');
+    await this.screenshot('4-level1-walked.png');
+
+    expect(knobHeld.y < knobRest.y - base.h * 0.1, 'the stick\'s knob did not follow the thumb');
+    expect(near(knobAfter.y, knobRest.y, 1) && near(knobAfter.x, knobRest.x, 1), 'the stick\'s knob did not return when let go');
+    const distance = horizontal(start, end);
+    expect(distance >= walked, `the player moved ${distance.toFixed(2)} m`);
+    // Facing north at the start: the stick pushed up walks along +z.
+    expect(end[2] - start[2] > 0.9 * distance, `the player walked off to ${end.map((v) => v.toFixed(2))}, not forward`);
+    this.checkSmooth(samples);
+  }
+
+  /// Positions frame by frame: no step faster than the run speed over its frame's time (plus one physics
+  /// step, as the pose moves in 0.02 s steps), so no jump; and forward progress in most frames.
+  checkSmooth(samples) {
+    const frames = samples.filter((s, i) => i === 0 || s.frame !== samples[i - 1].frame).map((s) => ({ t: s.t, p: JSON.parse(s.values[0]) }));
+    expect(frames.length >= 8, `only ${frames.length} frames were sampled while walking`);
+    const runSpeed = 5; // m/s, templates/Player.json m_RunSpeed
+    let moving = 0;
+    let worst = 0;
+    for (let i = 1; i < frames.length; ++i) {
+      const step = horizontal(frames[i].p, frames[i - 1].p);
+      const dt = (frames[i].t - frames[i - 1].t) / 1000;
+      const limit = runSpeed * 1.5 * (dt + 0.02);
+      worst = Math.max(worst, step / limit);
+      expect(step <= limit, `the player jumped ${step.toFixed(2)} m in one frame of ${(dt * 1000).toFixed(0)} ms (frame ${i})`);
+      if (step > 0.005) moving++;
+    }
+    expect(moving >= frames.length / 2, `the player moved in only ${moving} of ${frames.length} frames`);
+    this.game.log(`walk: ${frames.length} frames, ${moving} moving, largest step ${(worst * 100).toFixed(0)} % of the limit`);
+  }
+
+  /// The camera's yaw, from where its gun's muzzle is: the gun is the camera's child, so the muzzle's
+  /// offset turns with the camera (the probe gives positions only).
+  async yaw() {
+    const cam = await this.game.position(CAMERA);
+    const muzzle = await this.game.position(MUZZLE(CHOICES.gun));
+    expect(cam && muzzle, 'the camera or its gun is not there');
+    return yawDegrees(sub(muzzle, cam));
+  }
+
+  async turnWest() {
+    const g = this.game;
+    const area = await g.rect('GameCanvas/LookArea');
+    expect(area, 'the look area is not on the screen');
+    const startYaw = await this.yaw(); // facing north (+z)
+    const turned = async () => wrapDegrees((await this.yaw()) - startYaw);
+    // West is a quarter turn left; a finger drags leftwards across the look area, a little each frame.
+    const y = area.y + area.h * 0.4;
+    let x = area.x + area.w * 0.95;
+    await g.fingerDown(1, x, y);
+    await g.frames(1);
+    let angle = 0;
+    for (let i = 0; i < 60 && angle > -88; ++i) {
+      x -= Math.min(6, Math.max(1, (88 + angle) / 4));
+      expect(x > area.x, `the look area ran out after a turn of ${angle.toFixed(1)} degrees`);
+      await g.fingerMove(1, x, y);
+      await g.frames(1);
+      angle = await turned();
+    }
+    await g.fingerUp(1);
+    await g.frames(2);
+    angle = await turned();
+    expect(near(angle, -90, 6), `dragging the look area turned the view ${angle.toFixed(1)} degrees, not a quarter turn left`);
+  }
+
+  async shootPortal() {
+    const g = this.game;
+    const cam = await g.position(CAMERA);
+    const other = await g.probe('position:Portals/Portal2');
+    await g.tap('GameCanvas/Running/Portal1Button');
+    // Level 1's west wall (placeable) has its face at x = -6.0.
+    await g.until('portal 1 on the west wall', (probe) => {
+      const p = JSON.parse(probe('position:Portals/Portal1') || 'null');
+      return p && p[0] < -5.5 && p[0] > -6.5;
+    }, null, 20000);
+    const portal = await g.position('Portals/Portal1');
+    expect(near(portal[2], cam[2], 1) && near(portal[1], cam[1], 1),
+      `portal 1 is at ${portal.map((v) => v.toFixed(2))}, not in front of the camera at ${cam.map((v) => v.toFixed(2))}`);
+    expect((await g.probe('position:Portals/Portal2')) === other, 'portal 2 moved too');
+  }
+
+  // The portal grows in over a moment after it lands: screenshots until its rim shows, or the limit.
+  async checkPortalPixels() {
+    const limit = performance.now() + 20000;
+    let last;
+    while (performance.now() < limit) {
+      await this.game.frames(2);
+      last = await this.screenshot('5-level1-portal.png');
+      const ring = portalRingAround(last.image, PORTAL1_RGB);
+      if (ring.ok) {
+        this.game.log(`portal rim found at ${JSON.stringify(ring.found)} px from the centre; inside ${ring.inside}`);
+        return;
+      }
+      last.ring = ring;
+    }
+    const { found, inside } = last.ring;
+    const atCentre = pixelAt(last.image, last.image.width >> 1, last.image.height >> 1);
+    throw new TestFailure(`no rim of colour ${PORTAL1_RGB} around the crosshair in ${last.file} (met it ${JSON.stringify(found)}; ` +
+      `inside ${inside}, centre ${atCentre})`);
+  }
+
+  /// settings.json as the page's IndexedDB holds it (IDBFS: database "/persist", store "FILE_DATA").
+  async readStoredSettings() {
+    const result = await this.page.evaluate(
+      () =>
+        new Promise((resolve) => {
+          const open = indexedDB.open('/persist');
+          open.onerror = () => resolve({ error: `cannot open the database: ${open.error}` });
+          open.onsuccess = () => {
+            const db = open.result;
+            if (!db.objectStoreNames.contains('FILE_DATA')) return resolve({ error: 'the database has no FILE_DATA store' });
+            const get = db.transaction('FILE_DATA', 'readonly').objectStore('FILE_DATA').get('/persist/settings.json');
+            get.onerror = () => resolve({ error: `cannot read the entry: ${get.error}` });
+            get.onsuccess = () => {
+              const entry = get.result;
+              if (!entry) return resolve({ error: 'no entry /persist/settings.json' });
+              // IDBFS keeps the file's bytes as a typed array (emscripten 3.1.6 writes an Int8Array).
+              const c = entry.contents;
+              if (!ArrayBuffer.isView(c)) return resolve({ error: `the entry holds no file contents (${Object.prototype.toString.call(c)})` });
+              resolve({ bytes: Array.from(new Uint8Array(c.buffer, c.byteOffset, c.byteLength)), mode: entry.mode });
+            };
+          };
+        }),
+    );
+    expect(!result.error, `IndexedDB: ${result.error}`);
+    return Buffer.from(result.bytes);
+  }
+}
+
+function sizes(build) {
+  const out = {};
+  for (const ext of ['wasm', 'js', 'data']) {
+    const file = path.join(build, `gatewalker.${ext}`);
+    out[ext] = existsSync(file) ? statSync(file).size : null;
+  }
+  return out;
+}
+
+async function main() {
+  const options = parseArgs(process.argv.slice(2));
+  if (!existsSync(path.join(options.build, 'gatewalker.html'))) {
+    say(`FAILED: ${options.build} holds no gatewalker.html: build the web preset first`);
+    say('0 passed, 1 failed');
+    process.exitCode = 1;
+    return;
+  }
+  const executablePath = findChromium();
+  if (!executablePath) {
+    console.error('web-test: no Chromium found (set GW_CHROMIUM, or install Debian\'s chromium)');
+    process.exit(2);
+  }
+  const chromium = await loadPlaywright();
+  const size = sizes(options.build);
+  const mb = (n) => (n === null ? 'missing' : `${(n / 1048576).toFixed(2)} MiB`);
+  say(`${options.build}: wasm ${mb(size.wasm)}, js ${mb(size.js)}, data ${mb(size.data)}; browser ${executablePath}`);
+
+  const test = new WebTest(options, chromium, executablePath);
+  let failure = null;
+  try {
+    await test.run();
+  } catch (error) {
+    failure = error;
+  } finally {
+    await writeFile(path.join(options.out, 'console.log'), test.consoleLines.join('\n') + '\n').catch(() => {});
+    await test.close();
+  }
+  if (failure) {
+    const reason = failure instanceof TestFailure ? failure.message : failure.stack;
+    say(`FAILED after ${test.passed} checks, at ${test.elapsed()} s: ${reason}`);
+    say(`the page's last log lines (all in ${path.join(options.out, 'console.log')}):`);
+    for (const line of test.consoleLines.slice(-25)) console.log(`  ${line}`);
+    say(`${test.passed} passed, 1 failed`);
+    process.exitCode = 1;
+    return;
+  }
+  say(`all checks passed in ${test.elapsed()} s; screenshots in ${options.out}`);
+  say(`${test.passed} passed, 0 failed`);
+}
+
+await main();
