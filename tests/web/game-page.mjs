@@ -141,7 +141,9 @@ export class GamePage {
         const probe = eval(probeText);
         const samples = [];
         window.gwSampler = { samples, on: true };
-        const tick = (t) => {
+        // The page clock at the call: an animation frame's own time stamp is when its frame was due.
+        const tick = () => {
+          const t = performance.now();
           if (!window.gwSampler.on) return;
           samples.push({ t, frame: Number(probe('frame')), values: queries.map(probe) });
           requestAnimationFrame(tick);

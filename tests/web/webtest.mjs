@@ -242,12 +242,16 @@ class WebTest {
       const text = m.text();
       this.consoleLines.push(`[${this.elapsed()}] ${text}`);
       if (/^Aborted\(|^exception thrown:/.test(text)) this.game.fail(`the page aborted: ${text}`);
+      // The engine logs a fault it cannot get past (a missing scene, a shader that does not compile) as an
+      // error; a normal run logs none, so the first one ends the run with its own words.
+      if (/^error: /.test(text)) this.game.fail(`the game logged ${text}`);
     });
     this.page.on('pageerror', (e) => {
       this.consoleLines.push(`[${this.elapsed()}] uncaught: ${e.message}`);
       this.game.fail(`uncaught error in the page: ${e.message.split('\n')[0]}`);
     });
     this.page.on('crash', () => this.game.fail('the page crashed'));
+    this.context.on('close', () => this.closing || this.game.fail('the browser closed while the test ran (it crashed or was killed)'));
     this.page.on('response', (r) => {
       const file = new URL(r.url()).pathname;
       if (r.status() >= 400 && file !== '/favicon.ico') this.game.fail(`the page could not load ${file}: HTTP ${r.status()}`);
@@ -260,6 +264,7 @@ class WebTest {
   }
 
   async close() {
+    this.closing = true;
     await this.context?.close().catch(() => {});
     await this.server?.close();
     if (this.profile) await rm(this.profile, { recursive: true, force: true });
@@ -307,7 +312,7 @@ class WebTest {
     });
 
     await this.step('level 1 frame time', () => this.measureFrameTime());
-    await this.step('the on-screen stick walks the player forward, smoothly', () => this.walk());
+    await this.step('the on-screen stick walks the player to the right, smoothly', () => this.walk());
     await this.step('the look area turns the view to the placeable west wall', () => this.turnWest());
     await this.step('the shoot button places portal 1 where the crosshair is', () => this.shootPortal());
     await this.step('the screenshot shows the chosen colour around the crosshair', () => this.checkPortalPixels());
@@ -391,8 +396,11 @@ class WebTest {
     // A thumb on the stick pushed up over a few frames (a drag starts 10 px from the press), then held.
     await g.fingerDown(0, from.x, from.y);
     await g.frames(1);
-    for (let i = 1; i <= 4; ++i) {
-      await g.fingerMove(0, from.x, from.y - (base.h * 0.4 * i) / 4);
+    // Pushed right: the player strafes east, towards the wall 5.6 m away. The walk is always at full
+    // speed, and at a few frames a second the release comes a frame or two late; a wall ahead stops the
+    // player where a pit would not (the pit is 8 m ahead).
+    for (let i = 1; i <= 3; ++i) {
+      await g.fingerMove(0, from.x + (base.w * 0.35 * i) / 3, from.y);
       await g.frames(1);
     }
     const knobHeld = await g.centreOf('GameCanvas/JoystickBase/Knob');
@@ -408,33 +416,33 @@ class WebTest {
     const knobAfter = await g.centreOf('GameCanvas/JoystickBase/Knob');
     await this.screenshot('4-level1-walked.png');
 
-    expect(knobHeld.y < knobRest.y - base.h * 0.1, 'the stick\'s knob did not follow the thumb');
+    expect(knobHeld.x > knobRest.x + base.w * 0.1, 'the stick\'s knob did not follow the thumb');
     expect(near(knobAfter.y, knobRest.y, 1) && near(knobAfter.x, knobRest.x, 1), 'the stick\'s knob did not return when let go');
     const distance = horizontal(start, end);
     expect(distance >= walked, `the player moved ${distance.toFixed(2)} m`);
-    // Facing north at the start: the stick pushed up walks along +z.
-    expect(end[2] - start[2] > 0.9 * distance, `the player walked off to ${end.map((v) => v.toFixed(2))}, not forward`);
+    // Facing north (+z) at the start, so right is east (+x).
+    expect(end[0] - start[0] > 0.9 * distance, `the player walked off to ${end.map((v) => v.toFixed(2))}, not to the right`);
     this.checkSmooth(samples);
   }
 
   /// Positions frame by frame: no step faster than the run speed over its frame's time (plus one physics
-  /// step, as the pose moves in 0.02 s steps), so no jump; and forward progress in most frames.
+  /// step, as the pose moves in 0.02 s steps), so no jump; and from the first step to the last no frame
+  /// long enough to hold a physics step (0.02 s) that left the player where it was, so no stall.
   checkSmooth(samples) {
     const frames = samples.filter((s, i) => i === 0 || s.frame !== samples[i - 1].frame).map((s) => ({ t: s.t, p: JSON.parse(s.values[0]) }));
-    expect(frames.length >= 8, `only ${frames.length} frames were sampled while walking`);
-    const runSpeed = 5; // m/s, templates/Player.json m_RunSpeed
-    let moving = 0;
-    let worst = 0;
-    for (let i = 1; i < frames.length; ++i) {
-      const step = horizontal(frames[i].p, frames[i - 1].p);
-      const dt = (frames[i].t - frames[i - 1].t) / 1000;
-      const limit = runSpeed * 1.5 * (dt + 0.02);
-      worst = Math.max(worst, step / limit);
-      expect(step <= limit, `the player jumped ${step.toFixed(2)} m in one frame of ${(dt * 1000).toFixed(0)} ms (frame ${i})`);
-      if (step > 0.005) moving++;
-    }
-    expect(moving >= frames.length / 2, `the player moved in only ${moving} of ${frames.length} frames`);
-    this.game.log(`walk: ${frames.length} frames, ${moving} moving, largest step ${(worst * 100).toFixed(0)} % of the limit`);
+    const steps = frames.slice(1).map((f, i) => ({ m: horizontal(f.p, frames[i].p), s: (f.t - frames[i].t) / 1000 }));
+    this.game.log(`walk: ${steps.map((x) => `${(x.m * 1000).toFixed(0)}mm/${(x.s * 1000).toFixed(0)}ms`).join(' ')}`);
+    const runSpeed = 5; // m/s, templates/Player.json m_RunSpeed; the controller always runs at it
+    steps.forEach(({ m, s }, i) => {
+      const limit = runSpeed * 1.5 * (s + 0.02);
+      expect(m <= limit, `the player jumped ${m.toFixed(2)} m in one frame of ${(s * 1000).toFixed(0)} ms (frame ${i + 1} of the walk)`);
+    });
+    const moving = steps.map(({ m }) => m > 0.001);
+    const first = moving.indexOf(true);
+    const last = moving.lastIndexOf(true);
+    expect(first >= 0 && last - first >= 2, `the player moved in only ${moving.filter(Boolean).length} frames`);
+    for (let i = first; i <= last; ++i)
+      expect(moving[i] || steps[i].s < 0.03, `the player stood still for a frame of ${(steps[i].s * 1000).toFixed(0)} ms in the middle of the walk`);
   }
 
   /// The camera's yaw, from where its gun's muzzle is: the gun is the camera's child, so the muzzle's
@@ -452,17 +460,28 @@ class WebTest {
     expect(area, 'the look area is not on the screen');
     const startYaw = await this.yaw(); // facing north (+z)
     const turned = async () => wrapDegrees((await this.yaw()) - startYaw);
-    // West is a quarter turn left; a finger drags leftwards across the look area, a little each frame.
+    // West is a quarter turn left: a finger drags leftwards across the look area. A first short drag
+    // (past the 10 px a drag needs to begin) shows how far the view turns per page pixel, whatever the
+    // screen's pixel ratio and the stored look speed; the rest goes in steps the game takes as one drag
+    // each (it drops a move of 100 screen pixels or more as a jump of the finger).
     const y = area.y + area.h * 0.4;
-    let x = area.x + area.w * 0.95;
+    let x = area.x + area.w * 0.9;
+    const left = area.x + area.w * 0.05;
+    const stepMax = 20;
     await g.fingerDown(1, x, y);
     await g.frames(1);
-    let angle = 0;
-    for (let i = 0; i < 60 && angle > -88; ++i) {
-      x -= Math.min(6, Math.max(1, (88 + angle) / 4));
-      expect(x > area.x, `the look area ran out after a turn of ${angle.toFixed(1)} degrees`);
+    x -= stepMax;
+    await g.fingerMove(1, x, y);
+    await g.frames(2);
+    let angle = await turned();
+    const perPixel = angle / -stepMax;
+    expect(perPixel > 0.05, `a drag of ${stepMax} px across the look area turned the view ${angle.toFixed(1)} degrees`);
+    for (let i = 0; i < 20 && !near(angle, -90, 1); ++i) {
+      const dx = Math.max(-stepMax, Math.min(stepMax, (-90 - angle) / perPixel));
+      x += dx;
+      expect(x > left, `the look area ran out after a turn of ${angle.toFixed(1)} degrees`);
       await g.fingerMove(1, x, y);
-      await g.frames(1);
+      await g.frames(2);
       angle = await turned();
     }
     await g.fingerUp(1);
@@ -573,7 +592,8 @@ async function main() {
     await test.close();
   }
   if (failure) {
-    const reason = failure instanceof TestFailure ? failure.message : failure.stack;
+    // What the page reported first says more than the error of a call that failed after it.
+    const reason = test.game?.fatal ?? (failure instanceof TestFailure ? failure.message : failure.stack);
     say(`FAILED after ${test.passed} checks, at ${test.elapsed()} s: ${reason}`);
     say(`the page's last log lines (all in ${path.join(options.out, 'console.log')}):`);
     for (const line of test.consoleLines.slice(-25)) console.log(`  ${line}`);
