@@ -66,7 +66,17 @@ int fail(int code, const std::string& reason) {
 
 } // namespace
 
-int runGame(const RunnerOptions& o) {
+GameSession::GameSession(const RunnerOptions& o) : m_o(o) {}
+
+std::unique_ptr<GameSession> GameSession::start(const RunnerOptions& o, int& status) {
+    std::unique_ptr<GameSession> session(new GameSession(o));
+    status = session->setUp();
+    if (status != kExitOk) return nullptr;
+    return session;
+}
+
+int GameSession::setUp() {
+    const RunnerOptions& o = m_o;
     registerAllTypes();
     // Headless runs keep stderr for the one-line failure reason; the log goes to the dump and --log.
     engine::Log::setEcho(!o.headless);
@@ -81,112 +91,124 @@ int runGame(const RunnerOptions& o) {
     // The interface lays out for this size where no GL context reports one.
     engine::ui::Screen::setFallbackSize(o.width, o.height);
 
-    std::vector<ScriptAction> script;
     if (!o.script.empty()) {
         std::string error;
         auto loaded = loadScript(o.script, error);
         if (!loaded) return fail(kExitBadScript, error);
-        script = std::move(*loaded);
+        m_script = std::move(*loaded);
     }
-    std::ofstream dump;
     if (!o.dump.empty()) {
-        dump.open(o.dump, std::ios::app);
-        if (!dump) return fail(kExitBadFlag, "cannot write the dump file '" + o.dump + "'");
+        m_dump.open(o.dump, std::ios::app);
+        if (!m_dump) return fail(kExitBadFlag, "cannot write the dump file '" + o.dump + "'");
     }
 
     // Headless runs play into OpenAL Soft's null device unless told otherwise: no sound card is touched,
     // and runs behave the same on machines with and without one.
     if (o.headless) setenv("ALSOFT_DRIVERS", "null", 0);
-    std::unique_ptr<engine::Window> window;
-    std::unique_ptr<engine::HeadlessGlContext> offscreen;
     if (o.headless) {
         // Headless runs still draw (screenshots, frame figures) where EGL is available.
         std::string error;
-        offscreen = engine::HeadlessGlContext::create(o.width, o.height, &error);
-        if (offscreen)
-            engine::Graphics::attach(*offscreen);
+        m_offscreen = engine::HeadlessGlContext::create(o.width, o.height, &error);
+        if (m_offscreen)
+            engine::Graphics::attach(*m_offscreen);
         else
             engine::Log::warning("no headless GL context (" + error + "); frames run without drawing");
     } else {
         if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return fail(kExitNoDisplay, std::string("no display: ") + SDL_GetError());
+        m_sdl = true;
         engine::WindowSettings ws;
         ws.width = o.width;
         ws.height = o.height;
         std::string error;
-        window = engine::Window::create(ws, &error);
-        if (!window) return fail(kExitNoDisplay, "cannot open a window: " + error);
-        engine::Graphics::attach(*window);
+        m_window = engine::Window::create(ws, &error);
+        if (!m_window) return fail(kExitNoDisplay, "cannot open a window: " + error);
+        engine::Graphics::attach(*m_window);
     }
 
     engine::SceneManager& scenes = engine::SceneManager::instance();
     std::string sceneError;
     if (!scenes.loadScene(o.scene, &sceneError)) return fail(kExitBadScene, sceneError);
 
-    bool open = true;
-    engine::Runtime& runtime = engine::Runtime::instance();
     engine::Runtime::Hooks hooks;
-    hooks.pollInput = [&] {
-        if (window) open = engine::pumpSdlEvents(window->width(), window->height()) && open;
+    hooks.pollInput = [this] {
+        if (m_window) m_open = engine::pumpSdlEvents(m_window->width(), m_window->height()) && m_open;
         engine::Input::beginFrame(engine::Time::deltaTime());
     };
-    if (window)
-        hooks.endDraw = [&] { window->present(); };
-    else if (offscreen)
+    if (m_window)
+        hooks.endDraw = [this] { m_window->present(); };
+    else if (m_offscreen)
         // Without a flush the software driver keeps every frame's draws queued until exit.
-        hooks.endDraw = [&] { offscreen->present(); };
-    runtime.setHooks(hooks);
+        hooks.endDraw = [this] { m_offscreen->present(); };
+    engine::Runtime::instance().setHooks(hooks);
 
-    int status = kExitOk;
-    size_t next = 0;
-    std::unique_ptr<FrameMeter> meter = o.measure ? std::make_unique<FrameMeter>(o.frames) : nullptr;
-    auto last = std::chrono::steady_clock::now();
-    for (long frame = 1; open && !engine::Application::quitRequested(); ++frame) {
-        if (o.frames >= 0 && frame > o.frames) break;
-        bool quit = false;
-        for (; next < script.size() && script[next].frame <= frame; ++next) {
-            std::string error;
-            auto outcome = applyAction(script[next], error);
-            if (!outcome) {
-                status = kExitBadScript;
-                std::cerr << "gatewalker: " << error << "\n";
-                quit = true;
-                break;
-            }
-            if (outcome->dump && dump.is_open()) dump << dumpLine(meter.get()).dump() << "\n";
-            if (!outcome->screenshot.empty()) {
-                std::string error;
-                if (!engine::Graphics::saveScreenshot(outcome->screenshot, &error))
-                    engine::Log::warning("screenshot '" + outcome->screenshot + "' failed: " + error);
-            }
-            if (outcome->quit) {
-                quit = true;
-                break;
-            }
+    if (o.measure) m_meter = std::make_unique<FrameMeter>(o.frames);
+    m_last = std::chrono::steady_clock::now();
+    m_started = true;
+    return kExitOk;
+}
+
+bool GameSession::frame() {
+    if (m_ended) return false;
+    ++m_frame;
+    bool quit = !m_open || engine::Application::quitRequested() || (m_o.frames >= 0 && m_frame > m_o.frames);
+    for (; !quit && m_next < m_script.size() && m_script[m_next].frame <= m_frame; ++m_next) {
+        std::string error;
+        auto outcome = applyAction(m_script[m_next], error);
+        if (!outcome) {
+            m_status = kExitBadScript;
+            std::cerr << "gatewalker: " << error << "\n";
+            quit = true;
+            break;
         }
-        if (quit) break;
-        float dt;
-        if (o.dt) {
-            dt = *o.dt;
-        } else {
-            auto now = std::chrono::steady_clock::now();
-            dt = std::chrono::duration<float>(now - last).count();
-            last = now;
+        if (outcome->dump && m_dump.is_open()) m_dump << dumpLine(m_meter.get()).dump() << "\n";
+        if (!outcome->screenshot.empty()) {
+            std::string shotError;
+            if (!engine::Graphics::saveScreenshot(outcome->screenshot, &shotError))
+                engine::Log::warning("screenshot '" + outcome->screenshot + "' failed: " + shotError);
         }
-        if (meter) meter->beginFrame();
-        runtime.frame(dt);
-        if (meter) meter->endFrame();
+        if (outcome->quit) quit = true;
     }
+    if (quit) {
+        m_ended = true;
+        return false;
+    }
+    float dt;
+    if (m_o.dt) {
+        dt = *m_o.dt;
+    } else {
+        auto now = std::chrono::steady_clock::now();
+        dt = std::chrono::duration<float>(now - m_last).count();
+        m_last = now;
+    }
+    if (m_meter) m_meter->beginFrame();
+    engine::Runtime::instance().frame(dt);
+    if (m_meter) m_meter->endFrame();
+    return true;
+}
+
+GameSession::~GameSession() {
+    if (!m_started) return; // a set-up that failed said why and left the rest to the process's exit
     // A stream never opened still tests true: without --dump, build no dump at all.
-    if (dump.is_open()) dump << dumpLine(meter.get()).dump() << "\n";
-    if (meter) std::cout << "gatewalker: " << meter->summary() << std::endl;
-    runtime.setHooks({}); // they hold this function's locals
+    if (m_dump.is_open()) m_dump << dumpLine(m_meter.get()).dump() << "\n";
+    if (m_meter) std::cout << "gatewalker: " << m_meter->summary() << std::endl;
+    engine::Runtime::instance().setHooks({}); // they hold this session
     engine::SettingsStore::saveMainIfDirty();
-    scenes.unloadAll();
+    engine::SceneManager::instance().unloadAll();
     engine::Audio::closeDevice();
     engine::Graphics::detach();
-    offscreen.reset();
-    window.reset();
-    if (!o.headless) SDL_Quit();
+    m_offscreen.reset();
+    m_window.reset();
+    if (m_sdl) SDL_Quit();
+}
+
+int runGame(const RunnerOptions& o) {
+    int status = kExitOk;
+    auto session = GameSession::start(o, status);
+    if (!session) return status;
+    while (session->frame()) {
+    }
+    status = session->status();
+    session.reset();
     return status;
 }
 

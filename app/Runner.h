@@ -1,7 +1,20 @@
 #pragma once
 #include "app/RunnerOptions.h"
+#include "app/Script.h"
+
+#include <chrono>
+#include <fstream>
+#include <memory>
+#include <vector>
+
+namespace engine {
+class HeadlessGlContext;
+class Window;
+} // namespace engine
 
 namespace app {
+
+class FrameMeter;
 
 /// Exit statuses of the game binary.
 enum ExitCode : int {
@@ -11,6 +24,41 @@ enum ExitCode : int {
     kExitBadScene = 3,
     kExitBadScript = 4,
     kExitNoDisplay = 5,
+};
+
+/// One run of the game, from its set-up to its last frame: runGame() loops over frame() itself, a browser
+/// calls it from its own main loop. Everything lives here, not on a stack a browser unwinds.
+class GameSession {
+public:
+    /// Sets the game up; null (with the exit status in `status`) when it cannot start.
+    static std::unique_ptr<GameSession> start(const RunnerOptions& o, int& status);
+    GameSession(const GameSession&) = delete;
+    GameSession& operator=(const GameSession&) = delete;
+    ~GameSession();
+
+    /// Runs the next frame and the script actions due at it; false once the run is over.
+    bool frame();
+    /// The run's exit status (meaningful once frame() has returned false).
+    int status() const { return m_status; }
+
+private:
+    explicit GameSession(const RunnerOptions& o);
+    int setUp();
+
+    RunnerOptions m_o;
+    std::vector<ScriptAction> m_script;
+    std::ofstream m_dump;
+    std::unique_ptr<engine::Window> m_window;
+    std::unique_ptr<engine::HeadlessGlContext> m_offscreen;
+    std::unique_ptr<FrameMeter> m_meter;
+    std::chrono::steady_clock::time_point m_last;
+    bool m_open = true;
+    bool m_started = false;
+    bool m_ended = false;
+    bool m_sdl = false;
+    long m_frame = 0;
+    size_t m_next = 0;
+    int m_status = kExitOk;
 };
 
 /// Runs the game: a window, or headless for tests and automation, with an optional script and dump.

@@ -13,7 +13,7 @@ function(gw_generated_assets)
 
   if(GW_${tool_upper}_HOST_BUILD)
     include(ExternalProject)
-    set(exe ${CMAKE_BINARY_DIR}/${G_TOOL}-host/${G_TOOL}${CMAKE_EXECUTABLE_SUFFIX})
+    set(exe ${CMAKE_BINARY_DIR}/${G_TOOL}-host/${G_TOOL}${CMAKE_HOST_EXECUTABLE_SUFFIX})
     ExternalProject_Add(${G_TOOL}_host
       SOURCE_DIR ${PROJECT_SOURCE_DIR}/tools/${G_TOOL}
       BINARY_DIR ${CMAKE_BINARY_DIR}/${G_TOOL}-host

@@ -29,4 +29,5 @@ if(EXISTS ${GW_FONT_LICENSE})
 endif()
 
 add_custom_target(game_fonts ALL DEPENDS ${_gw_font_outputs})
+set(GW_FONT_FILES ${_gw_font_outputs})
 unset(_gw_font_outputs)

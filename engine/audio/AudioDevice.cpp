@@ -6,7 +6,19 @@
 
 #include <AL/al.h>
 #include <AL/alc.h>
+// The web's OpenAL plays through WebAudio and has no loopback device (and no alext.h): there only the
+// real output opens, and a failed one is silence without a clock of its own.
+#if __has_include(<AL/alext.h>)
 #include <AL/alext.h>
+#define GW_AL_LOOPBACK 1
+#else
+#define GW_AL_LOOPBACK 0
+using LPALCRENDERSAMPLESSOFT = void (*)(ALCdevice*, ALCvoid*, ALCsizei);
+#endif
+#ifndef AL_FORMAT_MONO_FLOAT32 // AL_EXT_float32's formats, used only where the extension is present
+#define AL_FORMAT_MONO_FLOAT32 0x10010
+#define AL_FORMAT_STEREO_FLOAT32 0x10011
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -138,7 +150,10 @@ struct AudioDevice::Impl {
         return true;
     }
 
-    bool openLoopback(int rate) {
+    bool openLoopback([[maybe_unused]] int rate) {
+#if !GW_AL_LOOPBACK
+        return false;
+#else
         if (!alcIsExtensionPresent(nullptr, "ALC_SOFT_loopback")) return false;
         auto openLoop = reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(
             alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
@@ -173,6 +188,7 @@ struct AudioDevice::Impl {
         }
         frequency = rate;
         return true;
+#endif
     }
 
     void open() {

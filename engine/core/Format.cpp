@@ -1,6 +1,7 @@
 #include "engine/core/Format.h"
 
 #include "engine/core/Assert.h"
+#include "engine/core/detail/PrintfNumbers.h"
 
 #include <charconv>
 #include <cmath>
@@ -11,6 +12,30 @@ namespace engine {
 namespace {
 
 constexpr int kFloatDigits = 7;
+
+// Toolchains without floating-point <charconv> (the web build's) take the C library path, which gives
+// the same text.
+#if defined(__cpp_lib_to_chars)
+std::string shortestText(float value) {
+    char buf[32];
+    const auto res = std::to_chars(buf, buf + sizeof buf, value);
+    return std::string(buf, res.ptr);
+}
+std::string generalText(float value, int precision) {
+    char buf[32];
+    const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, precision);
+    return std::string(buf, res.ptr);
+}
+std::string scientificText(double value, int precision) {
+    char buf[64];
+    const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific, precision);
+    return std::string(buf, res.ptr);
+}
+#else
+std::string shortestText(float value) { return detail::printfShortest(value); }
+std::string generalText(float value, int precision) { return detail::printfGeneral(value, precision); }
+std::string scientificText(double value, int precision) { return detail::printfScientific(value, precision); }
+#endif
 
 // std::to_chars never looks at the locale, unlike printf and iostreams.
 std::string nonFinite(double value) {
@@ -54,10 +79,8 @@ void roundDigits(Decimal& d, int keep) {
 Decimal toDecimal(double value) {
     Decimal d;
     d.negative = std::signbit(value);
-    char buf[64];
-    const auto res =
-        std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::scientific, 30);
-    const std::string_view text(buf, static_cast<size_t>(res.ptr - buf));
+    const std::string scientific = scientificText(std::fabs(value), 30);
+    const std::string_view text(scientific);
     const size_t e = text.find('e');
     for (char c : text.substr(0, e))
         if (c != '.') d.digits.push_back(c);
@@ -137,9 +160,7 @@ std::vector<Token> parsePattern(std::string_view pattern) {
 std::string formatFloat(float value) {
     if (!std::isfinite(value)) return nonFinite(value);
     if (value == 0.0f) return "0"; // negative zero too
-    char buf[32];
-    const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, kFloatDigits);
-    std::string text(buf, res.ptr);
+    std::string text = generalText(value, kFloatDigits);
     for (char& c : text)
         if (c == 'e') c = 'E';
     return text;
@@ -147,9 +168,19 @@ std::string formatFloat(float value) {
 
 std::string formatShortest(float value) {
     if (!std::isfinite(value)) return nonFinite(value);
-    char buf[32];
-    const auto res = std::to_chars(buf, buf + sizeof buf, value);
-    return std::string(buf, res.ptr);
+    return shortestText(value);
+}
+
+bool parseFloat(std::string_view text, float& value) {
+#if defined(__cpp_lib_to_chars)
+    float parsed = 0;
+    const auto res = std::from_chars(text.data(), text.data() + text.size(), parsed);
+    if (res.ec != std::errc() || res.ptr != text.data() + text.size()) return false;
+    value = parsed;
+    return true;
+#else
+    return detail::strtofWhole(text, value);
+#endif
 }
 
 std::string formatPattern(double value, std::string_view pattern) {

@@ -18,6 +18,11 @@ std::string formatFloat(float value);
 /// finite value; NaN and infinities print as in formatFloat (JSON has no such numbers).
 std::string formatShortest(float value);
 
+/// Reads a float written by formatShortest or formatFloat (or any general-format number: "-1.5",
+/// "2e3", "inf"); the whole text must be the number, with no leading space, "+" or "0x". False, with
+/// value untouched, for anything else or a value out of a float's range.
+bool parseFloat(std::string_view text, float& value);
+
 /// A value under a custom numeric pattern such as "0.0", "0.00", "0", "0." or "00".
 /// The value is first cut to 7 significant digits (the precision of a float) and then rounded half
 /// away from zero to the number of digit places after the point: "0.0" gives 5 -> "5.0", 5.25 -> "5.3";

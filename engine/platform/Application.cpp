@@ -75,7 +75,12 @@ std::string_view Application::identifier() {
 }
 
 void Application::quit() {
+#ifdef __EMSCRIPTEN__
+    // A page cannot close its tab: quitting would only freeze the last frame. The player leaves the page.
+    Log::info("Quit ignored: the game runs in a page");
+#else
     g_quitRequested = true;
+#endif
 }
 bool Application::quitRequested() {
     return g_quitRequested;

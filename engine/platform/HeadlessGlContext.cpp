@@ -52,7 +52,7 @@ struct HeadlessGlContext::Impl {
 
 namespace {
 
-bool hasExtension(const char* list, const char* name) {
+[[maybe_unused]] bool hasExtension(const char* list, const char* name) {
     if (!list) return false;
     const std::size_t n = std::strlen(name);
     for (const char* p = list; (p = std::strstr(p, name)) != nullptr; p += n) {
@@ -73,6 +73,11 @@ std::unique_ptr<HeadlessGlContext> HeadlessGlContext::create(int width, int heig
     impl->width = std::max(width, 1);
     impl->height = std::max(height, 1);
 
+#ifdef __EMSCRIPTEN__
+    // In a browser the page's canvas is the only GL context there is.
+    fail(error, "EGL: a browser has no surfaceless platform");
+    return nullptr;
+#else
     const char* clientExtensions = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
     if (!hasExtension(clientExtensions, "EGL_MESA_platform_surfaceless")) {
         fail(error, "EGL: the surfaceless platform (EGL_MESA_platform_surfaceless) is not available");
@@ -131,6 +136,7 @@ std::unique_ptr<HeadlessGlContext> HeadlessGlContext::create(int width, int heig
         return nullptr;
     }
     return std::unique_ptr<HeadlessGlContext>(new HeadlessGlContext(std::move(impl)));
+#endif
 }
 
 HeadlessGlContext::HeadlessGlContext(std::unique_ptr<Impl> impl) : m_impl(std::move(impl)) {}

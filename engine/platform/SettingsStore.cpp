@@ -3,6 +3,7 @@
 #include "engine/core/Format.h"
 #include "engine/core/JsonLimits.h"
 #include "engine/core/Log.h"
+#include "engine/platform/PersistentStorage.h"
 
 #include <SDL.h>
 #include <nlohmann/json.hpp>
@@ -259,9 +260,9 @@ float SettingsStore::getFloat(std::string_view key, float defaultValue) const {
     const auto it = m_values.find(key);
     if (it == m_values.end()) return defaultValue;
     const std::string& text = it->second;
-    float value = 0;
-    const auto res = std::from_chars(text.data(), text.data() + text.size(), value);
-    return res.ec == std::errc() && res.ptr == text.data() + text.size() ? value : defaultValue;
+    float value = defaultValue;
+    parseFloat(text, value);
+    return value;
 }
 
 void SettingsStore::setString(std::string_view key, std::string_view value) {
@@ -317,6 +318,7 @@ bool SettingsStore::save() {
         return false;
     }
     m_dirty = false;
+    PersistentStorage::flush();
     return true;
 }
 

@@ -1,4 +1,5 @@
 #include "engine/core/Format.h"
+#include "engine/core/detail/PrintfNumbers.h"
 
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <locale>
 #include <random>
 #include <stdexcept>
+#include <vector>
 
 using namespace engine;
 
@@ -187,3 +189,89 @@ TEST(FormatInt, Decimal) {
 }
 
 } // namespace
+
+// The C library path stands in for floating-point <charconv> where a toolchain lacks it (the web build):
+// its text must be <charconv>'s to the byte, or a record saved there would differ from one saved here.
+namespace {
+
+std::string charconvShortest(float v) {
+    char buf[64];
+    return std::string(buf, std::to_chars(buf, buf + sizeof buf, v).ptr);
+}
+
+std::vector<float> awkwardFloats() {
+    std::vector<float> values = {0.0f, -0.0f, 0.43f, 1.0f, 1e7f, 123456789.0f, 0.1f, 1e-5f, 1e-4f, 9999999.0f,
+                                 1e16f, 3.4028235e38f, 1.17549435e-38f, 1.4e-45f, 2.5f, 0.3f};
+    for (int e = -149; e <= 127; ++e)
+        values.push_back(std::ldexp(1.0f, e)); // powers of two: a narrow interval below
+    for (int e = -45; e <= 38; ++e)
+        values.push_back(std::strtof(("1e" + std::to_string(e)).c_str(), nullptr));
+    std::mt19937 rng(1234);
+    for (int i = 0; i < 400000; ++i) {
+        const uint32_t bits = rng();
+        float v;
+        std::memcpy(&v, &bits, sizeof v);
+        if (std::isfinite(v)) values.push_back(v);
+    }
+    for (int i = 0; i < 100000; ++i) // short decimals, as a player's settings hold
+        values.push_back(static_cast<float>(rng() % 100000) / std::pow(10.0f, static_cast<float>(rng() % 6)));
+    return values;
+}
+
+} // namespace
+
+TEST(PrintfNumbers, ShortestMatchesCharconv) {
+    int mismatches = 0;
+    for (float v : awkwardFloats()) {
+        const std::string expected = charconvShortest(v);
+        const std::string got = engine::detail::printfShortest(v);
+        if (got != expected && ++mismatches <= 10)
+            ADD_FAILURE() << "bits of " << expected << ": printf path gave " << got;
+    }
+    EXPECT_EQ(mismatches, 0);
+}
+
+TEST(PrintfNumbers, GeneralAndScientificMatchCharconv) {
+    const std::vector<float> values = awkwardFloats();
+    int mismatches = 0;
+    for (size_t i = 0; i < values.size(); i += 7) {
+        const float v = values[i];
+        for (int precision : {1, 6, 7, 9}) {
+            char buf[64];
+            const std::string expected(
+                buf, std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, precision).ptr);
+            if (engine::detail::printfGeneral(v, precision) != expected && ++mismatches <= 10)
+                ADD_FAILURE() << expected << " at precision " << precision;
+        }
+        char buf[96];
+        const double d = static_cast<double>(v) * 1.0000001;
+        const std::string expected(
+            buf, std::to_chars(buf, buf + sizeof buf, d, std::chars_format::scientific, 30).ptr);
+        if (engine::detail::printfScientific(d, 30) != expected && ++mismatches <= 10)
+            ADD_FAILURE() << expected << " in scientific form";
+    }
+    EXPECT_EQ(mismatches, 0);
+}
+
+TEST(PrintfNumbers, WholeTextParseMatchesCharconv) {
+    const char* texts[] = {"0.43", "-1.5", "1", "1e+07", "2E3", "-0", "0", ".5", "5.", "inf", "-inf", "nan",
+                           "infinity", "1e-40", "1e-50", "1e39", "3.4028235e38", "", "-", "+1", " 1", "1 ",
+                           "0x10", "1.5f", "1,5", "abc", "1e", "e5", "--1", "0.1.2", "00012", "1e+", "NaN"};
+    for (const char* text : texts) {
+        const std::string_view s(text);
+        float expected = 42.0f;
+        const auto res = std::from_chars(s.data(), s.data() + s.size(), expected);
+        const bool expectedOk = res.ec == std::errc() && res.ptr == s.data() + s.size();
+        float got = 42.0f;
+        const bool ok = engine::detail::strtofWhole(s, got);
+        EXPECT_EQ(ok, expectedOk) << '"' << text << '"';
+        if (ok && expectedOk) {
+            EXPECT_EQ(std::isnan(got), std::isnan(expected)) << text;
+            if (!std::isnan(got)) {
+                EXPECT_EQ(got, expected) << text;
+            }
+        }
+        float viaEngine = 42.0f;
+        EXPECT_EQ(parseFloat(s, viaEngine), expectedOk) << text;
+    }
+}
