@@ -3,6 +3,7 @@
 // screen. A probe answers the page's tests.
 #include "app/Runner.h"
 #include "engine/platform/PersistentStorage.h"
+#include "engine/platform/SettingsStore.h"
 #include "engine/render/Camera.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Scene.h"
@@ -50,6 +51,13 @@ void frame() {
         g_session.reset();
         stop("the game ended");
     }
+}
+
+// A phone leaves a page by hiding it, and may close it unasked: what the game has not saved yet is saved
+// (and so written to the browser's storage) then.
+EM_BOOL onVisibilityChange(int, const EmscriptenVisibilityChangeEvent* event, void*) {
+    if (event->hidden && g_session) engine::SettingsStore::saveMainIfDirty();
+    return EM_FALSE;
 }
 
 engine::GameObject* findObject(const std::string& path) {
@@ -119,6 +127,7 @@ int main() {
         g_options.height = static_cast<int>(std::lround(h));
     }
     engine::PersistentStorage::mount(kSaveFolder);
+    emscripten_set_visibilitychange_callback(nullptr, EM_FALSE, onVisibilityChange);
     emscripten_set_main_loop(frame, 0, false);
     return 0;
 }

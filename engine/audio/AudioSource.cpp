@@ -83,7 +83,7 @@ Vector3 AudioSource::voicePosition(Vector3 listenerPosition) const {
     return listenerPosition + (own - listenerPosition) * blend;
 }
 
-AudioSource::Sound AudioSource::start(std::shared_ptr<const AudioClip> sound, float volumeScale, bool loops) {
+AudioSource::Sound AudioSource::startSound(std::shared_ptr<const AudioClip> sound, float volumeScale, bool loops) {
     AudioDevice& device = Audio::device();
     Sound s;
     s.device = Audio::deviceGeneration();
@@ -124,7 +124,7 @@ void AudioSource::play() {
     }
     attach();
     if (m_main) silence(*m_main);
-    m_main = start(clip, 1.0f, loop);
+    m_main = startSound(clip, 1.0f, loop);
 }
 
 void AudioSource::playOneShot(std::shared_ptr<AudioClip> oneShot, float volumeScale) {
@@ -134,7 +134,7 @@ void AudioSource::playOneShot(std::shared_ptr<AudioClip> oneShot, float volumeSc
         return;
     }
     attach();
-    m_oneShots.push_back(start(std::move(oneShot), volumeScale, false));
+    m_oneShots.push_back(startSound(std::move(oneShot), volumeScale, false));
 }
 
 void AudioSource::stop() {

@@ -76,7 +76,7 @@ private:
         bool loops = false;
     };
 
-    Sound start(std::shared_ptr<const AudioClip> clip, float volumeScale, bool loops);
+    Sound startSound(std::shared_ptr<const AudioClip> clip, float volumeScale, bool loops);
     void silence(Sound& sound);
     bool sounding(const Sound& sound, float now) const;
     /// Once a frame from the system: moves playheads, drops ended sounds and brings the voices up to

@@ -150,7 +150,7 @@ TEST_P(LevelBuild, ThePlayerStandsStillAtTheStart) {
     EXPECT_FALSE(r.dump.back()["static"]["VantrelGames"]["ps"][flag(n)].get<bool>());
 }
 
-INSTANTIATE_TEST_SUITE_P(Levels, LevelBuild, ::testing::Range(2, 8));
+INSTANTIATE_TEST_SUITE_P(Levels, LevelBuild, ::testing::Range(1, 8));
 
 // --- Kept solutions and the straight walks that must fail.
 
@@ -209,14 +209,16 @@ std::string playName(const ::testing::TestParamInfo<Play>& info) { return "Level
 // Each solution plays as a first-time player who knows the way: touch drags to look and walk, the
 // on-screen buttons' calls to shoot, grab and jump.
 INSTANTIATE_TEST_SUITE_P(Levels, LevelSolution,
-                         ::testing::Values(Play{2, "level2.solution.json", 700}, Play{3, "level3.solution.json", 500},
+                         ::testing::Values(Play{1, "level1.solution.json", 1000}, Play{2, "level2.solution.json", 700},
+                                           Play{3, "level3.solution.json", 500},
                                            Play{4, "level4.solution.json", 1000},
                                            Play{5, "level5.solution.json", 1100}, Play{6, "level6.solution.json", 700},
                                            Play{7, "level7.solution.json", 1700}),
                          playName);
 
 INSTANTIATE_TEST_SUITE_P(Levels, LevelShortcut,
-                         ::testing::Values(Play{2, "level2.straight.json", 400}, Play{3, "level3.straight.json", 400},
+                         ::testing::Values(Play{1, "level1.straight.json", 400}, Play{2, "level2.straight.json", 400},
+                                           Play{3, "level3.straight.json", 400},
                                            Play{4, "level4.straight.json", 400},
                                            Play{5, "level5.straight.json", 400}, Play{6, "level6.straight.json", 400},
                                            Play{7, "level7.straight.json", 400}),
