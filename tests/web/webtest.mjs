@@ -6,9 +6,10 @@
 // Exit status 0 only when every check passes; otherwise the failing check and the reason, the page's
 // last log lines, and 1 (2 for bad arguments or a missing browser).
 import { accessSync, constants, existsSync, statSync } from 'node:fs';
-import { mkdir, mkdtemp, rm, writeFile } from 'node:fs/promises';
+import { mkdir, mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
 import os from 'node:os';
 import path from 'node:path';
+import { fileURLToPath } from 'node:url';
 
 import { GamePage, TestFailure } from './game-page.mjs';
 import { nativeFrameTime, nativeSettings } from './native.mjs';
@@ -20,11 +21,12 @@ const VIEWPORT = { width: 800, height: 450 };
 const PIXEL_RATIO = 2;
 // Everything must be over by then, also when a wait hangs; SwiftShader makes a run about a minute.
 const RUN_LIMIT_MS = 170000;
+const WATCHDOG_MS = 300000; // the browser part and the native runs together
 
-// The choices the test makes; the record's defaults are 0, 1 and 0. Colour table of
-// assets/templates/Portals.json: 7 is magenta, 3 green.
+// The choices the test makes; the record's defaults are 0, 1 and 0. In the colour table 7 is magenta
+// and 3 green, far from the level's greys and the sky's blue.
 const CHOICES = { colour1: 7, colour2: 3, gun: 6 };
-const PORTAL1_RGB = [255, 51, 204]; // colour 7, [1.0, 0.2, 0.8]
+const COLOUR_TABLE = fileURLToPath(new URL('../../assets/templates/Portals.json', import.meta.url));
 
 const MENU = 'MenuCanvas';
 const CHOICE = {
@@ -156,6 +158,14 @@ async function expectGunHeld(game, gun, when) {
     if (n !== gun) expect(!(await game.position(HELD_GUN(n))), `${when}: gun ${n} is in hand as well as gun ${gun}`);
 }
 
+/// Colour `n` of the portals' table as 0..255 pixel values (the rim draws it unlit).
+async function tableColour(n) {
+  const find = (o) => o.components?.find((c) => c.type === 'PortalColors')?.colors ?? (o.children ?? []).map(find).find(Boolean);
+  const colours = find(JSON.parse(await readFile(COLOUR_TABLE, 'utf8')));
+  if (!colours?.[n]) throw new TestFailure(`${COLOUR_TABLE} has no portal colour ${n}`);
+  return colours[n].slice(0, 3).map((c) => Math.round(c * 255));
+}
+
 function colourClose(rgb, want, tolerance = 48) {
   return rgb.every((c, i) => Math.abs(c - want[i]) <= tolerance);
 }
@@ -228,6 +238,7 @@ class WebTest {
       deviceScaleFactor: PIXEL_RATIO,
       hasTouch: true,
       isMobile: true,
+      timeout: 60000,
     });
     this.page = this.context.pages()[0] ?? (await this.context.newPage());
     const cdp = await this.context.newCDPSession(this.page);
@@ -508,12 +519,13 @@ class WebTest {
 
   // The portal grows in over a moment after it lands: screenshots until its rim shows, or the limit.
   async checkPortalPixels() {
+    const rgb = await tableColour(CHOICES.colour1);
     const limit = performance.now() + 20000;
     let last;
     while (performance.now() < limit) {
       await this.game.frames(2);
       last = await this.screenshot('5-level1-portal.png');
-      const ring = portalRingAround(last.image, PORTAL1_RGB);
+      const ring = portalRingAround(last.image, rgb);
       if (ring.ok) {
         this.game.log(`portal rim found at ${JSON.stringify(ring.found)} px from the centre; inside ${ring.inside}`);
         return;
@@ -522,7 +534,7 @@ class WebTest {
     }
     const { found, inside } = last.ring;
     const atCentre = pixelAt(last.image, last.image.width >> 1, last.image.height >> 1);
-    throw new TestFailure(`no rim of colour ${PORTAL1_RGB} around the crosshair in ${last.file} (met it ${JSON.stringify(found)}; ` +
+    throw new TestFailure(`no rim of colour ${rgb} around the crosshair in ${last.file} (met it ${JSON.stringify(found)}; ` +
       `inside ${inside}, centre ${atCentre})`);
   }
 
@@ -582,6 +594,13 @@ async function main() {
   say(`${options.build}: wasm ${mb(size.wasm)}, js ${mb(size.js)}, data ${mb(size.data)}; browser ${executablePath}`);
 
   const test = new WebTest(options, chromium, executablePath);
+  // Every wait has its limit; this catches a call into a browser that no longer answers.
+  const watchdog = setTimeout(() => {
+    say(`FAILED: no end after ${WATCHDOG_MS / 1000} s (the browser or the native game hangs)`);
+    say(`${test.passed} passed, 1 failed`);
+    process.exit(1);
+  }, WATCHDOG_MS);
+  watchdog.unref();
   let failure = null;
   try {
     await test.run();
