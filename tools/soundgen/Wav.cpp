@@ -11,6 +11,11 @@ void put(std::vector<std::uint8_t>& out, std::uint32_t value, int bytes) {
     for (int i = 0; i < bytes; ++i)
         out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
 }
+// Byte by byte: GCC 12 warns falsely about vector::insert of a short list at -O3.
+void tag(std::vector<std::uint8_t>& out, const char* text) {
+    for (; *text; ++text)
+        out.push_back(static_cast<std::uint8_t>(*text));
+}
 } // namespace
 
 std::vector<std::uint8_t> encodeWav(const Sound& sound) {
@@ -18,9 +23,9 @@ std::vector<std::uint8_t> encodeWav(const Sound& sound) {
     const auto dataBytes = static_cast<std::uint32_t>(sound.samples.size() * 2);
     std::vector<std::uint8_t> out;
     out.reserve(44 + dataBytes);
-    out.insert(out.end(), {'R', 'I', 'F', 'F'});
+    tag(out, "RIFF");
     put(out, 36 + dataBytes, 4);
-    out.insert(out.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+    tag(out, "WAVEfmt ");
     put(out, 16, 4);
     put(out, 1, 2); // integer PCM
     put(out, channels, 2);
@@ -28,7 +33,7 @@ std::vector<std::uint8_t> encodeWav(const Sound& sound) {
     put(out, kSampleRate * channels * 2, 4);
     put(out, channels * 2, 2);
     put(out, 16, 2);
-    out.insert(out.end(), {'d', 'a', 't', 'a'});
+    tag(out, "data");
     put(out, dataBytes, 4);
     for (float s : sound.samples) {
         const long code = std::lrint(std::clamp(s, -1.0f, 1.0f) * 32767.0f);
