@@ -10,6 +10,7 @@
 #include "engine/input/Input.h"
 #include "engine/input/SdlEvents.h"
 #include "engine/platform/Application.h"
+#include "engine/platform/CrashReport.h"
 #include "engine/platform/SettingsStore.h"
 #include "engine/platform/HeadlessGlContext.h"
 #include "engine/platform/Window.h"
@@ -180,14 +181,27 @@ bool GameSession::frame() {
         dt = std::chrono::duration<float>(now - m_last).count();
         m_last = now;
     }
+    noteCrashContext();
     if (m_meter) m_meter->beginFrame();
     engine::Runtime::instance().frame(dt);
     if (m_meter) m_meter->endFrame();
     return true;
 }
 
+void GameSession::noteCrashContext() {
+    engine::SceneManager& scenes = engine::SceneManager::instance();
+    if (scenes.activeScene() != m_contextScene) {
+        m_contextScene = scenes.activeScene();
+        m_contextSceneName = scenes.activeSceneName();
+    }
+    char context[128];
+    std::snprintf(context, sizeof context, "frame %ld of scene %s", m_frame, m_contextSceneName.c_str());
+    engine::setCrashContext(context);
+}
+
 GameSession::~GameSession() {
     if (!m_started) return; // a set-up that failed said why and left the rest to the process's exit
+    engine::setCrashContext("the shutdown");
     // A stream never opened still tests true: without --dump, build no dump at all.
     if (m_dump.is_open()) m_dump << dumpLine(m_meter.get()).dump() << "\n";
     if (m_meter) std::cout << "gatewalker: " << m_meter->summary() << std::endl;

@@ -5,10 +5,12 @@
 #include <chrono>
 #include <fstream>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace engine {
 class HeadlessGlContext;
+class Scene;
 class Window;
 } // namespace engine
 
@@ -44,6 +46,7 @@ public:
 private:
     explicit GameSession(const RunnerOptions& o);
     int setUp();
+    void noteCrashContext();
 
     RunnerOptions m_o;
     std::vector<ScriptAction> m_script;
@@ -57,6 +60,9 @@ private:
     bool m_ended = false;
     bool m_sdl = false;
     long m_frame = 0;
+    // The scene named in a crash report, looked up only when the active scene changes.
+    const engine::Scene* m_contextScene = nullptr;
+    std::string m_contextSceneName;
     size_t m_next = 0;
     int m_status = kExitOk;
 };

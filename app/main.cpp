@@ -1,9 +1,12 @@
 #include "app/Runner.h"
 #include "app/RunnerOptions.h"
+#include "engine/platform/CrashReport.h"
 
 #include <iostream>
 
 int main(int argc, char** argv) {
+    engine::installCrashReport();
+    engine::setCrashContext("the start-up");
     std::string error;
     auto options = app::parseOptions(argc, argv, error);
     if (!options) {

@@ -163,8 +163,11 @@ protected:
         if (raw != -1 && WIFSIGNALED(raw) && WTERMSIG(raw) == SIGKILL) raw = std::system(cmd.c_str());
         std::vector<Frame> out;
         if (raw == -1 || !WIFEXITED(raw) || WEXITSTATUS(raw) != 0) {
+            std::ifstream err(m_dir / (tag + ".err"));
+            std::stringstream text;
+            text << err.rdbuf();
             ADD_FAILURE() << tag << ": the game run failed (status " << raw << ", signal "
-                          << (raw != -1 && WIFSIGNALED(raw) ? WTERMSIG(raw) : 0) << ")";
+                          << (raw != -1 && WIFSIGNALED(raw) ? WTERMSIG(raw) : 0) << "); its stderr:\n" << text.str();
             return out;
         }
         std::ifstream in(dumpPath);

@@ -78,7 +78,12 @@ protected:
                                     " --dump " + dump.string() + " --settings-dir " + settings.string() + " 2>" +
                                     (m_dir / "stderr.txt").string() + " >/dev/null";
             const int raw = std::system(cmd.c_str());
-            EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << cmd;
+            if (!(WIFEXITED(raw) && WEXITSTATUS(raw) == 0)) {
+                std::ifstream err(m_dir / "stderr.txt");
+                std::stringstream text;
+                text << err.rdbuf();
+                ADD_FAILURE() << cmd << "\nended with status " << raw << "; its stderr:\n" << text.str();
+            }
             std::ifstream in(dump);
             for (std::string line; std::getline(in, line);) runs[i].push_back(json::parse(line));
         }

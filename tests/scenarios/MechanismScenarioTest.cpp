@@ -21,6 +21,13 @@ using nlohmann::json;
 
 std::string source(const std::string& rel) { return std::string(GW_SOURCE_DIR) + "/" + rel; }
 
+std::string readText(const fs::path& path) {
+    std::ifstream in(path);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
 std::vector<json> readDump(const fs::path& path) {
     std::vector<json> lines;
     std::ifstream in(path);
@@ -81,9 +88,10 @@ protected:
                                     (scene.ends_with(".json") ? source("tests/scenes/mechanisms/" + scene) : scene) +
                                     " --script " +
                                     source("tests/scenarios/" + script) + " --dump " + dump.string() +
-                                    " --settings-dir " + settings.string() + " >/dev/null 2>&1";
+                                    " --settings-dir " + settings.string() + " >/dev/null 2>" +
+                                    (m_dir / "stderr.txt").string();
             const int raw = std::system(cmd.c_str());
-            EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << cmd;
+            EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << cmd << "\nits stderr:\n" << readText(m_dir / "stderr.txt");
             dumps[run] = readDump(dump);
         }
         EXPECT_FALSE(dumps[0].empty());
