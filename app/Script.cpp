@@ -7,6 +7,8 @@
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/scene/TypeInfo.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/RectTransformUtility.h"
 
 #include <algorithm>
 #include <fstream>
@@ -142,10 +144,25 @@ std::optional<ActionOutcome> applyAction(const ScriptAction& a, std::string& err
         std::string phase;
         long long id = 0;
         engine::Vector2 at;
+        std::string target;
         if (!s.contains("id") || !engine::detail::readInteger(s["id"], INT32_MIN, INT32_MAX, id) ||
-            !needString(s, "phase", phase) || !s.contains("x") || !engine::detail::readFloat(s["x"], at.x) ||
-            !s.contains("y") || !engine::detail::readFloat(s["y"], at.y))
-            return error = describe(a) + ": needs \"id\", \"phase\", \"x\" and \"y\"", std::nullopt;
+            !needString(s, "phase", phase))
+            return error = describe(a) + ": needs \"id\", \"phase\", and \"x\" and \"y\" or \"object\"", std::nullopt;
+        if (needString(s, "object", target)) {
+            // At the centre of an interface element where it is on screen now, as a player aims at it.
+            engine::Scene* scene = engine::SceneManager::instance().activeScene();
+            engine::GameObject* obj = scene ? scene->findByPath(target) : nullptr;
+            if (!obj || !obj->activeInHierarchy())
+                return error = describe(a) + ": no object '" + target + "' on screen", std::nullopt;
+            auto* rect = obj->getComponent<engine::ui::RectTransform>();
+            engine::ui::Rect r;
+            if (!rect || !engine::ui::RectTransformUtility::screenRect(*rect, r))
+                return error = describe(a) + ": '" + target + "' is no interface element under a canvas", std::nullopt;
+            at = r.center();
+        } else if (!s.contains("x") || !engine::detail::readFloat(s["x"], at.x) || !s.contains("y") ||
+                   !engine::detail::readFloat(s["y"], at.y)) {
+            return error = describe(a) + ": needs \"id\", \"phase\", and \"x\" and \"y\" or \"object\"", std::nullopt;
+        }
         engine::PointerPhase p;
         if (phase == "down") p = engine::PointerPhase::Down;
         else if (phase == "move") p = engine::PointerPhase::Move;

@@ -70,22 +70,11 @@ engine::GameObject* findObject(const std::string& path) {
 std::string screenRect(const std::string& path) {
     engine::GameObject* obj = findObject(path);
     auto* rect = obj ? obj->getComponent<engine::ui::RectTransform>() : nullptr;
-    auto* canvas = obj ? obj->getComponentInParent<engine::ui::Canvas>() : nullptr;
-    if (!rect || !canvas) return {};
-    engine::ui::Canvas* root = canvas->rootCanvas();
-    const engine::Camera* camera =
-        root->renderMode == engine::ui::RenderMode::ScreenSpaceOverlay ? nullptr : root->worldCamera.get();
+    engine::ui::Rect r;
+    if (!rect || !engine::ui::RectTransformUtility::screenRect(*rect, r)) return {};
     const float w = static_cast<float>(engine::ui::Screen::width());
     const float h = static_cast<float>(engine::ui::Screen::height());
-    float x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
-    for (const engine::Vector3& corner : rect->worldCorners()) {
-        const engine::Vector2 p = engine::ui::RectTransformUtility::worldToScreenPoint(camera, corner);
-        x0 = std::min(x0, p.x);
-        x1 = std::max(x1, p.x);
-        y0 = std::min(y0, p.y);
-        y1 = std::max(y1, p.y);
-    }
-    nlohmann::json out = {{"x", x0 / w}, {"y", 1.0f - y1 / h}, {"w", (x1 - x0) / w}, {"h", (y1 - y0) / h}};
+    nlohmann::json out = {{"x", r.xMin() / w}, {"y", 1.0f - r.yMax() / h}, {"w", r.width / w}, {"h", r.height / h}};
     return out.dump();
 }
 

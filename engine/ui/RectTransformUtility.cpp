@@ -2,9 +2,12 @@
 
 #include "engine/render/Camera.h"
 #include "engine/scene/Transform.h"
+#include "engine/scene/GameObject.h"
+#include "engine/ui/Canvas.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Screen.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace engine::ui {
@@ -89,6 +92,21 @@ Vector2 RectTransformUtility::worldToScreenPoint(const Camera* camera, Vector3 w
     const Vector4 vp = viewportOf(*camera);
     const float nx = clip.x / clip.w, ny = clip.y / clip.w;
     return {vp.x + (nx + 1) * 0.5f * vp.z, vp.y + (ny + 1) * 0.5f * vp.w};
+}
+
+bool RectTransformUtility::screenRect(const RectTransform& rect, Rect& out) {
+    Canvas* canvas = rect.gameObject().getComponentInParent<Canvas>();
+    if (!canvas) return false;
+    Canvas* root = canvas->rootCanvas();
+    const Camera* camera = root->renderMode == RenderMode::ScreenSpaceOverlay ? nullptr : root->worldCamera.get();
+    Vector2 lo(INFINITY, INFINITY), hi(-INFINITY, -INFINITY);
+    for (const Vector3& corner : rect.worldCorners()) {
+        const Vector2 p = worldToScreenPoint(camera, corner);
+        lo = Vector2(std::min(lo.x, p.x), std::min(lo.y, p.y));
+        hi = Vector2(std::max(hi.x, p.x), std::max(hi.y, p.y));
+    }
+    out = Rect::fromMinMax(lo, hi);
+    return true;
 }
 
 } // namespace engine::ui

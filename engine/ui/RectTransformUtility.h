@@ -1,5 +1,6 @@
 #pragma once
 #include "engine/core/Math.h"
+#include "engine/ui/Rect.h"
 
 namespace engine {
 class Camera;
@@ -28,6 +29,9 @@ public:
                                              const Camera* camera);
     /// World point to screen px; with no camera, its x and y.
     static Vector2 worldToScreenPoint(const Camera* camera, Vector3 worldPoint);
+    /// The rect's bounds on screen, px from the bottom left, seen through its root canvas's camera (none
+    /// for overlay canvases). False when the rect is under no canvas.
+    static bool screenRect(const RectTransform& rect, Rect& out);
     /// The ray through a screen point: from the camera's near plane along its view, or (no camera) a line
     /// along +Z through (x, y, 0). The direction is normalised.
     static void screenPointToRay(const Camera* camera, Vector2 screenPoint, Vector3& origin,

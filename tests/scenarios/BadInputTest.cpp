@@ -131,6 +131,9 @@ TEST_F(BadInputTest, ScriptsCannotPushParticleCountsOrNumbersPastTheirLimits) {
          4, "ParticleEffect.emissionRate: expected a number from 0 to 100000"},
         {R"([{"frame": 1, "do": "pointer", "id": 0, "phase": "down", "x": 1e39, "y": 0}])", 4, "needs \"id\", \"phase\""},
         {R"([{"frame": 1, "do": "pointer", "id": 4294967296, "phase": "down", "x": 1, "y": 0}])", 4, "needs \"id\", \"phase\""},
+        {R"([{"frame": 1, "do": "pointer", "id": -1, "phase": "down", "object": "Nope"}])", 4, "no object 'Nope' on screen"},
+        {R"([{"frame": 1, "do": "pointer", "id": -1, "phase": "down", "object": "Sparks"}])", 4,
+         "'Sparks' is no interface element under a canvas"},
         // In range: the effect holds no more than its own maximum, whatever is asked of it.
         {R"([{"frame": 1, "do": "call", "object": "Sparks", "component": "ParticleEffect", "method": "Emit", "args": [2000000000]},
              {"frame": 2, "do": "set", "object": "Sparks", "component": "ParticleEffect", "field": "emissionRate", "value": 100000}])",

@@ -467,6 +467,37 @@ TEST_F(MenuFlowTest, ALevelAndBackGoesThroughTheLoadingScreenBothWaysAndRestartD
     }
 }
 
+// A first-time player with a mouse: from launch, to each level in turn by the level chooser's arrow and
+// Play, and back by the level's Menu button. Each click lands where its button is on screen at that frame.
+TEST_F(MenuFlowTest, WithTheMouseAFirstTimePlayerReachesEveryLevelAndComesBack) {
+    constexpr int kLevels = 7, kFirst = 30, kRound = 90;
+    json script = json::array();
+    const auto click = [&script](int frame, const std::string& button) {
+        for (const char* phase : {"down", "up"})
+            script.push_back({{"frame", frame++}, {"do", "pointer"}, {"id", -1}, {"phase", phase}, {"object", button}});
+    };
+    for (int n = 1; n <= kLevels; ++n) {
+        const int f = kFirst + (n - 1) * kRound;
+        if (n > 1) click(f, std::string(kMenu) + "/Normal/LevelUp");
+        click(f + 4, std::string(kMenu) + "/Normal/PlayButton");
+        script.push_back(dumpAt(f + 45));
+        click(f + 50, "GameCanvas/Running/MenuButton");
+        script.push_back(dumpAt(f + 88));
+    }
+    Run r = play(script, kFirst + kLevels * kRound);
+    ASSERT_EQ(r.status, 0) << r.stderrText;
+    ASSERT_EQ(r.lines.size(), 2u * kLevels + 1) << r.stderrText;
+    for (int n = 1; n <= kLevels; ++n) {
+        SCOPED_TRACE("level " + std::to_string(n));
+        const json& in = r.lines[2 * (n - 1)];
+        const json& back = r.lines[2 * (n - 1) + 1];
+        EXPECT_EQ(in["scene"], "Level" + std::to_string(n) + "Scene");
+        EXPECT_NE(object(in, "Player"), nullptr);
+        EXPECT_EQ(back["scene"], "MainMenuScene");
+        EXPECT_EQ(menuField(back, "selectedlevel"), n); // the chooser stays on the level just played
+    }
+}
+
 TEST_F(MenuFlowTest, EachLinkClicksAndLogsItsAddressWithoutOpeningAnything) {
     struct Case {
         const char* method;
