@@ -145,9 +145,10 @@ std::optional<ActionOutcome> applyAction(const ScriptAction& a, std::string& err
         long long id = 0;
         engine::Vector2 at;
         std::string target;
+        const char* const needs = ": needs \"id\", \"phase\", and \"x\" and \"y\" or \"object\"";
         if (!s.contains("id") || !engine::detail::readInteger(s["id"], INT32_MIN, INT32_MAX, id) ||
             !needString(s, "phase", phase))
-            return error = describe(a) + ": needs \"id\", \"phase\", and \"x\" and \"y\" or \"object\"", std::nullopt;
+            return error = describe(a) + needs, std::nullopt;
         if (needString(s, "object", target)) {
             // At the centre of an interface element where it is on screen now, as a player aims at it.
             engine::Scene* scene = engine::SceneManager::instance().activeScene();
@@ -161,7 +162,7 @@ std::optional<ActionOutcome> applyAction(const ScriptAction& a, std::string& err
             at = r.center();
         } else if (!s.contains("x") || !engine::detail::readFloat(s["x"], at.x) || !s.contains("y") ||
                    !engine::detail::readFloat(s["y"], at.y)) {
-            return error = describe(a) + ": needs \"id\", \"phase\", and \"x\" and \"y\" or \"object\"", std::nullopt;
+            return error = describe(a) + needs, std::nullopt;
         }
         engine::PointerPhase p;
         if (phase == "down") p = engine::PointerPhase::Down;

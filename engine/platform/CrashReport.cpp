@@ -27,16 +27,16 @@ void put(const char* text) {
     if (write(STDERR_FILENO, text, n) < 0) return;
 }
 
+// Signal numbers are small and positive.
 void putNumber(int value) {
-    char digits[16];
-    int i = sizeof digits;
-    digits[--i] = '\0';
-    unsigned v = value < 0 ? 0u - static_cast<unsigned>(value) : static_cast<unsigned>(value);
+    char digits[12];
+    int i = sizeof digits - 1;
+    digits[i] = '\0';
+    auto v = static_cast<unsigned>(value);
     do {
         digits[--i] = static_cast<char>('0' + v % 10);
         v /= 10;
-    } while (v && i > 1);
-    if (value < 0) digits[--i] = '-';
+    } while (v && i > 0);
     put(digits + i);
 }
 
