@@ -1,5 +1,7 @@
 // Crossing through a live portal pair, driven through the game binary as acceptance scenarios drive it:
 // the player walks by the keyboard, cubes are given a start velocity, and the dumps are read back.
+#include "ScenarioRun.h"
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -163,11 +165,8 @@ protected:
         if (raw != -1 && WIFSIGNALED(raw) && WTERMSIG(raw) == SIGKILL) raw = std::system(cmd.c_str());
         std::vector<Frame> out;
         if (raw == -1 || !WIFEXITED(raw) || WEXITSTATUS(raw) != 0) {
-            std::ifstream err(m_dir / (tag + ".err"));
-            std::stringstream text;
-            text << err.rdbuf();
             ADD_FAILURE() << tag << ": the game run failed (status " << raw << ", signal "
-                          << (raw != -1 && WIFSIGNALED(raw) ? WTERMSIG(raw) : 0) << "); its stderr:\n" << text.str();
+                          << (raw != -1 && WIFSIGNALED(raw) ? WTERMSIG(raw) : 0) << "); its stderr:\n" << scenario::readText(m_dir / (tag + ".err"));
             return out;
         }
         std::ifstream in(dumpPath);

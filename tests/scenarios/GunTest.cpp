@@ -1,5 +1,7 @@
 // The portal gun, the held cube, the launch and the level interface, played through the game binary on a
 // small room ("GunRoom") and on the first level. Every scenario runs twice and must dump the same.
+#include "ScenarioRun.h"
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -78,12 +80,8 @@ protected:
                                     " --dump " + dump.string() + " --settings-dir " + settings.string() + " 2>" +
                                     (m_dir / "stderr.txt").string() + " >/dev/null";
             const int raw = std::system(cmd.c_str());
-            if (!(WIFEXITED(raw) && WEXITSTATUS(raw) == 0)) {
-                std::ifstream err(m_dir / "stderr.txt");
-                std::stringstream text;
-                text << err.rdbuf();
-                ADD_FAILURE() << cmd << "\nended with status " << raw << "; its stderr:\n" << text.str();
-            }
+            EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0)
+                << cmd << "\nended with status " << raw << "; its stderr:\n" << scenario::readText(m_dir / "stderr.txt");
             std::ifstream in(dump);
             for (std::string line; std::getline(in, line);) runs[i].push_back(json::parse(line));
         }

@@ -1,4 +1,6 @@
 // Level mechanisms played through the game binary: small scenes, scripted, each run twice for the same dump.
+#include "ScenarioRun.h"
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -20,13 +22,6 @@ namespace fs = std::filesystem;
 using nlohmann::json;
 
 std::string source(const std::string& rel) { return std::string(GW_SOURCE_DIR) + "/" + rel; }
-
-std::string readText(const fs::path& path) {
-    std::ifstream in(path);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
 
 std::vector<json> readDump(const fs::path& path) {
     std::vector<json> lines;
@@ -91,7 +86,7 @@ protected:
                                     " --settings-dir " + settings.string() + " >/dev/null 2>" +
                                     (m_dir / "stderr.txt").string();
             const int raw = std::system(cmd.c_str());
-            EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << cmd << "\nits stderr:\n" << readText(m_dir / "stderr.txt");
+            EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << cmd << "\nits stderr:\n" << scenario::readText(m_dir / "stderr.txt");
             dumps[run] = readDump(dump);
         }
         EXPECT_FALSE(dumps[0].empty());
