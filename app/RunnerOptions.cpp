@@ -42,6 +42,10 @@ std::optional<RunnerOptions> parseOptions(int argc, char** argv, std::string& er
             o.headless = true;
         } else if (flag == "--measure") {
             o.measure = true;
+        } else if (flag == "--bot") {
+            o.bot = true;
+        } else if (flag == "--check") {
+            o.check = true;
         } else if (flag == "--size") {
             if (!value(v)) return std::nullopt;
             size_t x = v.find('x');
@@ -77,11 +81,12 @@ std::optional<RunnerOptions> parseOptions(int argc, char** argv, std::string& er
             }
             o.seed = seed;
         } else if (flag == "--script" || flag == "--dump" || flag == "--log" || flag == "--settings-dir" ||
-                   flag == "--assets") {
+                   flag == "--assets" || flag == "--bot-script") {
             if (!value(v)) return std::nullopt;
-            std::string& slot = flag == "--script" ? o.script
-                                : flag == "--dump" ? o.dump
-                                : flag == "--log"  ? o.log
+            std::string& slot = flag == "--script"         ? o.script
+                                : flag == "--bot-script"   ? o.botScript
+                                : flag == "--dump"         ? o.dump
+                                : flag == "--log"          ? o.log
                                 : flag == "--settings-dir" ? o.settingsDir
                                                            : o.assets;
             slot = v;

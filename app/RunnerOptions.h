@@ -16,6 +16,12 @@ struct RunnerOptions {
     long frames = -1;           ///< quit after this many frames; -1 runs until quit
     std::optional<float> dt;    ///< fixed frame time in seconds; none uses the real clock
     std::optional<std::uint64_t> seed;
+    /// The seeded random player plays (with --seed's seed, 1 without one); its checks run every frame.
+    bool bot = false;
+    /// The random player's checks run every frame, whoever plays.
+    bool check = false;
+    /// Where the random player's actions are kept as a script, to replay a run.
+    std::string botScript;
     std::string script, dump, log, settingsDir, assets;
 };
 
