@@ -1,5 +1,6 @@
 #include "game/shell/VantrelGames.h"
 
+#include "engine/core/Format.h"
 #include "engine/core/Log.h"
 #include "engine/platform/SettingsStore.h"
 #include "engine/scene/GameObject.h"
@@ -35,7 +36,8 @@ void PlayerSavings::reflect(engine::TypeBuilder<PlayerSavings>& b) {
         .field("selectedcolor1", &PlayerSavings::selectedcolor1)
         .field("selectedcolor2", &PlayerSavings::selectedcolor2)
         .field("selectedgun", &PlayerSavings::selectedgun)
-        .field("lookspeed", &PlayerSavings::lookspeed);
+        .field("lookspeed", &PlayerSavings::lookspeed)
+        .field("mousesensitivity", &PlayerSavings::mousesensitivity);
 }
 
 GW_DEFINE_TYPE(VantrelGames)
@@ -66,13 +68,19 @@ void clampChoices(PlayerSavings& ps) {
     const PlayerSavings defaults;
     auto fix = [](int& value, int count, int fallback, const char* name) {
         if (value >= 0 && value < count) return;
-        engine::Log::warning(std::string("Saved ") + name + " " + std::to_string(value) + " is out of range; using " +
-                             std::to_string(fallback));
+        engine::Log::warning(std::string("Saved ") + name + " " + std::to_string(value) +
+                             " is out of range; using " + std::to_string(fallback));
         value = fallback;
     };
     fix(ps.selectedcolor1, VantrelGames::kColorCount, defaults.selectedcolor1, "selectedcolor1");
     fix(ps.selectedcolor2, VantrelGames::kColorCount, defaults.selectedcolor2, "selectedcolor2");
     fix(ps.selectedgun, VantrelGames::kGunCount, defaults.selectedgun, "selectedgun");
+    if (!(ps.mousesensitivity >= PlayerSavings::kMouseSensitivityMin &&
+          ps.mousesensitivity <= PlayerSavings::kMouseSensitivityMax)) {
+        engine::Log::warning("Saved mousesensitivity " + engine::formatFloat(ps.mousesensitivity) +
+                             " is out of range; using " + engine::formatFloat(defaults.mousesensitivity));
+        ps.mousesensitivity = defaults.mousesensitivity;
+    }
 }
 
 } // namespace
@@ -85,6 +93,7 @@ void VantrelGames::Save() {
         engine::Log::warning("Saved lookspeed is not a finite number; storing its default");
         ps.lookspeed = PlayerSavings{}.lookspeed;
     }
+    if (!std::isfinite(ps.mousesensitivity)) ps.mousesensitivity = PlayerSavings{}.mousesensitivity;
     store.setString(kStoreKey, engine::toJson(ps));
     store.save();
 }
@@ -98,12 +107,14 @@ void VantrelGames::Load() {
         PlayerSavings read;
         std::vector<engine::SkippedMember> skipped;
         if (auto error = engine::fromJsonMembers(text, read, skipped)) {
-            engine::Log::warning("Saved progress could not be read (" + *error + "); starting from a new record");
+            engine::Log::warning("Saved progress could not be read (" + *error +
+                                 "); starting from a new record");
             if (!text.empty()) keepUnreadable(store, text);
         } else {
             // One bad member costs only that member: the rest of the progress loads.
             for (const engine::SkippedMember& m : skipped)
-                engine::Log::warning("Saved " + m.name + " could not be read (" + m.reason + "); using its default");
+                engine::Log::warning("Saved " + m.name + " could not be read (" + m.reason +
+                                     "); using its default");
             if (!skipped.empty()) keepUnreadable(store, text);
             record = read;
             clampChoices(record);
