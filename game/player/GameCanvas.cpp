@@ -22,10 +22,10 @@
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/Toggle.h"
-#include "game/player/FirstPersonController.h"
 #include "game/player/Player.h"
 #include "game/player/VirtualJoystick.h"
 #include "game/player/VirtualLookArea.h"
+#include "game/player/FirstPersonController.h"
 #include "game/portals/PortalColors.h"
 #include "game/shell/VantrelGames.h"
 
@@ -249,8 +249,7 @@ void GameCanvas::Grab() {
     if (!player) return;
     if (engine::GameObject* held = player->objectgrabbed.get()) {
         held->transform().setParent(nullptr, true);
-        if (auto* body = held->getComponent<engine::RigidBody>())
-            body->constraints = engine::RigidbodyConstraints::None;
+        if (auto* body = held->getComponent<engine::RigidBody>()) body->constraints = engine::RigidbodyConstraints::None;
         held->setLayer(kReleasedLayer);
         setAlpha(*held, 1.0f);
         player->objectgrabbed = nullptr;
@@ -266,8 +265,7 @@ void GameCanvas::Grab() {
     engine::GameObject& cube = hit.collider->gameObject();
     if (!cube.compareTag("Box") || cube.name().find("CloneTarnick") != std::string::npos) return;
     player->objectgrabbed = &cube;
-    if (auto* body = cube.getComponent<engine::RigidBody>())
-        body->constraints = engine::RigidbodyConstraints::FreezeAll;
+    if (auto* body = cube.getComponent<engine::RigidBody>()) body->constraints = engine::RigidbodyConstraints::FreezeAll;
     setAlpha(cube, 0.5f);
 }
 
@@ -337,9 +335,8 @@ void GameCanvas::MouseSensitivityChanged() {
 void GameCanvas::ResetLevel() {
     engine::Scene& scene = gameObject().scene();
     // A level from the assets folder reloads by name; one opened from a file path reloads that file.
-    const bool named =
-        engine::AssetStore::main().resolve("scenes/" + scene.name() + ".json").has_value() &&
-        std::filesystem::exists(*engine::AssetStore::main().resolve("scenes/" + scene.name() + ".json"));
+    const bool named = engine::AssetStore::main().resolve("scenes/" + scene.name() + ".json").has_value() &&
+                       std::filesystem::exists(*engine::AssetStore::main().resolve("scenes/" + scene.name() + ".json"));
     engine::SceneManager::instance().loadScene(named || scene.path().empty() ? scene.name() : scene.path());
 }
 

@@ -68,8 +68,8 @@ void clampChoices(PlayerSavings& ps) {
     const PlayerSavings defaults;
     auto fix = [](int& value, int count, int fallback, const char* name) {
         if (value >= 0 && value < count) return;
-        engine::Log::warning(std::string("Saved ") + name + " " + std::to_string(value) +
-                             " is out of range; using " + std::to_string(fallback));
+        engine::Log::warning(std::string("Saved ") + name + " " + std::to_string(value) + " is out of range; using " +
+                             std::to_string(fallback));
         value = fallback;
     };
     fix(ps.selectedcolor1, VantrelGames::kColorCount, defaults.selectedcolor1, "selectedcolor1");
@@ -107,14 +107,12 @@ void VantrelGames::Load() {
         PlayerSavings read;
         std::vector<engine::SkippedMember> skipped;
         if (auto error = engine::fromJsonMembers(text, read, skipped)) {
-            engine::Log::warning("Saved progress could not be read (" + *error +
-                                 "); starting from a new record");
+            engine::Log::warning("Saved progress could not be read (" + *error + "); starting from a new record");
             if (!text.empty()) keepUnreadable(store, text);
         } else {
             // One bad member costs only that member: the rest of the progress loads.
             for (const engine::SkippedMember& m : skipped)
-                engine::Log::warning("Saved " + m.name + " could not be read (" + m.reason +
-                                     "); using its default");
+                engine::Log::warning("Saved " + m.name + " could not be read (" + m.reason + "); using its default");
             if (!skipped.empty()) keepUnreadable(store, text);
             record = read;
             clampChoices(record);
