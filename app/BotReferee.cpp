@@ -41,6 +41,8 @@ constexpr long kRestFrames = 150;
 constexpr std::size_t kExtraObjects = 400;
 constexpr std::size_t kExtraCubes = 12;
 constexpr int kPlaceableLayer = 8;
+// A shot older than this is no longer what placed a portal (a projectile crosses a level in a second).
+constexpr long kShotFrames = 150;
 constexpr int kCrossingLayers[] = {12, 16};
 constexpr int kPortalFrameLayers[] = {10, 17};
 
@@ -288,7 +290,7 @@ std::optional<std::string> BotReferee::checkPortals(engine::Scene& scene, engine
         auto* bullet = o->getComponent<game::Bullet>();
         if (!bullet || !cam || !m_seenBullets.insert(o->instanceId()).second) continue;
         Shot& s = m_shots[bullet->type == game::Bullet::BulletType::Portal1 ? 0 : 1];
-        s = {m_frame, cam->transform().position(), player.layer()};
+        s = {m_frame, cam->transform().position(), player.layer(), onCrossingLayer(player)};
     }
     static const char* const kNames[] = {"Portal1", "Portal2"};
     for (int i = 0; i < 2; ++i) {
@@ -299,29 +301,35 @@ std::optional<std::string> BotReferee::checkPortals(engine::Scene& scene, engine
         // A portal put out of the way (two portals that touch remove each other) was not placed.
         const bool moved = seen.known && glm::distance(at, seen.position) > 0.05f && !outside(at);
         seen = {true, at};
-        const Shot& s = m_shots[i];
-        if (!moved || s.frame < 0) continue;
+        Shot& s = m_shots[i];
+        if (!moved) continue;
+        // Only a fresh shot seen leaving tells where a placement was shot from; one fired half through a
+        // portal leaves from beyond it.
+        const bool fresh = s.frame >= 0 && m_frame - s.frame <= kShotFrames && !s.crossing;
+        const Shot shot = s;
+        s = {};
+        if (!fresh) continue;
         // It faces out of its wall, towards where it was shot from.
         const engine::Vector3 out = -portal->transform().forward();
-        if (glm::dot(out, s.from - at) <= 0.0f)
+        if (glm::dot(out, shot.from - at) <= 0.0f)
             return std::string(kNames[i]) + " at " + vec(at) + " faces away from its shot, fired at " +
-                   vec(s.from);
+                   vec(shot.from);
         // Nothing solid stands between the shot and where the portal landed, as the shooter's layer sees it.
-        std::uint32_t mask = engine::Physics::layerMatrix()[static_cast<std::size_t>(s.layer)];
+        std::uint32_t mask = engine::Physics::layerMatrix()[static_cast<std::size_t>(shot.layer)];
         for (int l : kPortalFrameLayers)
             mask &= ~(1u << l);
-        const engine::Vector3 to = at - s.from;
+        const engine::Vector3 to = at - shot.from;
         const float length = glm::length(to) - 0.3f;
         if (length <= 0.0f) continue;
-        for (const engine::RaycastHit& hit :
-             engine::Physics::raycastAll(s.from, to, length, mask, engine::QueryTriggerInteraction::Ignore)) {
+        for (const engine::RaycastHit& hit : engine::Physics::raycastAll(
+                 shot.from, to, length, mask, engine::QueryTriggerInteraction::Ignore)) {
             // Bodies may have moved in since, and the shooter stands around its own camera.
             if (!hit.collider || hit.collider->attachedRigidbody() ||
                 dynamic_cast<engine::CharacterController*>(hit.collider))
                 continue;
             return std::string(kNames[i]) + " landed at " + vec(at) + ", behind '" +
                    engine::Scene::pathOf(hit.collider->gameObject()) + "' as seen from its shot at " +
-                   vec(s.from);
+                   vec(shot.from);
         }
     }
     return std::nullopt;

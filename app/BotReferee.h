@@ -36,6 +36,7 @@ private:
         long frame = -1;
         engine::Vector3 from{0.0f};
         int layer = 0;
+        bool crossing = false; ///< fired half through a portal
     };
     struct PortalSeen {
         bool known = false;

@@ -159,4 +159,31 @@ TEST_F(BotRun, TwoSeedsPlayDifferently) {
     EXPECT_NE(readText(kept[0]), readText(kept[1]));
 }
 
+// Kept from the random player: standing on the back of a cube and grabbing it lifted the player with it,
+// the held cube following the view and the player riding it faster and faster into the floor and
+// through the start room's corner. The cube under the player's feet stays where it is.
+TEST_F(BotRun, TheCubeUnderfootIsNotGrabbed) {
+    const std::string dump = (m_dir / "dump.jsonl").string();
+    ASSERT_EQ(run("--check --script " + source("tests/scenarios/bot/grab_underfoot.script.json") +
+                      " --dump " + dump,
+                  260, "assets/scenes/Level1Scene.json"),
+              0)
+        << err();
+    const auto lines = readDump(dump);
+    ASSERT_GE(lines.size(), 3u);
+    for (const json& line : lines) {
+        const json* cube = object(line, "Cube");
+        ASSERT_TRUE(cube);
+        EXPECT_EQ((*cube)["layer"], 13) << "frame " << line["frame"] << ": never held";
+        EXPECT_NEAR((*cube)["position"][2].get<double>(), -2.0, 0.05) << "frame " << line["frame"];
+    }
+    // Stepping off it sideways the player walks at walking pace.
+    const json* before = object(lines[1], "Player");
+    const json* after = object(lines[2], "Player");
+    ASSERT_TRUE(before && after);
+    const double moved =
+        std::abs((*after)["position"][0].get<double>() - (*before)["position"][0].get<double>());
+    EXPECT_LT(moved, 5.0 * 3.2) << "3.2 s at no more than 5 m/s";
+}
+
 } // namespace
