@@ -83,6 +83,7 @@ int GameSession::setUp() {
     engine::Log::setEcho(!o.headless);
     if (!o.log.empty() && !engine::Log::setFile(o.log)) return fail(kExitBadFlag, "cannot write the log file '" + o.log + "'");
     if (o.seed) engine::Random::setSeed(*o.seed);
+    if (o.msaa) engine::Graphics::setAntiAliasing(*o.msaa);
     engine::Application::setHeadless(o.headless);
     engine::SettingsStore::configure(o.settingsDir);
     std::filesystem::path assets = o.assets.empty() ? executableDir() / "assets" : std::filesystem::path(o.assets);

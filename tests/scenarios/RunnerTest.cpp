@@ -158,6 +158,7 @@ TEST_F(RunnerTest, BadInputExitsNonZeroWithAOneLineReason) {
         {"--headless --bogus", 2, "unknown flag '--bogus'"},
         {"--headless --dt fast", 2, "--dt expects a positive number"},
         {"--headless --size 100", 2, "--size expects"},
+        {"--headless --msaa 64", 2, "--msaa expects samples per pixel"},
         {"--headless --frames 1 --scene NoSuchScene", 3, "scene 'NoSuchScene' not found"},
         {scene + " --script " + script, 4, "frame 2: call: no object 'Nope'"},
         {scene + " --script " + badKind, 4, "\"do\" must be one of"},
