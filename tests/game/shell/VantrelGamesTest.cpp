@@ -31,7 +31,8 @@ const char* const kNewRecordText =
     R"("shadows":false,"nicegraphics":false,"level1completed":false,"level2completed":false,)"
     R"("level3completed":false,"level4completed":false,"level5completed":false,"level6completed":false,)"
     R"("level7completed":false,"level8completed":false,"level9completed":false,"level10completed":false,)"
-    R"("level11completed":false,"selectedcolor1":0,"selectedcolor2":1,"selectedgun":0,"lookspeed":0.43})";
+    R"("level11completed":false,"selectedcolor1":0,"selectedcolor2":1,"selectedgun":0,"lookspeed":0.43,)"
+    R"("mousesensitivity":0.12})";
 
 class VantrelGamesTest : public testing_support::SceneFixture {
 protected:
@@ -231,7 +232,7 @@ TEST_F(VantrelGamesTest, SaveNeverWritesANumberThatCannotBeReadBack) {
         VantrelGames::ps.lookspeed = bad;
         VantrelGames::Save();
         const std::string text = SettingsStore(m_dir).getString("playersavings");
-        EXPECT_NE(text.find(R"("lookspeed":0.43})"), std::string::npos) << text;
+        EXPECT_NE(text.find(R"("lookspeed":0.43,)"), std::string::npos) << text;
         relaunch();
         Log::clear();
         VantrelGames::Load();
