@@ -51,6 +51,9 @@ private:
     int setUp();
     void noteCrashContext();
     void keepBotScript();
+    /// True when the frame about to run is the run's last: --frames ends it, or the script quits before the
+    /// next.
+    bool lastFrame() const;
 
     RunnerOptions m_o;
     std::vector<ScriptAction> m_script;

@@ -13,7 +13,8 @@ int main(int argc, char** argv) {
         std::cerr << "gatewalker: " << error << "\n"
                   << "usage: gatewalker [--headless] [--size WxH] [--scene NAME|FILE] [--frames N] [--dt SECONDS]\n"
                      "                  [--seed N] [--script FILE] [--dump FILE] [--log FILE] [--settings-dir DIR]\n"
-                     "                  [--assets DIR] [--measure] [--bot] [--check] [--bot-script FILE]\n";
+                     "                  [--assets DIR] [--measure] [--msaa SAMPLES] [--bot] [--check]\n"
+                     "                  [--bot-script FILE]\n";
         return app::kExitBadFlag;
     }
     return app::runGame(*options);
