@@ -148,6 +148,8 @@ void GameCanvas::update() {
     if (Input::getKeyDown(engine::Key::E)) Grab();
     if (Input::getKeyDown(engine::Key::Space)) tojump = true;
     desktopControls();
+    // Landing on the cube one holds (a jump over it, a look down) lets it go: held, it would carry them.
+    if (player && player->objectgrabbed && standsOn(*player->objectgrabbed)) Grab();
 
     const float dt = engine::Time::deltaTime();
     if (taptocontinuetext) {
@@ -274,7 +276,7 @@ void GameCanvas::Grab() {
 
 bool GameCanvas::standsOn(const engine::GameObject& cube) const {
     // A held cube follows the view, so one under the player's feet would carry them with it, faster and
-    // faster, through whatever it meets.
+    // faster, through whatever it meets. Its layer touches the player's, so a sweep below finds it.
     const auto* controller = player->gameObject().getComponent<engine::CharacterController>();
     if (!controller) return false;
     const engine::Transform& t = player->transform();

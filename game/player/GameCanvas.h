@@ -108,7 +108,7 @@ protected:
     void update() override;
 
 private:
-    /// The player stands on `cube` (a grab would lift them with it).
+    /// The player stands on `cube` (held, it would lift them with it).
     bool standsOn(const engine::GameObject& cube) const;
     void toMainMenu();
     /// Mouse, keys and pad: the desktop's and the pad's controls, every frame.

@@ -186,4 +186,30 @@ TEST_F(BotRun, TheCubeUnderfootIsNotGrabbed) {
     EXPECT_LT(moved, 5.0 * 3.2) << "3.2 s at no more than 5 m/s";
 }
 
+// The same ride once the cube is held: looking steeply down, the hold point lies under the player's feet
+// and the cube carried them backwards at 10 m/s while they walked forwards, into the floor. Landing on
+// the held cube lets it go; the player walks on at walking pace.
+TEST_F(BotRun, LandingOnTheHeldCubeLetsItGo) {
+    const std::string dump = (m_dir / "dump.jsonl").string();
+    ASSERT_EQ(run("--check --script " + source("tests/scenarios/bot/held_underfoot.script.json") +
+                      " --dump " + dump,
+                  120, "assets/scenes/Level1Scene.json"),
+              0)
+        << err();
+    const auto lines = readDump(dump);
+    ASSERT_EQ(lines.size(), 4u);
+    const json held = component(lines[0], "Player", "Player")["objectgrabbed"];
+    EXPECT_EQ(held["path"], "Cube") << "held at first";
+    for (size_t i = 1; i < lines.size(); ++i) {
+        EXPECT_TRUE(component(lines[i], "Player", "Player")["objectgrabbed"].is_null())
+            << "frame " << lines[i]["frame"];
+        EXPECT_EQ((*object(lines[i], "Cube"))["layer"], 13);
+    }
+    // W held from frame 45: forwards (+z) at no more than walking pace.
+    const double z0 = (*object(lines[1], "Player"))["position"][2].get<double>();
+    const double z1 = (*object(lines[2], "Player"))["position"][2].get<double>();
+    EXPECT_GT(z1, z0);
+    EXPECT_LT(z1 - z0, 5.0 * 1.2 + 0.1);
+}
+
 } // namespace
