@@ -186,7 +186,7 @@ void GameCanvas::desktopControls() {
     if (Input::pointerLocked()) {
         if (Input::getMouseButtonDownForGame(0)) ShootPortal(0);
         if (Input::getMouseButtonDownForGame(1)) ShootPortal(1);
-    } else if (Input::getMouseButtonDown(0) && pressOnView()) {
+    } else if (!settingsopen && Input::getMouseButtonDown(0) && pressOnView()) {
         capturePointer();
     }
 
