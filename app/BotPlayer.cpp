@@ -37,6 +37,7 @@ constexpr double kBlindShotOdds = 0.003;
 constexpr double kKeyOdds = 0.004;
 constexpr double kRestartOdds = 1.0 / 6000.0;
 constexpr double kAimOdds = 0.03;
+constexpr double kSeekOdds = 0.35; // of an aim: at a cube or a portal rather than at what is in view
 
 // A drag step stays under the look area's 100 px jump filter.
 constexpr float kMaxDragStep = 40.0f;
@@ -44,6 +45,7 @@ constexpr float kMaxDragStep = 40.0f;
 constexpr float kAimTolerance = 1.5f;
 constexpr float kGrabReach = 3.0f; // m, a little beyond the gun's grab distance
 constexpr float kShotReach = 60.0f;
+constexpr float kSeekReach = 20.0f;
 constexpr float kPi = 3.14159265f;
 
 engine::GameObject* findIn(engine::GameObject& root, const std::string& path) {
@@ -115,6 +117,7 @@ void BotPlayer::liftEverything() {
     if (!m_heldKey.empty()) key(m_heldKey.c_str(), false);
     m_heldKey.clear();
     m_aim = {};
+    m_walkAhead = 0;
 }
 
 std::vector<ScriptAction> BotPlayer::actions(long frame) {
@@ -184,6 +187,19 @@ void BotPlayer::walk(engine::GameObject& canvas) {
         m_walk.y = c.y + std::cos(angle) * reach;
         pointer(kWalkFinger, "move", m_walk.x, m_walk.y);
     };
+    if (m_frame < m_walkAhead) {
+        // Straight at what it turned to: a cube, a portal.
+        if (!m_walk.down) {
+            m_walk = {true, c.x, c.y, m_walkAhead};
+            pointer(kWalkFinger, "down", m_walk.x, m_walk.y);
+        } else if (std::hypot(m_walk.x - c.x, m_walk.y - (c.y + radius)) > 1.0f) {
+            m_walk.x = c.x;
+            m_walk.y = c.y + radius;
+            m_walk.until = m_walkAhead;
+            pointer(kWalkFinger, "move", m_walk.x, m_walk.y);
+        }
+        return;
+    }
     if (!m_walk.down) {
         if (!chance(kWalkOdds)) return;
         m_walk = {true, c.x + between(-4, 4), c.y + between(-4, 4),
@@ -203,6 +219,35 @@ void BotPlayer::chooseAim() {
     engine::Camera* cam = engine::Camera::main();
     if (!cam) return;
     const engine::Transform& t = cam->transform();
+    engine::Scene* scene = engine::SceneManager::instance().activeScene();
+    if (scene && chance(kSeekOdds)) {
+        // Now and then what a player goes for: a cube to carry, a portal to walk through.
+        std::vector<std::pair<engine::Vector3, bool>> targets; // point, is a cube
+        for (engine::GameObject* cube : scene->findGameObjectsWithTag("Box"))
+            if (cube->name().find("CloneTarnick") == std::string::npos)
+                targets.push_back({cube->transform().position(), true});
+        for (const char* name : {"Portal1", "Portal2"})
+            if (engine::GameObject* portal = scene->find(name))
+                targets.push_back({portal->transform().position(), false});
+        const auto& [at, cube] =
+            targets.empty()
+                ? std::pair{engine::Vector3(0.0f), false}
+                : targets[static_cast<std::size_t>(between(0, static_cast<float>(targets.size()) - 1e-3f))];
+        const engine::Vector3 to = at - t.position();
+        const float distance = glm::length(to);
+        engine::RaycastHit hit;
+        // Only what it can see: nothing solid short of it.
+        const bool seen = !targets.empty() && distance > 0.5f && distance < kSeekReach &&
+                          (!engine::Physics::raycast(t.position(), to, hit, distance - 0.6f,
+                                                     engine::Physics::kDefaultRaycastLayers,
+                                                     engine::QueryTriggerInteraction::Ignore) ||
+                           (cube && hit.collider && hit.collider->gameObject().compareTag("Box")));
+        if (seen) {
+            m_aim = {cube && distance < kGrabReach ? AimKind::Grab : AimKind::Walk, at.x, at.y, at.z,
+                     m_frame + 120};
+            return;
+        }
+    }
     // A few looks around what is in view: the first placeable surface or near cube wins.
     for (int i = 0; i < 6; ++i) {
         const float yaw = between(-35.0f, 35.0f) * kPi / 180.0f;
@@ -283,7 +328,10 @@ void BotPlayer::look(engine::GameObject& canvas) {
     if (aimed || atEdge || (m_aim.kind == AimKind::None && m_frame >= m_look.until)) {
         pointer(kLookFinger, "up", m_look.x, m_look.y);
         m_look.down = false;
-        if (aimed && !m_tapDown) {
+        if (aimed && m_aim.kind == AimKind::Walk) {
+            m_walkAhead = m_frame + static_cast<long>(between(40, 200));
+            m_aim = {};
+        } else if (aimed && !m_tapDown) {
             const char* button = m_aim.kind == AimKind::Grab      ? "Running/GrabButton"
                                  : m_aim.kind == AimKind::Portal1 ? "Running/Portal1Button"
                                                                   : "Running/Portal2Button";

@@ -32,7 +32,7 @@ private:
         long until = 0;             ///< frame at which it lifts
         float vx = 0.0f, vy = 0.0f; ///< px per frame of a wandering look drag
     };
-    enum class AimKind { None, Portal1, Portal2, Grab };
+    enum class AimKind { None, Portal1, Portal2, Grab, Walk };
     struct Aim {
         AimKind kind = AimKind::None;
         float tx = 0.0f, ty = 0.0f, tz = 0.0f; ///< world point aimed at
@@ -70,6 +70,7 @@ private:
     Aim m_aim;
     long m_nextAim = 0;
     int m_lastPortal = 1;
+    long m_walkAhead = 0; ///< walks straight ahead until this frame
 };
 
 } // namespace app
