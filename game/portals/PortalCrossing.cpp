@@ -289,6 +289,16 @@ bool PortalManager::inOpening(Vector3 point, float depth) const {
     return std::abs(p.x) < e.x && std::abs(p.y) < e.y;
 }
 
+const GameObject* PortalManager::cloneBeyond(const GameObject& object, Vector3 point) const {
+    if (!tarnickactive) return nullptr;
+    const Transform& t = transform();
+    if (glm::dot(point - t.position(), t.forward()) <= 0.0f) return nullptr;
+    for (std::size_t i = 0; i < CollidedObjs.size(); ++i)
+        if (CollidedObjs[i].get() == &object && CollidedObjsAlwaysTeleport[i])
+            if (const GameObject* clone = CloneCollidedObjs[i].get()) return clone;
+    return nullptr;
+}
+
 float PortalManager::planeDistance(const GameObject& object, const GameObject& detector) {
     const Transform& d = detector.transform();
     return glm::dot(object.transform().position() - d.position(), d.forward());

@@ -209,6 +209,10 @@ public:
     /// plane on either side: there the surface behind the portal is no wall to what crosses.
     bool inOpening(engine::Vector3 point, float depth) const;
 
+    /// The crossing clone of `object` while it straddles this surface with `point` (its eye) already past
+    /// the portal plane, or null.
+    const engine::GameObject* cloneBeyond(const engine::GameObject& object, engine::Vector3 point) const;
+
     /// Number of tracking slots (every table has this length).
     std::size_t trackingSlots() const { return CollidedObjs.size(); }
 

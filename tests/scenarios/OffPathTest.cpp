@@ -254,3 +254,66 @@ TEST_F(OffPathTest, WallIntoFloorPortalHandsOverOnce) {
 }
 
 } // namespace
+
+namespace {
+
+// A 0.2 m placeable wall at z = 6 (faces at 5.9 and 6.1). Shot from either side, from any distance,
+// standing right against it included, the portal goes on the face the player looks at, 0.1 m out of it.
+TEST_F(OffPathTest, AThinWallTakesThePortalOnTheFaceTheShotMet) {
+    struct Case {
+        const char* name;
+        double z;   // where the player stands
+        double yaw; // 0 looks north (+z), 180 south
+    };
+    const Case cases[] = {
+        {"south_far", 3.0, 0},     {"south_against", 5.45, 0}, {"south_pressed", 5.5, 0},
+        {"north_far", 9.0, 180},   {"north_against", 6.55, 180}, {"north_pressed", 6.5, 180},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        json script = json::array();
+        script.push_back(at(1, "Player", "Transform", "position", {0, 0.95, c.z}));
+        script.push_back(at(1, "Player/Main Camera", "Transform", "localEulerAngles", {0, c.yaw, 0}));
+        script.push_back(call(5, "GameCanvas", "GameCanvas", "ShootPortal", {0}));
+        script.push_back({{"frame", 4}, {"do", "dump"}});
+        script.push_back({{"frame", 40}, {"do", "dump"}});
+        const auto lines = play(c.name, source("tests/scenes/offpath/ThinWall.json"), script, 41);
+        ASSERT_EQ(lines.size(), 3u);
+        const V3 player = positionOf(lines[0], "Player");
+        const bool south = c.yaw == 0;
+        const V3 portal = positionOf(lines[1], "Portals/Portal1");
+        EXPECT_TRUE(scenario::component(lines[1], "Portals/Portal1/Portal1Surface", "PortalManager")["tarnickputted"])
+            << "placed";
+        EXPECT_NEAR(portal.z, south ? 5.8 : 6.2, 0.02) << "on the " << (south ? "south" : "north")
+                                                     << " face, seen from " << player;
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The first portal on the thin wall's south face, the second on the east wall. Walking north into the
+// first, looking a little down, the player shoots the second at each moment of the crossing: the shot
+// never starts behind the wall, so the second portal never lands on the placeable floor behind it.
+TEST_F(OffPathTest, AShotFromHalfThroughAPortalStartsOnTheCamerasSide) {
+    for (int shot = 14; shot <= 26; shot += 2) {
+        SCOPED_TRACE("shot at frame " + std::to_string(shot));
+        json script = json::array();
+        placePortal(script, 1, 1, {-2, 1.3, 5.8}, {0, 0, 0});
+        placePortal(script, 1, 2, {9.7, 1.3, -4}, {0, 90, 0});
+        script.push_back(at(1, "Player", "Transform", "position", {-2, 0.95, 4.4}));
+        script.push_back(at(1, "Player/Main Camera", "Transform", "localEulerAngles", {25, 0, 0}));
+        script.push_back(key(3, "w", true));
+        script.push_back(call(shot, "GameCanvas", "GameCanvas", "ShootPortal", {1}));
+        script.push_back({{"frame", shot + 40}, {"do", "dump"}});
+        const auto lines = play("shot" + std::to_string(shot), source("tests/scenes/offpath/ThinWall.json"), script,
+                                shot + 41);
+        ASSERT_EQ(lines.size(), 2u);
+        const V3 p = positionOf(lines[0], "Portals/Portal2");
+        EXPECT_FALSE(p.z > 6.1 && p.x > -4.5 && p.x < 0.5 && p.y < 1.0)
+            << "the second portal is on the floor behind the wall: " << p;
+    }
+}
+
+} // namespace
