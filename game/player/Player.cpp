@@ -6,9 +6,13 @@
 #include "engine/core/Time.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/CharacterController.h"
+#include "engine/physics/Collider.h"
 #include "engine/physics/Physics.h"
 #include "engine/render/Camera.h"
+#include "engine/render/Material.h"
+#include "engine/render/MeshRenderer.h"
 #include "engine/scene/Objects.h"
+#include "engine/scene/Scene.h"
 #include "engine/scene/TypeBuilder.h"
 #include "game/player/Bullet.h"
 #include "game/player/FirstPersonController.h"
@@ -77,7 +81,25 @@ bool inPortalOpening(engine::Vector3 point) {
 
 } // namespace
 
+// A surface takes a portal by its material, but only the placeable layer lets crossings through: a portal
+// on a placeable-looking wall on another layer is one nothing can cross.
+void Player::checkPlaceableLayers() {
+    for (const engine::MeshRenderer* renderer : engine::findObjectsOfType<engine::MeshRenderer>(true)) {
+        const engine::GameObject& o = renderer->gameObject();
+        if (o.layer() == PortalManager::kPlaceableLayer) continue;
+        const auto material = renderer->sharedMaterial();
+        if (!material || material->name().find("WallsPlaceable") == std::string::npos) continue;
+        const auto* collider = o.getComponent<engine::Collider>();
+        if (!collider || collider->isTrigger) continue;
+        engine::Log::warning(engine::Scene::pathOf(o) + ": a placeable surface (material '" +
+                             material->name() + "') on layer " + std::to_string(o.layer()) + ", not " +
+                             std::to_string(PortalManager::kPlaceableLayer) +
+                             ": portals would open on it but nothing could cross them");
+    }
+}
+
 void Player::start() {
+    checkPlaceableLayers();
     cam = gameObject().getComponentInChildren<engine::Camera>();
     startpos = transform().position();
     startrot = transform().rotation();

@@ -262,6 +262,8 @@ private:
     static float planeDistance(const engine::GameObject& object, const engine::GameObject& detector);
     static float entrySide(const engine::GameObject& object, const engine::GameObject& detector);
     static bool restsPastPlane(const engine::GameObject& object, const engine::GameObject& detector);
+    /// Moves `object` out along the surface's outward normal until its box is wholly in front of the plane.
+    static void settleInFront(engine::GameObject& object, const engine::Transform& surface);
     /// Normal layer by tag: "Player" 0, "EnergyBall" 21, "Box" 13; other objects keep theirs.
     static void restoreLayer(engine::GameObject& object);
     void clearTables();
