@@ -285,10 +285,13 @@ bool GameCanvas::standsOn(const engine::GameObject& cube) const {
     const float radius = controller->radius * std::max(std::abs(scale.x), std::abs(scale.z)) * kFootProbe;
     const float half = std::max(controller->height * std::abs(scale.y) * 0.5f - radius, 0.0f);
     engine::RaycastHit hit;
-    return engine::Physics::sphereCast(t.transformPoint(controller->center), radius, -engine::math::kUp, hit,
-                                       half + controller->skinWidth + kFootReach, engine::Physics::kAllLayers,
-                                       engine::QueryTriggerInteraction::Ignore) &&
-           hit.collider && &hit.collider->gameObject() == &cube;
+    if (!engine::Physics::sphereCast(t.transformPoint(controller->center), radius, -engine::math::kUp, hit,
+                                     half + controller->skinWidth + kFootReach, engine::Physics::kAllLayers,
+                                     engine::QueryTriggerInteraction::Ignore) ||
+        !hit.collider || &hit.collider->gameObject() != &cube)
+        return false;
+    // Met as ground, not beside the player (a cube held against them meets the sweep at its side).
+    return hit.normal.y > kGroundNormal;
 }
 
 void GameCanvas::ShootPortal(int n) {

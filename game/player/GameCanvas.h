@@ -31,6 +31,9 @@ class GameCanvas : public engine::Behaviour {
     /// capsule's radius, reaching this far below the capsule (m).
     static constexpr float kFootProbe = 0.9f;
     static constexpr float kFootReach = 0.15f;
+    /// Up component of a surface normal that is ground to stand on (the controller's 45 degree slopes
+    /// and flatter), not a side.
+    static constexpr float kGroundNormal = 0.7f;
     /// Layer a released cube goes back to.
     static constexpr int kReleasedLayer = 13;
     /// Look speed of the slider's ends: value x kLookSpeedRange + kLookSpeedMin, degrees per pixel.
