@@ -1,5 +1,6 @@
 #include "engine/core/JsonLimits.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -34,6 +35,20 @@ int nestingDepth(std::string_view text, int limit) {
     return deepest;
 }
 
+// "at line L, column C: what the parser found". `byte` counts the characters read, the one at fault
+// included; lines and columns count from 1.
+std::string jsonErrorSpot(std::string_view text, std::size_t byte, std::string_view what) {
+    const std::size_t at = std::min(byte > 0 ? byte - 1 : 0, text.size());
+    std::size_t line = 1, lineStart = 0;
+    for (std::size_t i = 0; i < at; ++i)
+        if (text[i] == '\n') ++line, lineStart = i + 1;
+    std::string spot = "at line " + std::to_string(line) + ", column " + std::to_string(at - lineStart + 1);
+    // The parser's own words follow its position: "... parse error at line 1, column 2: syntax error ...".
+    const std::size_t colon = what.find(": ", what.find("parse error"));
+    if (colon != std::string_view::npos) spot += ": " + std::string(what.substr(colon + 2));
+    return spot;
+}
+
 } // namespace
 
 bool parseJsonLimited(std::string_view text, nlohmann::json& out, std::string& error, std::size_t maxBytes,
@@ -46,10 +61,11 @@ bool parseJsonLimited(std::string_view text, nlohmann::json& out, std::string& e
         error = "nested deeper than " + std::to_string(maxDepth) + " levels";
         return false;
     }
-    out = nlohmann::json::parse(text, nullptr, false);
-    if (out.is_discarded()) {
+    try {
+        out = nlohmann::json::parse(text);
+    } catch (const nlohmann::json::parse_error& e) {
         out = nullptr;
-        error = "not valid JSON";
+        error = "not valid JSON " + jsonErrorSpot(text, e.byte, e.what());
         return false;
     }
     return true;

@@ -178,7 +178,7 @@ public:
                                                                   : formatShortest(static_cast<float>(d));
             };
             if (v.is_number() && !(v.get<double>() >= lo && v.get<double>() <= hi))
-                return ctx.fail("expected a number from " + text(lo) + " to " + text(hi));
+                return ctx.fail(v.dump() + " is out of range (" + text(lo) + " to " + text(hi) + ")");
             return read(o, v, ctx);
         };
         return *this;
