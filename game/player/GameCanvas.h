@@ -5,6 +5,7 @@
 #include "game/shell/PlayerSavings.h"
 
 #include <string>
+#include <vector>
 
 namespace engine {
 class Camera;
@@ -53,6 +54,14 @@ class GameCanvas : public engine::Behaviour {
     engine::Handle<engine::ui::Toggle> audiotoggle;
     engine::Handle<engine::ui::Toggle> shadowstoggle;
     engine::Handle<engine::ui::Slider> sensitivityslider;
+    /// Mouse sensitivity, value 0..1 from the least to the most degrees per mouse count.
+    engine::Handle<engine::ui::Slider> mousesensitivityslider;
+    /// The controls page of the settings panel (keys, mouse and pad).
+    engine::Handle<engine::GameObject> controlspage;
+    /// On-screen controls that hide while a mouse, keys or a pad play, and show again at the first touch.
+    std::vector<engine::Handle<engine::GameObject>> touchcontrols;
+    /// The on-screen controls are shown (the last input was a touch).
+    bool touchcontrolsshown = true;
     bool settingsopen = false;
     /// Level timer, s; stops when the level ends.
     float time = 0.0f;
@@ -70,6 +79,10 @@ class GameCanvas : public engine::Behaviour {
     void AudioToggled();
     void ShadowsToggled();
     void SensitivityChanged();
+    /// Applies the mouse sensitivity slider (saved with the record's next save, as the look speed).
+    void MouseSensitivityChanged();
+    /// Shows or hides the controls page over the settings panel.
+    void OpenControls();
     /// Loads this level again, directly.
     void ResetLevel();
     /// Back to the main menu through the loading screen.
@@ -80,6 +93,12 @@ class GameCanvas : public engine::Behaviour {
     /// The time text of a level that took `seconds`: whole minutes, ":", the rest of the seconds with
     /// their fraction, padded to two characters ("0:00", "1:05", "2:5.5").
     static std::string timeText(float seconds);
+    /// Slider value (0..1) to mouse sensitivity and back: even steps of the slider multiply the
+    /// sensitivity alike, from PlayerSavings::kMouseSensitivityMin to kMouseSensitivityMax.
+    static float mouseSensitivityOf(float sliderValue);
+    static float sliderOfMouseSensitivity(float sensitivity);
+    /// A trigger counts as pressed from this far in (0..1).
+    static constexpr float kTriggerPressed = 0.5f;
 
 protected:
     void start() override;
@@ -87,6 +106,18 @@ protected:
 
 private:
     void toMainMenu();
+    /// Mouse, keys and pad: the desktop's and the pad's controls, every frame.
+    void desktopControls();
+    void showTouchControls(bool shown);
+    void capturePointer();
+    void releasePointer();
+    /// Where the pad and the arrows move the focus: the level-end screen, the open panel, or nowhere.
+    void updateNavigation();
+    /// A primary press that landed on the open view (no control, no panel) takes the pointer.
+    bool pressOnView() const;
+
+    bool m_leftTrigger = false;
+    bool m_rightTrigger = false;
 };
 
 } // namespace game

@@ -37,6 +37,11 @@ struct PlayerSavings {
     int selectedgun = 0;
     /// Drag speed factor of the touch look area, kLookSpeedMin to kLookSpeedMax.
     float lookspeed = 0.43f;
+    /// Mouse look, degrees of turn per mouse count; kMouseSensitivityMin to kMouseSensitivityMax (a stored
+    /// value outside loads as the default). Records saved before it existed load with the default.
+    float mousesensitivity = 0.12f;
+    static constexpr float kMouseSensitivityMin = 0.02f;
+    static constexpr float kMouseSensitivityMax = 0.6f;
 
     friend bool operator==(const PlayerSavings&, const PlayerSavings&) = default;
 };

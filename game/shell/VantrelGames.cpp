@@ -43,7 +43,9 @@ void PlayerSavings::reflect(engine::TypeBuilder<PlayerSavings>& b) {
         .field("selectedgun", &PlayerSavings::selectedgun)
         .range(0, VantrelGames::kGunCount - 1)
         .field("lookspeed", &PlayerSavings::lookspeed)
-        .range(PlayerSavings::kLookSpeedMin, PlayerSavings::kLookSpeedMax);
+        .range(PlayerSavings::kLookSpeedMin, PlayerSavings::kLookSpeedMax)
+        .field("mousesensitivity", &PlayerSavings::mousesensitivity)
+        .range(PlayerSavings::kMouseSensitivityMin, PlayerSavings::kMouseSensitivityMax);
 }
 
 GW_DEFINE_TYPE(VantrelGames)

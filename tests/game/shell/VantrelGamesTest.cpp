@@ -32,7 +32,8 @@ const char* const kNewRecordText =
     R"("shadows":false,"nicegraphics":false,"level1completed":false,"level2completed":false,)"
     R"("level3completed":false,"level4completed":false,"level5completed":false,"level6completed":false,)"
     R"("level7completed":false,"level8completed":false,"level9completed":false,"level10completed":false,)"
-    R"("level11completed":false,"selectedcolor1":0,"selectedcolor2":1,"selectedgun":0,"lookspeed":0.43})";
+    R"("level11completed":false,"selectedcolor1":0,"selectedcolor2":1,"selectedgun":0,"lookspeed":0.43,)"
+    R"("mousesensitivity":0.12})";
 
 /// A record with every member away from its default.
 PlayerSavings progress() {
@@ -159,6 +160,7 @@ TEST_F(VantrelGamesTest, UnknownMembersAreKeptThroughASaveAsTheyCameAndMissingOn
     EXPECT_EQ(VantrelGames::ps.lookspeed, 0.9f);
     EXPECT_EQ(VantrelGames::ps.selectedcolor2, 1);
     EXPECT_TRUE(VantrelGames::ps.audioenabled);
+    EXPECT_EQ(VantrelGames::ps.mousesensitivity, 0.12f); // a record from before the member existed
     ASSERT_EQ(VantrelGames::extraMembers().size(), std::size(cases));
     for (int round = 0; round < 2; ++round) {
         // Saved, then loaded and saved again by a later launch: still there, in their order.
@@ -396,7 +398,7 @@ TEST_F(VantrelGamesTest, SaveNeverWritesANumberThatCannotBeReadBack) {
         VantrelGames::ps.lookspeed = bad;
         VantrelGames::Save();
         const std::string text = SettingsStore(m_dir).getString("playersavings");
-        EXPECT_NE(text.find(R"("lookspeed":0.43})"), std::string::npos) << text;
+        EXPECT_NE(text.find(R"("lookspeed":0.43,)"), std::string::npos) << text;
         relaunch();
         Log::clear();
         VantrelGames::Load();
@@ -490,6 +492,25 @@ TEST_F(VantrelGamesTest, ColourAndGunNumbersOutsideTheirTablesFallBackToDefaults
         EXPECT_EQ(VantrelGames::ps.selectedcolor2, c.wantC2);
         EXPECT_EQ(VantrelGames::ps.selectedgun, c.wantGun);
         EXPECT_EQ(logTexts().size(), c.lines); // "Loading" plus one line per replaced number
+    }
+}
+
+TEST_F(VantrelGamesTest, AMouseSensitivityOutsideItsRangeLoadsAsTheDefault) {
+    struct Case {
+        const char* stored;
+        float want;
+        size_t lines;
+    };
+    const Case cases[] = {{"0.02", 0.02f, 1}, {"0.6", 0.6f, 1}, {"0.3", 0.3f, 1},   {"0.019", 0.12f, 2},
+                          {"0", 0.12f, 2},    {"-1", 0.12f, 2}, {"250", 0.12f, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        store().setString("playersavings", std::string(R"({"selectedgun":4,"mousesensitivity":)") + c.stored + "}");
+        Log::clear();
+        VantrelGames::Load();
+        EXPECT_EQ(VantrelGames::ps.mousesensitivity, c.want);
+        EXPECT_EQ(VantrelGames::ps.selectedgun, 4);
+        EXPECT_EQ(logTexts().size(), c.lines); // "Loading" plus the line naming the replaced value
     }
 }
 
