@@ -2,6 +2,8 @@
 
 #include "engine/core/JsonLimits.h"
 
+#include <unordered_map>
+
 namespace engine {
 namespace {
 
@@ -83,6 +85,7 @@ size_t skipValue(std::string_view t, size_t i) {
 
 std::vector<ExtraMember> objectMembers(std::string_view t) {
     std::vector<ExtraMember> out;
+    std::unordered_map<std::string, size_t> index; // name -> place in `out`
     size_t i = 0;
     if (t.starts_with("\xEF\xBB\xBF")) i = 3; // the parser skips a byte order mark too
     i = skipSpace(t, i);
@@ -90,17 +93,18 @@ std::vector<ExtraMember> objectMembers(std::string_view t) {
     i = skipSpace(t, i + 1);
     while (i < t.size() && t[i] == '"') {
         const size_t keyEnd = skipString(t, i);
-        const std::string name =
-            nlohmann::json::parse(t.substr(i, keyEnd - i), nullptr, false).get<std::string>();
+        const nlohmann::json key = nlohmann::json::parse(t.substr(i, keyEnd - i), nullptr, false);
+        if (!key.is_string()) break;
+        const std::string name = key.get<std::string>();
         i = skipSpace(t, keyEnd);
         if (i >= t.size() || t[i] != ':') break;
         i = skipSpace(t, i + 1);
         const size_t valueEnd = skipValue(t, i);
         std::string text(t.substr(i, valueEnd - i));
-        bool seen = false;
-        for (ExtraMember& m : out)
-            if (m.name == name) m.text = text, seen = true;
-        if (!seen) out.push_back({name, std::move(text)});
+        if (auto [at, added] = index.try_emplace(name, out.size()); added)
+            out.push_back({name, std::move(text)});
+        else
+            out[at->second].text = std::move(text);
         i = skipSpace(t, valueEnd);
         if (i >= t.size() || t[i] != ',') break;
         i = skipSpace(t, i + 1);
