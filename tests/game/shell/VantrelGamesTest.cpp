@@ -312,7 +312,8 @@ TEST_F(VantrelGamesTest, ANameLookedUpThatSeveralObjectsShareIsWarnedOnceWithThe
 }
 
 TEST_F(VantrelGamesTest, UnreadableTextGivesDefaultsOnceLoggedAndIsKeptThroughTheNextSave) {
-    const char* cases[] = {R"({"selectedgun":3,)", R"({"lookspeed":"fast"})", "[1,2]", R"({"shadows":1})"};
+    const char* cases[] = {R"({"selectedgun":3,)", R"({"lookspeed":"fast"})", "[1,2]", R"({"shadows":1})",
+                           R"({"selectedgun":3,"lookspeed":1e400})"};
     for (const char* text : cases) {
         SCOPED_TRACE(text);
         store().deleteAll();

@@ -104,6 +104,8 @@ TEST_F(SceneFileTest, ErrorsNameTheFileTheObjectAndTheFieldAndKeepTheOpenScene) 
         {R"({"objects": [ {"name": "A" ]})", "bad.json: not valid JSON at line 1, column 28: syntax error"},
         {"{\n  \"objects\": [\n    {\"name\": \"A\",}\n  ]\n}",
          "bad.json: not valid JSON at line 3, column 18:"},
+        {"{\"objects\": [{\"name\": \"A\",\n  \"position\": [0, 1e400, 0]}]}",
+         "bad.json: not valid JSON at line 2, column 23: number overflow parsing '1e400'"},
         // An object without a name is named by its place.
         {R"({"objects": [{"name": "A"}, {"template": "templates/Missing.json"}]})",
          "bad.json: objects[1]: template: cannot read 'templates/Missing.json'"},
