@@ -169,7 +169,9 @@ TEST(LevelLook, NoObjectOfTheLevelsOrTheMenuDrawsTheGridTexture) {
         int drawn = 0;
         for (const auto& o : r.dump.back()["objects"]) {
             const json& c = o["components"];
-            if (c.contains("Image")) EXPECT_NE(c["Image"]["texture"], "builtin:grid") << o["path"];
+            if (c.contains("Image")) {
+                EXPECT_NE(c["Image"]["texture"], "builtin:grid") << o["path"];
+            }
             if (!c.contains("MeshRenderer")) continue;
             for (const auto& m : c["MeshRenderer"]["materials"]) {
                 const std::string path = m.get<std::string>();
