@@ -174,8 +174,17 @@ TEST(LevelLook, NoObjectOfTheLevelsOrTheMenuDrawsTheGridTexture) {
             }
             if (!c.contains("MeshRenderer")) continue;
             for (const auto& m : c["MeshRenderer"]["materials"]) {
-                const std::string path = m.get<std::string>();
-                if (path.empty()) continue; // a material made at run time from one below
+                std::string path = m.get<std::string>();
+                // A renderer's own copy of a material goes by the original's name: find its file. Copies
+                // of nameless materials are made by code (the portals' views), not read from a file.
+                const std::string instance = " (Instance)";
+                if (path.empty() || path == instance) continue;
+                if (path.size() > instance.size() && path.ends_with(instance)) {
+                    const std::string file = path.substr(0, path.size() - instance.size()) + ".json";
+                    for (const auto& e : fs::recursive_directory_iterator(source("assets/materials")))
+                        if (e.path().filename() == file)
+                            path = fs::relative(e.path(), source("assets")).string();
+                }
                 ++drawn;
                 const std::string text = readText(source("assets/" + path));
                 EXPECT_FALSE(text.empty()) << path;
