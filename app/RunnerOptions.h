@@ -10,6 +10,8 @@ struct RunnerOptions {
     bool headless = false;
     /// Measuring mode: every frame waits for the GPU and its times go to the dump and a summary line.
     bool measure = false;
+    /// --msaa: anti-aliasing samples (0 the engine's choice for the device, 1 none).
+    std::optional<int> msaa;
     int width = 1280;
     int height = 720;
     std::string scene = "LoadingScene";
