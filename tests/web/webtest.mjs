@@ -11,6 +11,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
+import { AppChecks } from './app-checks.mjs';
 import { GamePage, TestFailure } from './game-page.mjs';
 import { nativeFrameTime, nativeSettings } from './native.mjs';
 import { decodePng, pixelAt } from './png.mjs';
@@ -22,6 +23,7 @@ const PIXEL_RATIO = 2;
 // Everything must be over by then, also when a wait hangs; SwiftShader makes a run about a minute.
 const RUN_LIMIT_MS = 170000;
 const WATCHDOG_MS = 300000; // the browser part and the native runs together
+const APP_WATCHDOG_MS = 420000; // the app checks after them, each in a browser of its own
 
 // The choices the test makes; the record's defaults are 0, 1 and 0. In the colour table 7 is magenta
 // and 3 green, far from the level's greys and the sky's blue.
@@ -647,6 +649,14 @@ async function main() {
   let failure = null;
   try {
     await test.run();
+    clearTimeout(watchdog);
+    const appWatchdog = setTimeout(() => {
+      say(`FAILED: the app checks did not end after ${APP_WATCHDOG_MS / 1000} s (a browser hangs)`);
+      say(`${test.passed} passed, 1 failed`);
+      process.exit(1);
+    }, APP_WATCHDOG_MS);
+    appWatchdog.unref();
+    await new AppChecks(test, options.build).run();
   } catch (error) {
     failure = error;
   } finally {
