@@ -22,10 +22,10 @@
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/Toggle.h"
+#include "game/player/FirstPersonController.h"
 #include "game/player/Player.h"
 #include "game/player/VirtualJoystick.h"
 #include "game/player/VirtualLookArea.h"
-#include "game/player/FirstPersonController.h"
 #include "game/portals/PortalColors.h"
 #include "game/shell/VantrelGames.h"
 
