@@ -150,8 +150,10 @@ bool SceneRenderer::ensureShadowTarget() {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    // Each look-up compares four texels and blends them: even a hard shadow's edge is a ramp one texel wide
+    // rather than a stair.
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glGenFramebuffers(1, &m_shadowFramebuffer);
     device->bindFramebuffer(m_shadowFramebuffer);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, m_shadowTexture, 0);
@@ -389,11 +391,6 @@ bool SceneRenderer::renderShadowMap(RenderSystem& system, Vector4 sphere, std::u
     glPolygonOffset(1.5f, 4.0f * light.shadowBias);
     for (const DrawItem& item : m_casters) Renderer::drawMesh(*item.mesh, -1, *item.objectToWorld, false);
     glDisable(GL_POLYGON_OFFSET_FILL);
-
-    const GLint filter = light.shadows == LightShadows::Soft ? GL_LINEAR : GL_NEAREST;
-    device.bindTexture(15, GL_TEXTURE_2D, m_shadowTexture);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
 
     const Matrix4 toTexture = glm::translate(Matrix4(1.0f), Vector3(0.5f)) * glm::scale(Matrix4(1.0f), Vector3(0.5f));
     uniforms.shadowMatrix = toTexture * lightViewProjection;

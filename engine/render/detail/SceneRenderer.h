@@ -53,7 +53,8 @@ public:
     /// Forgets the frame's shared shadow map and the views it was to cover.
     void endFrame();
 
-    static constexpr int kShadowMapSize = 2048;
+    /// Texels across the shadow map; fitted to what receives shadows, a room gets texels of a few cm.
+    static constexpr int kShadowMapSize = 1024;
     /// Views one shared shadow map can be asked to cover in a frame; more are left to their own maps.
     static constexpr int kMaxSharedViews = 48;
     /// A shared map is made only while it is at most this many times as wide as the widest view it covers,
