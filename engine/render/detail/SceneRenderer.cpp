@@ -138,13 +138,29 @@ std::shared_ptr<RenderTexture>& SceneRenderer::ensureTarget(std::shared_ptr<Rend
     return slot;
 }
 
-bool SceneRenderer::ensureShadowTarget() {
+int SceneRenderer::shadowMapSizeFor(float extent) const {
+    constexpr int kStep = 128;
+    const int needed = std::clamp(static_cast<int>(std::ceil(extent / kShadowTexel / kStep)) * kStep,
+                                  kMinShadowMapSize, kMaxShadowMapSize);
+    // Kept while a little larger than needed, so that a view moving about does not remake it.
+    if (m_shadowSize >= needed && static_cast<float>(m_shadowSize) * 0.75f <= static_cast<float>(needed))
+        return m_shadowSize;
+    return needed;
+}
+
+bool SceneRenderer::ensureShadowTarget(int size) {
     Device* device = Device::current();
-    if (m_shadowTexture && m_shadowGeneration == Device::generation()) return true;
+    if (m_shadowTexture && m_shadowGeneration == Device::generation() && m_shadowSize == size) return true;
+    if (m_shadowTexture && m_shadowGeneration == Device::generation()) {
+        glDeleteTextures(1, &m_shadowTexture);
+        glDeleteFramebuffers(1, &m_shadowFramebuffer);
+        device->invalidateState();
+    }
     m_shadowGeneration = Device::generation();
+    m_shadowSize = size;
     glGenTextures(1, &m_shadowTexture);
     device->bindTexture(15, GL_TEXTURE_2D, m_shadowTexture);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, kShadowMapSize, kShadowMapSize, 0, GL_DEPTH_COMPONENT,
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT,
                  GL_UNSIGNED_INT, nullptr);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
@@ -312,7 +328,7 @@ void SceneRenderer::shadowsFor(RenderSystem& system, const Camera& camera, const
 
 bool SceneRenderer::renderShadowMap(RenderSystem& system, Vector4 sphere, std::uint32_t mask, const Light& light,
                                     ViewUniforms& uniforms) {
-    if (!m_shadowCaster || !ensureShadowTarget()) return false;
+    if (!m_shadowCaster) return false;
     const Vector3 centre(sphere);
     const float radius = sphere.w;
     const LayerMask casterMask(mask);
@@ -347,7 +363,9 @@ bool SceneRenderer::renderShadowMap(RenderSystem& system, Vector4 sphere, std::u
     // Sizes in steps of 1/16 m and centres on whole texels, so that shadow edges hold still while the view
     // moves and the receivers stay.
     const float half = std::ceil(std::max(hi.x - lo.x, hi.y - lo.y) * 0.5f * 16.0f) / 16.0f;
-    const float texel = 2.0f * half / kShadowMapSize;
+    const int mapSize = shadowMapSizeFor(2.0f * half);
+    if (!ensureShadowTarget(mapSize)) return false;
+    const float texel = 2.0f * half / static_cast<float>(mapSize);
     c.x = std::floor((lo.x + hi.x) * 0.5f / texel) * texel;
     c.y = std::floor((lo.y + hi.y) * 0.5f / texel) * texel;
 
@@ -376,7 +394,7 @@ bool SceneRenderer::renderShadowMap(RenderSystem& system, Vector4 sphere, std::u
     Device& device = *Device::current();
     ++device.frame().shadowMaps;
     device.bindFramebuffer(m_shadowFramebuffer);
-    device.viewport(0, 0, kShadowMapSize, kShadowMapSize);
+    device.viewport(0, 0, mapSize, mapSize);
     RasterState clearState;
     device.setState(clearState);
     glClear(GL_DEPTH_BUFFER_BIT);
@@ -384,7 +402,7 @@ bool SceneRenderer::renderShadowMap(RenderSystem& system, Vector4 sphere, std::u
     shadowView.view = lightView;
     shadowView.projection = projection;
     shadowView.viewProjection = lightViewProjection;
-    shadowView.targetWidth = shadowView.targetHeight = kShadowMapSize;
+    shadowView.targetWidth = shadowView.targetHeight = mapSize;
     Renderer::beginView(shadowView);
     if (!Renderer::bindMaterial(*m_shadowCaster)) return false;
     glEnable(GL_POLYGON_OFFSET_FILL);
@@ -398,7 +416,7 @@ bool SceneRenderer::renderShadowMap(RenderSystem& system, Vector4 sphere, std::u
     // In the map's uv units: the map spans 2 x half metres.
     uniforms.shadowSoftness = light.shadows == LightShadows::Soft
                                   ? std::max(kSoftShadowWidth / (2.0f * half),
-                                             kSoftShadowTexels / static_cast<float>(kShadowMapSize))
+                                             kSoftShadowTexels / static_cast<float>(mapSize))
                                   : 0.0f;
     uniforms.shadowMap = m_shadowTexture;
     return true;

@@ -53,8 +53,12 @@ public:
     /// Forgets the frame's shared shadow map and the views it was to cover.
     void endFrame();
 
-    /// Texels across the shadow map; fitted to what receives shadows, a room gets texels of a few cm.
-    static constexpr int kShadowMapSize = 1024;
+    /// A shadow map has texels of about this size across the light (unit: m), within its least and most
+    /// texels across: fitted to what receives shadows, a small room takes a small map, which costs a
+    /// software rasteriser far less to fill.
+    static constexpr float kShadowTexel = 0.03f;
+    static constexpr int kMinShadowMapSize = 256;
+    static constexpr int kMaxShadowMapSize = 2048;
     /// Views one shared shadow map can be asked to cover in a frame; more are left to their own maps.
     static constexpr int kMaxSharedViews = 48;
     /// A shared map is made only while it is at most this many times as wide as the widest view it covers,
@@ -81,7 +85,11 @@ private:
     void drawItems(std::size_t begin, std::size_t end);
     void postProcess(const PostProcessVolume& volume, RenderTexture& scene, const ViewUniforms& cameraView);
     Material* skyboxFor(RenderSystem& system, Camera& camera);
-    bool ensureShadowTarget();
+    /// The shadow map at `size` texels across, made again when it has another size.
+    bool ensureShadowTarget(int size);
+    /// The map size for receivers `extent` m across, kept while it stays fit (changes are rare and never
+    /// back and forth at a threshold).
+    int shadowMapSizeFor(float extent) const;
     /// The multisampled framebuffer a camera render of `width` x `height` draws into before its resolve;
     /// 0 when the device cannot make one.
     GLuint ensureMultisample(int width, int height, int samples);
@@ -99,6 +107,7 @@ private:
 
     GLuint m_shadowTexture = 0;
     GLuint m_shadowFramebuffer = 0;
+    int m_shadowSize = 0;
     std::uint32_t m_shadowGeneration = 0;
 
     /// A view a shared map is to cover: its pose and lens, fitted once the light is known.
