@@ -223,7 +223,8 @@ std::string desktopName(const ::testing::TestParamInfo<Play>& info) {
            (std::string(info.param.script).find("mouse") != std::string::npos ? "MouseAndKeys" : "Pad");
 }
 INSTANTIATE_TEST_SUITE_P(Desktop, LevelSolution,
-                         ::testing::Values(Play{3, "level3.mouse.json", 500}, Play{3, "level3.pad.json", 600}),
+                         ::testing::Values(Play{3, "level3.mouse.json", 500},
+                                           Play{3, "level3.pad.json", 600}),
                          desktopName);
 
 INSTANTIATE_TEST_SUITE_P(Levels, LevelShortcut,
