@@ -83,11 +83,12 @@ SceneRenderer::~SceneRenderer() {
         if (m_shadowFramebuffer) glDeleteFramebuffers(1, &m_shadowFramebuffer);
         Device::current()->invalidateState();
     }
-    releaseMultisample();
+    releaseMultisample(0);
+    releaseMultisample(1);
 }
 
-void SceneRenderer::releaseMultisample() {
-    Multisample& m = m_multisample;
+void SceneRenderer::releaseMultisample(int slot) {
+    Multisample& m = m_multisample[slot];
     if (Device::current() && m.generation == Device::generation()) {
         if (m.framebuffer) glDeleteFramebuffers(1, &m.framebuffer);
         const GLuint buffers[2] = {m.colour, m.depth};
@@ -97,19 +98,19 @@ void SceneRenderer::releaseMultisample() {
     m = {};
 }
 
-GLuint SceneRenderer::ensureMultisample(int width, int height, int samples) {
-    Multisample& m = m_multisample;
+GLuint SceneRenderer::ensureMultisample(int width, int height, int samples, bool alpha) {
+    Multisample& m = m_multisample[alpha ? 1 : 0];
     if (m.generation == Device::generation() && m.width == width && m.height == height &&
         m.samples == samples)
         return m.failed ? 0 : m.framebuffer;
-    releaseMultisample();
+    releaseMultisample(alpha ? 1 : 0);
     m.generation = Device::generation();
     m.width = width;
     m.height = height;
     m.samples = samples;
     glGenRenderbuffers(1, &m.colour);
     glBindRenderbuffer(GL_RENDERBUFFER, m.colour);
-    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, width, height);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, alpha ? GL_RGBA8 : GL_RGB8, width, height);
     glGenRenderbuffers(1, &m.depth);
     glBindRenderbuffer(GL_RENDERBUFFER, m.depth);
     glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH_COMPONENT24, width, height);
@@ -471,7 +472,8 @@ void SceneRenderer::renderCamera(RenderSystem& system, Camera& camera) {
     const GLuint resolveInto = device->boundFramebuffer();
     // Anti-aliased views draw into a multisampled image of the same size and are resolved into the target.
     const int samples = camera.allowMSAA ? device->samples() : 1;
-    const GLuint multisample = samples > 1 ? ensureMultisample(width, height, samples) : 0;
+    const bool alpha = drawTarget || device->screenHasAlpha();
+    const GLuint multisample = samples > 1 ? ensureMultisample(width, height, samples, alpha) : 0;
     if (multisample) device->bindFramebuffer(multisample);
     int vx = 0, vy = 0, vw = width, vh = height;
     if (!volume) {

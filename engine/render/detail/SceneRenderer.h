@@ -91,9 +91,10 @@ private:
     /// back and forth at a threshold).
     int shadowMapSizeFor(float extent) const;
     /// The multisampled framebuffer a camera render of `width` x `height` draws into before its resolve;
-    /// 0 when the device cannot make one.
-    GLuint ensureMultisample(int width, int height, int samples);
-    void releaseMultisample();
+    /// 0 when the device cannot make one. `alpha`: the target it resolves into has an alpha channel (a
+    /// resolve needs the same colour format on both sides; a browser's screen may have none).
+    GLuint ensureMultisample(int width, int height, int samples, bool alpha);
+    void releaseMultisample(int slot);
     /// The texture in `slot`, remade when its size differs.
     static std::shared_ptr<RenderTexture>& ensureTarget(std::shared_ptr<RenderTexture>& slot, int width, int height,
                                                         int depth);
@@ -125,14 +126,14 @@ private:
     ShadowFocus m_sharedFocus;
     ViewUniforms m_sharedUniforms;
 
-    /// Colour and depth with several samples per pixel, shared by every camera render of one size (each
-    /// render resolves before the next begins).
+    /// Colour and depth with several samples per pixel, shared by every camera render of one size and
+    /// colour format (each render resolves before the next begins): [0] without alpha, [1] with.
     struct Multisample {
         GLuint framebuffer = 0, colour = 0, depth = 0;
         int width = 0, height = 0, samples = 0;
         std::uint32_t generation = 0;
         bool failed = false;
-    } m_multisample;
+    } m_multisample[2];
 
     std::unique_ptr<Material> m_defaultSky;
     std::unique_ptr<Material> m_shadowCaster;
