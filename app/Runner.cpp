@@ -11,8 +11,8 @@
 #include "engine/input/SdlEvents.h"
 #include "engine/platform/Application.h"
 #include "engine/platform/CrashReport.h"
-#include "engine/platform/SettingsStore.h"
 #include "engine/platform/HeadlessGlContext.h"
+#include "engine/platform/SettingsStore.h"
 #include "engine/platform/Window.h"
 #include "engine/render/Graphics.h"
 #include "engine/render/Shader.h"
@@ -49,13 +49,16 @@ nlohmann::json dumpLine(const FrameMeter* meter) {
     line["frame"] = engine::Time::frameCount();
     line["time"] = engine::detail::floatJson(engine::Time::time());
     line["scene"] = scenes.activeSceneName();
-    line["objects"] = scenes.activeScene() ? engine::dumpObjects(*scenes.activeScene()) : nlohmann::json::array();
+    line["objects"] =
+        scenes.activeScene() ? engine::dumpObjects(*scenes.activeScene()) : nlohmann::json::array();
     line["static"] = engine::dumpStatics();
     nlohmann::json log = nlohmann::json::array();
-    for (const engine::LogLine& l : engine::Log::drain()) log.push_back(l.text);
+    for (const engine::LogLine& l : engine::Log::drain())
+        log.push_back(l.text);
     line["log"] = log;
     nlohmann::json sections = engine::dumpSections();
-    for (auto it = sections.begin(); it != sections.end(); ++it) line[it.key()] = it.value();
+    for (auto it = sections.begin(); it != sections.end(); ++it)
+        line[it.key()] = it.value();
     if (meter) line["measure"] = meter->json();
     return line;
 }
@@ -81,16 +84,21 @@ int GameSession::setUp() {
     registerAllTypes();
     // Headless runs keep stderr for the one-line failure reason; the log goes to the dump and --log.
     engine::Log::setEcho(!o.headless);
-    if (!o.log.empty() && !engine::Log::setFile(o.log)) return fail(kExitBadFlag, "cannot write the log file '" + o.log + "'");
+    engine::Log::setVerbose(o.verbose);
+    if (!o.log.empty() && !engine::Log::setFile(o.log))
+        return fail(kExitBadFlag, "cannot write the log file '" + o.log + "'");
     if (o.seed) engine::Random::setSeed(*o.seed);
     engine::Application::setHeadless(o.headless);
     engine::SettingsStore::configure(o.settingsDir);
-    std::filesystem::path assets = o.assets.empty() ? executableDir() / "assets" : std::filesystem::path(o.assets);
-    if (!std::filesystem::is_directory(assets)) return fail(kExitBadFlag, "no assets folder at '" + assets.string() + "'");
+    std::filesystem::path assets =
+        o.assets.empty() ? executableDir() / "assets" : std::filesystem::path(o.assets);
+    if (!std::filesystem::is_directory(assets))
+        return fail(kExitBadFlag, "no assets folder at '" + assets.string() + "'");
     engine::AssetStore::setMainRoot(assets);
     engine::Shader::setAssetsFolder(assets.string());
     // The interface lays out for this size where no GL context reports one.
     engine::ui::Screen::setFallbackSize(o.width, o.height);
+    engine::ui::Screen::setDensity(o.density.value_or(1.0f));
 
     if (!o.script.empty()) {
         std::string error;
@@ -115,7 +123,8 @@ int GameSession::setUp() {
         else
             engine::Log::warning("no headless GL context (" + error + "); frames run without drawing");
     } else {
-        if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return fail(kExitNoDisplay, std::string("no display: ") + SDL_GetError());
+        if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
+            return fail(kExitNoDisplay, std::string("no display: ") + SDL_GetError());
         m_sdl = true;
         engine::WindowSettings ws;
         ws.width = o.width;
@@ -124,6 +133,7 @@ int GameSession::setUp() {
         m_window = engine::Window::create(ws, &error);
         if (!m_window) return fail(kExitNoDisplay, "cannot open a window: " + error);
         engine::Graphics::attach(*m_window);
+        if (!o.density) engine::ui::Screen::setDensity(m_window->density());
     }
 
     engine::SceneManager& scenes = engine::SceneManager::instance();
@@ -133,6 +143,8 @@ int GameSession::setUp() {
     engine::Runtime::Hooks hooks;
     hooks.pollInput = [this] {
         if (m_window) m_open = engine::pumpSdlEvents(m_window->width(), m_window->height()) && m_open;
+        // A page's pixel ratio changes with the browser's zoom and a move to another screen.
+        if (m_window && !m_o.density) engine::ui::Screen::setDensity(m_window->density());
         engine::Input::beginFrame(engine::Time::deltaTime());
     };
     if (m_window)

@@ -42,6 +42,8 @@ std::optional<RunnerOptions> parseOptions(int argc, char** argv, std::string& er
             o.headless = true;
         } else if (flag == "--measure") {
             o.measure = true;
+        } else if (flag == "--verbose") {
+            o.verbose = true;
         } else if (flag == "--size") {
             if (!value(v)) return std::nullopt;
             size_t x = v.find('x');
@@ -68,6 +70,14 @@ std::optional<RunnerOptions> parseOptions(int argc, char** argv, std::string& er
                 return std::nullopt;
             }
             o.dt = dt;
+        } else if (flag == "--density") {
+            if (!value(v)) return std::nullopt;
+            float density = 0;
+            if (!parseNumber(v, density) || density < 0.5f || density > 8.0f) {
+                error = "--density expects device pixels per CSS pixel, 0.5 to 8, e.g. 3";
+                return std::nullopt;
+            }
+            o.density = density;
         } else if (flag == "--seed") {
             if (!value(v)) return std::nullopt;
             std::uint64_t seed = 0;
@@ -79,9 +89,9 @@ std::optional<RunnerOptions> parseOptions(int argc, char** argv, std::string& er
         } else if (flag == "--script" || flag == "--dump" || flag == "--log" || flag == "--settings-dir" ||
                    flag == "--assets") {
             if (!value(v)) return std::nullopt;
-            std::string& slot = flag == "--script" ? o.script
-                                : flag == "--dump" ? o.dump
-                                : flag == "--log"  ? o.log
+            std::string& slot = flag == "--script"         ? o.script
+                                : flag == "--dump"         ? o.dump
+                                : flag == "--log"          ? o.log
                                 : flag == "--settings-dir" ? o.settingsDir
                                                            : o.assets;
             slot = v;

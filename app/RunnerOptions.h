@@ -10,12 +10,16 @@ struct RunnerOptions {
     bool headless = false;
     /// Measuring mode: every frame waits for the GPU and its times go to the dump and a summary line.
     bool measure = false;
+    /// Debug lines (saves, loads, set-up traces) are echoed too.
+    bool verbose = false;
     int width = 1280;
     int height = 720;
     std::string scene = "LoadingScene";
-    long frames = -1;           ///< quit after this many frames; -1 runs until quit
-    std::optional<float> dt;    ///< fixed frame time in seconds; none uses the real clock
+    long frames = -1;        ///< quit after this many frames; -1 runs until quit
+    std::optional<float> dt; ///< fixed frame time in seconds; none uses the real clock
     std::optional<std::uint64_t> seed;
+    /// Device pixels per density-independent pixel; none takes the window's.
+    std::optional<float> density;
     std::string script, dump, log, settingsDir, assets;
 };
 

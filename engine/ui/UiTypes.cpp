@@ -26,7 +26,8 @@ void registerUiTypes() {
                               {"ScreenSpaceCamera", RenderMode::ScreenSpaceCamera},
                               {"WorldSpace", RenderMode::WorldSpace}});
     registerEnum<ScaleMode>({{"ConstantPixelSize", ScaleMode::ConstantPixelSize},
-                             {"ScaleWithScreenSize", ScaleMode::ScaleWithScreenSize}});
+                             {"ScaleWithScreenSize", ScaleMode::ScaleWithScreenSize},
+                             {"ConstantPhysicalSize", ScaleMode::ConstantPhysicalSize}});
     registerEnum<ScreenMatchMode>({{"MatchWidthOrHeight", ScreenMatchMode::MatchWidthOrHeight},
                                    {"Expand", ScreenMatchMode::Expand},
                                    {"Shrink", ScreenMatchMode::Shrink}});

@@ -19,11 +19,12 @@
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/Toggle.h"
+#include "game/player/FirstPersonController.h"
 #include "game/player/Player.h"
 #include "game/player/VirtualJoystick.h"
 #include "game/player/VirtualLookArea.h"
-#include "game/player/FirstPersonController.h"
 #include "game/portals/PortalColors.h"
+#include "game/shell/LevelProgress.h"
 #include "game/shell/VantrelGames.h"
 
 #include <algorithm>
@@ -66,6 +67,8 @@ void GameCanvas::reflect(engine::TypeBuilder<GameCanvas>& b) {
 
 namespace {
 
+constexpr int kTransparentQueue = 3000;
+
 /// A named object the level must hold; a level without it says so once and carries on.
 engine::GameObject* required(const std::string& name) {
     engine::GameObject* found = VantrelGames::FindInActiveObjectByName(name);
@@ -77,7 +80,8 @@ engine::ui::Text* labelOn(engine::GameObject* object) {
     return object ? object->getComponent<engine::ui::Text>() : nullptr;
 }
 
-/// Alpha of the first mesh renderer's own material on the object or below it, colour kept.
+/// Alpha of the first mesh renderer's own material on the object or below it, colour kept. A material
+/// made partly see-through blends in the transparent queue, so the scene behind a held cube shows.
 void setAlpha(engine::GameObject& object, float alpha) {
     auto* renderer = object.getComponentInChildren<engine::MeshRenderer>(true);
     const auto material = renderer ? renderer->material() : nullptr;
@@ -85,6 +89,9 @@ void setAlpha(engine::GameObject& object, float alpha) {
     engine::Color c = material->color();
     c.a = alpha;
     material->setColor(c);
+    const bool seeThrough = alpha < 1.0f;
+    material->setBlendMode(seeThrough ? engine::BlendMode::Transparent : engine::BlendMode::Opaque);
+    material->setRenderQueue(seeThrough ? kTransparentQueue : -1);
 }
 
 } // namespace
@@ -99,6 +106,9 @@ void GameCanvas::start() {
     levelend = required("LevelEnd");
     taptocontinuetext = labelOn(required("TapToContinueText"));
     timetext = labelOn(required("TimeText"));
+    if (engine::Transform* best =
+            levelend ? VantrelGames::FindDeepChild(&levelend->transform(), kBestTextName) : nullptr)
+        m_besttext = best->gameObject().getComponent<engine::ui::Text>();
 
     if (nicegraphicstoggle) nicegraphicstoggle->setIsOnWithoutNotify(VantrelGames::ps.nicegraphics);
     NiceGraphicsToggled();
@@ -151,7 +161,8 @@ void GameCanvas::Grab() {
     if (!player) return;
     if (engine::GameObject* held = player->objectgrabbed.get()) {
         held->transform().setParent(nullptr, true);
-        if (auto* body = held->getComponent<engine::RigidBody>()) body->constraints = engine::RigidbodyConstraints::None;
+        if (auto* body = held->getComponent<engine::RigidBody>())
+            body->constraints = engine::RigidbodyConstraints::None;
         held->setLayer(kReleasedLayer);
         setAlpha(*held, 1.0f);
         player->objectgrabbed = nullptr;
@@ -167,7 +178,8 @@ void GameCanvas::Grab() {
     engine::GameObject& cube = hit.collider->gameObject();
     if (!cube.compareTag("Box") || cube.name().find("CloneTarnick") != std::string::npos) return;
     player->objectgrabbed = &cube;
-    if (auto* body = cube.getComponent<engine::RigidBody>()) body->constraints = engine::RigidbodyConstraints::FreezeAll;
+    if (auto* body = cube.getComponent<engine::RigidBody>())
+        body->constraints = engine::RigidbodyConstraints::FreezeAll;
     setAlpha(cube, 0.5f);
 }
 
@@ -211,8 +223,9 @@ void GameCanvas::SensitivityChanged() {
 void GameCanvas::ResetLevel() {
     engine::Scene& scene = gameObject().scene();
     // A level from the assets folder reloads by name; one opened from a file path reloads that file.
-    const bool named = engine::AssetStore::main().resolve("scenes/" + scene.name() + ".json").has_value() &&
-                       std::filesystem::exists(*engine::AssetStore::main().resolve("scenes/" + scene.name() + ".json"));
+    const bool named =
+        engine::AssetStore::main().resolve("scenes/" + scene.name() + ".json").has_value() &&
+        std::filesystem::exists(*engine::AssetStore::main().resolve("scenes/" + scene.name() + ".json"));
     engine::SceneManager::instance().loadScene(named || scene.path().empty() ? scene.name() : scene.path());
 }
 
@@ -226,10 +239,7 @@ void GameCanvas::toMainMenu() {
 }
 
 std::string GameCanvas::timeText(float seconds) {
-    const int minutes = static_cast<int>(std::floor(seconds / 60.0f));
-    std::string rest = engine::formatFloat(std::fmod(seconds, 60.0f));
-    if (rest.size() < 2) rest.insert(0, 2 - rest.size(), '0');
-    return engine::formatInt(minutes) + ":" + rest;
+    return LevelProgress::timeText(seconds);
 }
 
 void GameCanvas::ToLevelEnd() {
@@ -239,6 +249,11 @@ void GameCanvas::ToLevelEnd() {
     if (auto* joystick = gameObject().getComponent<VirtualJoystick>()) joystick->setEnabled(false);
     if (player && player->fpc) player->fpc->setEnabled(false);
     if (timetext) timetext->text = timeText(time);
+    const int level = VantrelGames::currentlevel;
+    m_newBest = LevelProgress::offerTime(VantrelGames::ps, level, time) || m_newBest;
+    if (m_besttext)
+        m_besttext->text = m_newBest ? std::string("New best!")
+                                     : "Best " + timeText(LevelProgress::bestTime(VantrelGames::ps, level));
     VantrelGames::Save();
 }
 

@@ -76,9 +76,10 @@ class GameCanvas : public engine::Behaviour {
     /// Ends the level: the level-end panel with the time taken; called by the exit.
     void ToLevelEnd();
 
-    /// The time text of a level that took `seconds`: whole minutes, ":", the rest of the seconds with
-    /// their fraction, padded to two characters ("0:00", "1:05", "2:5.5").
+    /// The time text of a level that took `seconds`: minutes, seconds and hundredths ("2:05.50").
     static std::string timeText(float seconds);
+    /// Name of the level-end label that tells the best time, or that this one is a new best.
+    static constexpr const char* kBestTextName = "BestText";
 
 protected:
     void start() override;
@@ -86,6 +87,10 @@ protected:
 
 private:
     void toMainMenu();
+    // The level-end best-time label, when the layout has one.
+    engine::Handle<engine::ui::Text> m_besttext;
+    // This run of the level set a new best (kept when the exit is reached again).
+    bool m_newBest = false;
 };
 
 } // namespace game

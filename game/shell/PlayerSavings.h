@@ -31,8 +31,20 @@ struct PlayerSavings {
     int selectedcolor2 = 1;
     /// Gun number 0 to 9: the model "PortalGun" + n.
     int selectedgun = 0;
-    /// Drag speed factor of the touch look area.
+    /// Drag speed factor of the touch look area: degrees of turn per interface unit of drag.
     float lookspeed = 0.43f;
+    /// Best time of each level in seconds; 0 until the level is first completed. Stored only once set.
+    float level1besttime = 0.0f;
+    float level2besttime = 0.0f;
+    float level3besttime = 0.0f;
+    float level4besttime = 0.0f;
+    float level5besttime = 0.0f;
+    float level6besttime = 0.0f;
+    float level7besttime = 0.0f;
+    float level8besttime = 0.0f;
+    float level9besttime = 0.0f;
+    float level10besttime = 0.0f;
+    float level11besttime = 0.0f;
 
     friend bool operator==(const PlayerSavings&, const PlayerSavings&) = default;
 };

@@ -35,7 +35,29 @@ void PlayerSavings::reflect(engine::TypeBuilder<PlayerSavings>& b) {
         .field("selectedcolor1", &PlayerSavings::selectedcolor1)
         .field("selectedcolor2", &PlayerSavings::selectedcolor2)
         .field("selectedgun", &PlayerSavings::selectedgun)
-        .field("lookspeed", &PlayerSavings::lookspeed);
+        .field("lookspeed", &PlayerSavings::lookspeed)
+        .field("level1besttime", &PlayerSavings::level1besttime)
+        .omittedWhenDefault()
+        .field("level2besttime", &PlayerSavings::level2besttime)
+        .omittedWhenDefault()
+        .field("level3besttime", &PlayerSavings::level3besttime)
+        .omittedWhenDefault()
+        .field("level4besttime", &PlayerSavings::level4besttime)
+        .omittedWhenDefault()
+        .field("level5besttime", &PlayerSavings::level5besttime)
+        .omittedWhenDefault()
+        .field("level6besttime", &PlayerSavings::level6besttime)
+        .omittedWhenDefault()
+        .field("level7besttime", &PlayerSavings::level7besttime)
+        .omittedWhenDefault()
+        .field("level8besttime", &PlayerSavings::level8besttime)
+        .omittedWhenDefault()
+        .field("level9besttime", &PlayerSavings::level9besttime)
+        .omittedWhenDefault()
+        .field("level10besttime", &PlayerSavings::level10besttime)
+        .omittedWhenDefault()
+        .field("level11besttime", &PlayerSavings::level11besttime)
+        .omittedWhenDefault();
 }
 
 GW_DEFINE_TYPE(VantrelGames)
@@ -66,8 +88,8 @@ void clampChoices(PlayerSavings& ps) {
     const PlayerSavings defaults;
     auto fix = [](int& value, int count, int fallback, const char* name) {
         if (value >= 0 && value < count) return;
-        engine::Log::warning(std::string("Saved ") + name + " " + std::to_string(value) + " is out of range; using " +
-                             std::to_string(fallback));
+        engine::Log::warning(std::string("Saved ") + name + " " + std::to_string(value) +
+                             " is out of range; using " + std::to_string(fallback));
         value = fallback;
     };
     fix(ps.selectedcolor1, VantrelGames::kColorCount, defaults.selectedcolor1, "selectedcolor1");
@@ -78,7 +100,7 @@ void clampChoices(PlayerSavings& ps) {
 } // namespace
 
 void VantrelGames::Save() {
-    engine::Log::info("Saving");
+    engine::Log::debug("Saving");
     engine::SettingsStore& store = engine::SettingsStore::main();
     // The stored text must read back: a number JSON cannot hold is saved as the member's default.
     if (!std::isfinite(ps.lookspeed)) {
@@ -90,7 +112,7 @@ void VantrelGames::Save() {
 }
 
 void VantrelGames::Load() {
-    engine::Log::info("Loading");
+    engine::Log::debug("Loading");
     engine::SettingsStore& store = engine::SettingsStore::main();
     std::string text = store.getString(kStoreKey, "0");
     PlayerSavings record;
@@ -98,12 +120,14 @@ void VantrelGames::Load() {
         PlayerSavings read;
         std::vector<engine::SkippedMember> skipped;
         if (auto error = engine::fromJsonMembers(text, read, skipped)) {
-            engine::Log::warning("Saved progress could not be read (" + *error + "); starting from a new record");
+            engine::Log::warning("Saved progress could not be read (" + *error +
+                                 "); starting from a new record");
             if (!text.empty()) keepUnreadable(store, text);
         } else {
             // One bad member costs only that member: the rest of the progress loads.
             for (const engine::SkippedMember& m : skipped)
-                engine::Log::warning("Saved " + m.name + " could not be read (" + m.reason + "); using its default");
+                engine::Log::warning("Saved " + m.name + " could not be read (" + m.reason +
+                                     "); using its default");
             if (!skipped.empty()) keepUnreadable(store, text);
             record = read;
             clampChoices(record);

@@ -33,8 +33,14 @@ json defaultRecord() {
 json menuField(const json& line, const std::string& field) {
     return component(line, kMenu, "MainMenuCanvas")[field];
 }
+// The record as the store holds it: the dump lists every best time, the stored text only those set.
 json ps(const json& line) {
-    return line["static"]["VantrelGames"]["ps"];
+    json record = line["static"]["VantrelGames"]["ps"];
+    for (int level = 1; level <= 11; ++level) {
+        const std::string best = "level" + std::to_string(level) + "besttime";
+        if (record.contains(best) && record[best] == 0) record.erase(best);
+    }
+    return record;
 }
 std::vector<std::string> clips(const json& line) {
     return line.contains("audio") ? line["audio"]["startedClips"].get<std::vector<std::string>>()
@@ -474,7 +480,8 @@ TEST_F(MenuFlowTest, WithTheMouseAFirstTimePlayerReachesEveryLevelAndComesBack) 
     json script = json::array();
     const auto click = [&script](int frame, const std::string& button) {
         for (const char* phase : {"down", "up"})
-            script.push_back({{"frame", frame++}, {"do", "pointer"}, {"id", -1}, {"phase", phase}, {"object", button}});
+            script.push_back(
+                {{"frame", frame++}, {"do", "pointer"}, {"id", -1}, {"phase", phase}, {"object", button}});
     };
     for (int n = 1; n <= kLevels; ++n) {
         const int f = kFirst + (n - 1) * kRound;

@@ -3,6 +3,7 @@
 #include "engine/platform/SettingsStore.h"
 #include "engine/scene/Objects.h"
 #include "engine/scene/RecordJson.h"
+#include "game/shell/LevelProgress.h"
 #include "game/shell/VantrelGames.h"
 
 #include <chrono>
@@ -18,8 +19,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-using engine::Log;
 using engine::destroyImmediate;
+using engine::Log;
 using engine::SettingsStore;
 using game::PlayerSavings;
 using game::VantrelGames;
@@ -52,7 +53,8 @@ protected:
     SettingsStore& store() { return SettingsStore::main(); }
     std::vector<std::string> logTexts() {
         std::vector<std::string> out;
-        for (auto& l : Log::drain()) out.push_back(l.text);
+        for (auto& l : Log::drain())
+            out.push_back(l.text);
         return out;
     }
     /// Emulates a new launch: the static state starts over and the store is read from disk again.
@@ -113,7 +115,8 @@ TEST_F(VantrelGamesTest, SaveThenLoadGivesTheSameRecordInEveryField) {
 }
 
 TEST_F(VantrelGamesTest, ExtraMembersAreSkippedAndMissingOnesKeepTheirDefaults) {
-    store().setString("playersavings", R"({"coins":99,"selectedgun":3,"nested":{"a":[1,2]},"lookspeed":0.9})");
+    store().setString("playersavings",
+                      R"({"coins":99,"selectedgun":3,"nested":{"a":[1,2]},"lookspeed":0.9})");
     VantrelGames::Load();
     EXPECT_EQ(VantrelGames::ps.selectedgun, 3);
     EXPECT_EQ(VantrelGames::ps.lookspeed, 0.9f);
@@ -181,10 +184,11 @@ TEST_F(VantrelGamesTest, AMemberThatCannotBeReadKeepsItsDefaultAndEveryOtherMemb
         const char* value;
     };
     const Case cases[] = {
-        {"lookspeed", "1e39"},          {"lookspeed", "1e50"},          {"lookspeed", "null"},
-        {"diamonds", "1.5"},            {"diamonds", "null"},           {"audioenabled", "\"false\""},
-        {"highestscore", "4294967296"}, {"selectedgun", "\"3\""},       {"level7completed", "1"},
-        {"numoflevelcompletions", "-9223372036854775809"},
+        {"lookspeed", "1e39"},          {"lookspeed", "1e50"},
+        {"lookspeed", "null"},          {"diamonds", "1.5"},
+        {"diamonds", "null"},           {"audioenabled", "\"false\""},
+        {"highestscore", "4294967296"}, {"selectedgun", "\"3\""},
+        {"level7completed", "1"},       {"numoflevelcompletions", "-9223372036854775809"},
     };
     const std::string good = engine::toJson(progress());
     for (const Case& c : cases) {
@@ -315,10 +319,12 @@ TEST_F(VantrelGamesTest, ColourAndGunNumbersOutsideTheirTablesFallBackToDefaults
         int wantC1, wantC2, wantGun;
         size_t lines;
     };
-    const Case cases[] = {{17, 0, 9, 17, 0, 9, 1}, {18, 1, 0, 0, 1, 0, 2}, {-1, 40, 10, 0, 1, 0, 4}, {3, 2, -5, 3, 2, 0, 2}};
+    const Case cases[] = {
+        {17, 0, 9, 17, 0, 9, 1}, {18, 1, 0, 0, 1, 0, 2}, {-1, 40, 10, 0, 1, 0, 4}, {3, 2, -5, 3, 2, 0, 2}};
     for (const Case& c : cases) {
-        store().setString("playersavings", "{\"selectedcolor1\":" + std::to_string(c.c1) + ",\"selectedcolor2\":" +
-                                               std::to_string(c.c2) + ",\"selectedgun\":" + std::to_string(c.gun) + "}");
+        store().setString("playersavings", "{\"selectedcolor1\":" + std::to_string(c.c1) +
+                                               ",\"selectedcolor2\":" + std::to_string(c.c2) +
+                                               ",\"selectedgun\":" + std::to_string(c.gun) + "}");
         Log::clear();
         VantrelGames::Load();
         EXPECT_EQ(VantrelGames::ps.selectedcolor1, c.wantC1);
@@ -373,6 +379,46 @@ TEST_F(VantrelGamesTest, FindInActiveObjectByNameFindsInactiveObjectsButNotHidde
     engine::GameObject& hidden = scene().createObject("Secret");
     hidden.setHideFlags(engine::HideFlags::HideInInspector);
     EXPECT_EQ(VantrelGames::FindInActiveObjectByName("Secret"), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// A record saved before best times existed loads and saves back to the same bytes; a best time, once
+// set, is stored after the members that were there before and reads back as the same float.
+TEST_F(VantrelGamesTest, BestTimesLeaveOlderRecordsByteForByteAndRoundTripOnceSet) {
+    const std::string older =
+        R"({"firsttime":false,"diamonds":0,"highestscore":0,"numoflevelcompletions":4,"audioenabled":true,)"
+        R"("shadows":true,"nicegraphics":false,"level1completed":true,"level2completed":true,"level3completed":false,)"
+        R"("level4completed":false,"level5completed":false,"level6completed":false,"level7completed":false,)"
+        R"("level8completed":false,"level9completed":false,"level10completed":false,"level11completed":false,)"
+        R"("selectedcolor1":3,"selectedcolor2":7,"selectedgun":2,"lookspeed":0.7})";
+    store().setString("playersavings", older);
+    VantrelGames::Load();
+    VantrelGames::Save();
+    EXPECT_EQ(SettingsStore(m_dir).getString("playersavings"), older);
+
+    EXPECT_EQ(game::LevelProgress::bestTime(VantrelGames::ps, 2), 0.0f);
+    EXPECT_TRUE(game::LevelProgress::offerTime(VantrelGames::ps, 2, 14.52014f));
+    EXPECT_FALSE(game::LevelProgress::offerTime(VantrelGames::ps, 2, 20.0f)); // slower: kept
+    EXPECT_FALSE(
+        game::LevelProgress::offerTime(VantrelGames::ps, 2, 14.52014f)); // the same time is no new best
+    EXPECT_TRUE(game::LevelProgress::offerTime(VantrelGames::ps, 2, 12.25f));
+    EXPECT_FALSE(game::LevelProgress::offerTime(VantrelGames::ps, 12, 1.0f)); // no room in the record
+    EXPECT_FALSE(game::LevelProgress::offerTime(VantrelGames::ps, 3, std::numeric_limits<float>::infinity()));
+    VantrelGames::Save();
+    const std::string saved = SettingsStore(m_dir).getString("playersavings");
+    EXPECT_EQ(saved, older.substr(0, older.size() - 1) + R"(,"level2besttime":12.25})");
+    VantrelGames::ps = PlayerSavings{};
+    VantrelGames::Load();
+    EXPECT_EQ(game::LevelProgress::bestTime(VantrelGames::ps, 2), 12.25f);
+
+    // A nonsense time in a hand-edited record counts as none.
+    store().setString("playersavings", R"({"level3besttime":-4})");
+    VantrelGames::Load();
+    EXPECT_EQ(game::LevelProgress::bestTime(VantrelGames::ps, 3), 0.0f);
+    EXPECT_TRUE(game::LevelProgress::offerTime(VantrelGames::ps, 3, 30.0f));
 }
 
 } // namespace
