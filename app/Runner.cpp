@@ -122,6 +122,9 @@ int GameSession::setUp() {
             engine::Graphics::attach(*m_offscreen);
         else
             engine::Log::warning("no headless GL context (" + error + "); frames run without drawing");
+        // Scripted mouse and pad input takes SDL's own event path, so the event queue runs here too (a
+        // script's virtual pad starts the pads; one plugged into the machine never joins in).
+        m_sdl = SDL_Init(SDL_INIT_EVENTS) == 0;
     } else {
         if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
             return fail(kExitNoDisplay, std::string("no display: ") + SDL_GetError());
@@ -134,6 +137,8 @@ int GameSession::setUp() {
         if (!m_window) return fail(kExitNoDisplay, "cannot open a window: " + error);
         engine::Graphics::attach(*m_window);
         if (!o.density) engine::ui::Screen::setDensity(m_window->density());
+        std::string padError;
+        if (!engine::startGamepads(false, &padError)) engine::Log::warning("no gamepads: " + padError);
     }
 
     engine::SceneManager& scenes = engine::SceneManager::instance();
@@ -142,7 +147,11 @@ int GameSession::setUp() {
 
     engine::Runtime::Hooks hooks;
     hooks.pollInput = [this] {
-        if (m_window) m_open = engine::pumpSdlEvents(m_window->width(), m_window->height()) && m_open;
+        if (m_window)
+            m_open = engine::pumpSdlEvents(m_window->width(), m_window->height()) && m_open;
+        else if (m_sdl)
+            m_open =
+                engine::pumpSdlEvents(engine::ui::Screen::width(), engine::ui::Screen::height()) && m_open;
         // A page's pixel ratio changes with the browser's zoom and a move to another screen.
         if (m_window && !m_o.density) engine::ui::Screen::setDensity(m_window->density());
         engine::Input::beginFrame(engine::Time::deltaTime());
@@ -224,6 +233,7 @@ GameSession::~GameSession() {
     engine::Graphics::detach();
     m_offscreen.reset();
     m_window.reset();
+    engine::detachVirtualGamepad();
     if (m_sdl) SDL_Quit();
 }
 

@@ -2,6 +2,7 @@
 
 #include "engine/core/JsonLimits.h"
 #include "engine/input/Input.h"
+#include "engine/input/SdlEvents.h"
 #include "engine/scene/AssetStore.h"
 #include "engine/scene/Codec.h"
 #include "engine/scene/Scene.h"
@@ -9,8 +10,10 @@
 #include "engine/scene/TypeInfo.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/RectTransformUtility.h"
+#include "engine/ui/Screen.h"
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -18,7 +21,8 @@
 namespace app {
 namespace {
 
-const std::set<std::string> kKinds = {"key", "pointer", "call", "set", "dump", "screenshot", "quit"};
+const std::set<std::string> kKinds = {"key", "pointer", "mouse",      "pad", "call",
+                                      "set", "dump",    "screenshot", "quit"};
 
 std::string describe(const ScriptAction& a) { return "frame " + std::to_string(a.frame) + ": " + a.kind; }
 
@@ -79,6 +83,132 @@ bool resolveTarget(const ScriptAction& a, void*& owner, const engine::TypeInfo*&
     return true;
 }
 
+/// Where a pointer or mouse action presses: "x" and "y", or the centre of the interface element "object"
+/// as it is on screen now, as a player aims at it. False with `error` when neither is usable; `given`
+/// tells whether the action named a place at all.
+bool placeOf(const ScriptAction& a, engine::Vector2& at, bool& given, std::string& error) {
+    const auto& s = a.fields;
+    std::string target;
+    given = true;
+    if (needString(s, "object", target)) {
+        engine::Scene* scene = engine::SceneManager::instance().activeScene();
+        engine::GameObject* obj = scene ? scene->findByPath(target) : nullptr;
+        if (!obj || !obj->activeInHierarchy())
+            return error = describe(a) + ": no object '" + target + "' on screen", false;
+        auto* rect = obj->getComponent<engine::ui::RectTransform>();
+        engine::ui::Rect r;
+        if (!rect || !engine::ui::RectTransformUtility::screenRect(*rect, r))
+            return error = describe(a) + ": '" + target + "' is no interface element under a canvas", false;
+        at = r.center();
+        return true;
+    }
+    if (!s.contains("x") && !s.contains("y")) {
+        given = false;
+        return true;
+    }
+    if (!s.contains("x") || !engine::detail::readFloat(s["x"], at.x) || !s.contains("y") ||
+        !engine::detail::readFloat(s["y"], at.y))
+        return error = describe(a) + ": \"x\" and \"y\" must both be numbers", false;
+    return true;
+}
+
+/// "down" or "up" in "state".
+bool stateOf(const ScriptAction& a, bool& down, std::string& error) {
+    std::string state;
+    if (!needString(a.fields, "state", state) || (state != "down" && state != "up"))
+        return error = describe(a) + ": \"state\" must be \"down\" or \"up\"", false;
+    down = state == "down";
+    return true;
+}
+
+engine::Vector2 screenCentre() {
+    return {static_cast<float>(engine::ui::Screen::width()) / 2.0f,
+            static_cast<float>(engine::ui::Screen::height()) / 2.0f};
+}
+
+/// A mouse action: relative motion ("dx", "dy") and/or a button change ("button", "state"), pushed into
+/// SDL's event queue so that they take the platform's own path.
+bool applyMouse(const ScriptAction& a, std::string& error) {
+    const auto& s = a.fields;
+    const bool moves = s.contains("dx") || s.contains("dy");
+    const bool clicks = s.contains("button");
+    if (!moves && !clicks)
+        return error = describe(a) + ": needs \"dx\" and \"dy\", or \"button\" and \"state\"", false;
+    engine::Vector2 at;
+    bool given = false;
+    if (!placeOf(a, at, given, error)) return false;
+    if (!given) at = screenCentre();
+    const int h = engine::ui::Screen::height();
+    if (moves) {
+        engine::Vector2 d;
+        if (!s.contains("dx") || !engine::detail::readFloat(s["dx"], d.x) || !s.contains("dy") ||
+            !engine::detail::readFloat(s["dy"], d.y) || std::abs(d.x) > 1e6f || std::abs(d.y) > 1e6f)
+            return error = describe(a) + ": \"dx\" and \"dy\" must both be numbers of mouse counts", false;
+        engine::pushMouseMotion(d, at, h);
+    }
+    if (clicks) {
+        std::string name;
+        static const char* const kButtons[] = {"left", "right", "middle"};
+        int button = -1;
+        if (needString(s, "button", name))
+            for (int i = 0; i < 3; ++i)
+                if (name == kButtons[i]) button = i;
+        if (button < 0) return error = describe(a) + ": \"button\" must be left, right or middle", false;
+        bool down = false;
+        if (!stateOf(a, down, error)) return false;
+        engine::pushMouseButton(button, down, at, h);
+    }
+    return true;
+}
+
+/// A pad action on the virtual pad: "connect" true or false, a "button" with its "state", or an "axis"
+/// with its "value". A button or axis plugs the pad in first when it is not.
+bool applyPad(const ScriptAction& a, std::string& error) {
+    const auto& s = a.fields;
+    std::string why;
+    if (s.contains("connect")) {
+        if (!s["connect"].is_boolean())
+            return error = describe(a) + ": \"connect\" takes true or false", false;
+        if (!s["connect"].get<bool>()) {
+            engine::detachVirtualGamepad();
+            return true;
+        }
+        if (!engine::attachVirtualGamepad(&why))
+            return error = describe(a) + ": cannot plug in a virtual pad: " + why, false;
+        return true;
+    }
+    std::string name;
+    if (needString(s, "button", name)) {
+        const engine::GamepadButton b = engine::Input::gamepadButtonFromName(name);
+        if (b == engine::GamepadButton::Count)
+            return error = describe(a) + ": unknown pad button '" + name + "'", false;
+        bool down = false;
+        if (!stateOf(a, down, error)) return false;
+        if (!engine::attachVirtualGamepad(&why))
+            return error = describe(a) + ": cannot plug in a virtual pad: " + why, false;
+        engine::setVirtualGamepadButton(b, down);
+        return true;
+    }
+    if (needString(s, "axis", name)) {
+        const engine::GamepadAxis x = engine::Input::gamepadAxisFromName(name);
+        if (x == engine::GamepadAxis::Count)
+            return error = describe(a) + ": unknown pad axis '" + name + "'", false;
+        float value = 0;
+        const bool trigger = x == engine::GamepadAxis::LeftTrigger || x == engine::GamepadAxis::RightTrigger;
+        if (!s.contains("value") || !engine::detail::readFloat(s["value"], value) || value > 1.0f ||
+            value < (trigger ? 0.0f : -1.0f))
+            return error =
+                       describe(a) + ": \"value\" must be a number from " + (trigger ? "0" : "-1") + " to 1",
+                   false;
+        if (!engine::attachVirtualGamepad(&why))
+            return error = describe(a) + ": cannot plug in a virtual pad: " + why, false;
+        engine::setVirtualGamepadAxis(x, value);
+        return true;
+    }
+    return error = describe(a) + ": needs \"connect\", \"button\" and \"state\", or \"axis\" and \"value\"",
+           false;
+}
+
 engine::Key keyOf(const ScriptAction& a, std::string& error) {
     std::string name;
     if (!needString(a.fields, "key", name)) return error = describe(a) + ": needs \"key\"", engine::Key::Unknown;
@@ -136,10 +266,13 @@ std::optional<ActionOutcome> applyAction(const ScriptAction& a, std::string& err
     } else if (a.kind == "key") {
         engine::Key k = keyOf(a, error);
         if (k == engine::Key::Unknown) return std::nullopt;
-        std::string state;
-        if (!needString(s, "state", state) || (state != "down" && state != "up"))
-            return error = describe(a) + ": \"state\" must be \"down\" or \"up\"", std::nullopt;
-        engine::Input::queueKey(k, state == "down");
+        bool down = false;
+        if (!stateOf(a, down, error)) return std::nullopt;
+        engine::Input::queueKey(k, down);
+    } else if (a.kind == "mouse") {
+        if (!applyMouse(a, error)) return std::nullopt;
+    } else if (a.kind == "pad") {
+        if (!applyPad(a, error)) return std::nullopt;
     } else if (a.kind == "pointer") {
         std::string phase;
         long long id = 0;

@@ -12,7 +12,7 @@ namespace app {
 /// 0 means before the first frame too).
 struct ScriptAction {
     long frame = 0;
-    std::string kind; ///< key, pointer, call, set, dump, screenshot, quit
+    std::string kind; ///< key, pointer, mouse, pad, call, set, dump, screenshot, quit
     nlohmann::json fields;
 };
 

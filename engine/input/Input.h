@@ -21,6 +21,32 @@ enum class Key {
 
 enum class PointerPhase { Down, Move, Up };
 
+/// Buttons of a gamepad, named by their place on a standard pad (A the bottom face button).
+enum class GamepadButton {
+    A,
+    B,
+    X,
+    Y,
+    Back,
+    Guide,
+    Start,
+    LeftStick,
+    RightStick,
+    LeftShoulder,
+    RightShoulder,
+    DpadUp,
+    DpadDown,
+    DpadLeft,
+    DpadRight,
+    Count
+};
+
+/// Axes of a gamepad: sticks in -1..1 (x right, y up: pushed away from the player), triggers 0..1.
+enum class GamepadAxis { LeftX, LeftY, RightX, RightY, LeftTrigger, RightTrigger, Count };
+
+/// What the player last played with: the on-screen controls are for touch only.
+enum class InputDevice { Touch, KeyboardMouse, Gamepad };
+
 /// One pointer event. Ids: touches 0, 1, ... in the order the fingers went down; mouse buttons -1 (left),
 /// -2 (right), -3 (middle). Position in screen pixels, origin at the bottom left.
 struct PointerEvent {
@@ -46,6 +72,31 @@ public:
     static bool getMouseButtonDown(int button);
     static bool getMouseButtonUp(int button);
     static Vector2 mousePosition();
+    /// The button went down this frame as a press the interface never saw (queueMouseButton: the
+    /// pointer was locked), so it is the game's to act on.
+    static bool getMouseButtonDownForGame(int button);
+
+    /// Mouse motion of this frame in the mouse's own counts (its relative motion, also while the pointer is
+    /// locked and still): x right, y up (the mouse pushed away from the player).
+    static Vector2 mouseDelta();
+
+    /// Held now; went down this frame; came up this frame. Every connected pad counts as one.
+    static bool getGamepadButton(GamepadButton button);
+    static bool getGamepadButtonDown(GamepadButton button);
+    static bool getGamepadButtonUp(GamepadButton button);
+    /// The axis as the pad reports it, no dead zone: sticks -1..1, triggers 0..1; 0 with no pad.
+    static float getGamepadAxis(GamepadAxis axis);
+    /// A stick (left or right) with a radial dead zone: 0 inside `deadZone` (0..1 of full tilt), then
+    /// rising from 0 to length 1 at full tilt, so small tilts are still reachable past the dead zone.
+    static Vector2 gamepadStick(bool right, float deadZone = kStickDeadZone);
+    /// At least one pad is connected.
+    static bool gamepadConnected();
+    /// Dead zone the named axes use for the left stick, 0..1 of full tilt.
+    static constexpr float kStickDeadZone = 0.2f;
+
+    /// The device of the latest key, mouse, touch or pad use (Escape, also a phone's back button, is
+    /// not counted: it never means the player put the phone down).
+    static InputDevice lastDevice();
 
     /// This frame's pointer events in arrival order (touches and mouse buttons), for the interface router.
     static const std::vector<PointerEvent>& pointerEvents();
@@ -62,6 +113,16 @@ public:
     static void queueKey(Key key, bool down);
     /// Queues a pointer event for the next frame.
     static void queuePointer(PointerEvent event);
+    /// Queues relative mouse motion (counts, x right, y up).
+    static void queueMouseMotion(Vector2 delta);
+    /// Queues a mouse button change (0 left, 1 right, 2 middle) that does not reach the interface, as
+    /// clicks do while the pointer is locked.
+    static void queueMouseButton(int button, bool down);
+    /// Queues a pad button change, an axis value (the ranges of getGamepadAxis), or the number of
+    /// connected pads (0 releases every button and centres every axis).
+    static void queueGamepadButton(GamepadButton button, bool down);
+    static void queueGamepadAxis(GamepadAxis axis, float value);
+    static void queueGamepadCount(int connected);
     /// Applies the queue: called by the frame loop at the start of a frame with its frame time.
     static void beginFrame(float deltaSeconds);
     /// Forgets everything (tests, scene tools).
@@ -70,6 +131,11 @@ public:
     /// "space", "escape", "a", "left", "0"...: case-insensitive; Key::Unknown if none.
     static Key keyFromName(std::string_view name);
     static std::string keyName(Key key);
+    /// "a", "b", "x", "y", "back", "guide", "start", "leftstick", "rightstick", "leftshoulder",
+    /// "rightshoulder", "dpup", "dpdown", "dpleft", "dpright"; Count if none.
+    static GamepadButton gamepadButtonFromName(std::string_view name);
+    /// "leftx", "lefty", "rightx", "righty", "lefttrigger", "righttrigger"; Count if none.
+    static GamepadAxis gamepadAxisFromName(std::string_view name);
 };
 
 } // namespace engine

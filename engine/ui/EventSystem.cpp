@@ -1,5 +1,6 @@
 #include "engine/ui/EventSystem.h"
 
+#include "engine/core/Time.h"
 #include "engine/input/Input.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Scene.h"
@@ -7,6 +8,7 @@
 #include "engine/scene/Transform.h"
 #include "engine/scene/TypeBuilder.h"
 #include "engine/ui/InterfaceSystem.h"
+#include "engine/ui/Navigation.h"
 #include "engine/ui/PointerHandlers.h"
 
 #include <algorithm>
@@ -15,7 +17,8 @@ namespace engine::ui {
 
 GW_DEFINE_TYPE(EventSystem)
 void EventSystem::reflect(TypeBuilder<EventSystem>& b) {
-    b.field("pixelDragThreshold", &EventSystem::pixelDragThreshold);
+    b.field("pixelDragThreshold", &EventSystem::pixelDragThreshold)
+        .field("sendNavigationEvents", &EventSystem::sendNavigationEvents);
 }
 
 namespace {
@@ -57,7 +60,7 @@ RaycastResult topmost(InterfaceSystem& system, Vector2 position) {
 
 } // namespace
 
-EventSystem::EventSystem() = default;
+EventSystem::EventSystem() : m_navigation(std::make_unique<Navigation>()) {}
 EventSystem::~EventSystem() = default;
 
 EventSystem* EventSystem::current() {
@@ -88,7 +91,21 @@ bool EventSystem::isPointerOverGameObject(int id) const {
     return false;
 }
 
+Selectable* EventSystem::selected() const {
+    return m_navigation->selected();
+}
+void EventSystem::setSelected(Selectable* control) {
+    m_navigation->select(control);
+}
+void EventSystem::selectFirstIn(GameObject& root) {
+    m_navigation->selectFirstIn(root);
+}
+void EventSystem::setNavigationScope(GameObject* scope) {
+    m_navigation->setScope(scope);
+}
+
 void EventSystem::process(const std::vector<PointerEvent>& events) {
+    m_navigation->update(gameObject().scene(), sendNavigationEvents, Time::deltaTime());
     for (const PointerEvent& e : events) {
         switch (e.phase) {
         case PointerPhase::Down:

@@ -5,6 +5,7 @@
 #include "engine/ui/PointerEventData.h"
 
 #include <map>
+#include <memory>
 #include <vector>
 
 namespace engine {
@@ -12,6 +13,9 @@ struct PointerEvent;
 }
 
 namespace engine::ui {
+
+class Navigation;
+class Selectable;
 
 /// Routes this frame's pointer events to the interface; a scene needs one, active and enabled, for its
 /// canvases to take pointers (the first one routes when there are several). Each pointer is routed on its
@@ -26,7 +30,8 @@ namespace engine::ui {
 /// - The release goes, as up, to the object that took the press wherever it is, then as a click when it
 ///   happens over that same object (its nearest click handler), then as end-drag to the dragged object.
 /// Every event that reaches an object reaches each of its active, enabled components that handle it.
-/// Moves of pointers that are not pressed (hover) are not routed. Owned by its object.
+/// Moves of pointers that are not pressed (hover) are not routed. Before the pointers, the pad and the
+/// arrow keys steer a focus over the controls (see Navigation). Owned by its object.
 class EventSystem final : public Component {
     GW_REFLECT(EventSystem);
     EventSystem();
@@ -34,6 +39,8 @@ class EventSystem final : public Component {
 
     /// Distance from the press, px, at which a drag begins.
     int pixelDragThreshold = 10;
+    /// The pad and the arrow keys move a focus over the controls and A or Return presses it.
+    bool sendNavigationEvents = true;
 
     /// The routing event system of the open scene, or null.
     static EventSystem* current();
@@ -45,6 +52,14 @@ class EventSystem final : public Component {
     /// A raycast target of some canvas lies under the pointer (pressed, or held as reported by Input).
     bool isPointerOverGameObject(int pointerId = -1) const;
 
+    /// The control with the pad's and keys' focus, or null; focusing one from code.
+    Selectable* selected() const;
+    void setSelected(Selectable* control);
+    /// Focuses the first interactable control below `root`.
+    void selectFirstIn(GameObject& root);
+    /// Only controls below `scope` take the focus (null: every control of the scene).
+    void setNavigationScope(GameObject* scope);
+
 protected:
     void onEnable() override;
     void onDisable() override;
@@ -55,6 +70,7 @@ private:
     void release(int id, Vector2 position);
 
     std::map<int, PointerEventData> m_pointers;
+    std::unique_ptr<Navigation> m_navigation;
 };
 
 } // namespace engine::ui

@@ -16,6 +16,9 @@
 #include "engine/scene/AssetStore.h"
 #include "engine/scene/Objects.h"
 #include "engine/scene/TypeBuilder.h"
+#include "engine/ui/EventSystem.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/PointerEventData.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/Toggle.h"
@@ -49,6 +52,9 @@ void GameCanvas::reflect(engine::TypeBuilder<GameCanvas>& b) {
         .field("audiotoggle", &GameCanvas::audiotoggle)
         .field("shadowstoggle", &GameCanvas::shadowstoggle)
         .field("sensitivityslider", &GameCanvas::sensitivityslider)
+        .field("mousesensitivityslider", &GameCanvas::mousesensitivityslider)
+        .field("controlspage", &GameCanvas::controlspage)
+        .field("touchcontrols", &GameCanvas::touchcontrols)
         .field("settingsopen", &GameCanvas::settingsopen)
         .field("time", &GameCanvas::time)
         .field("levelended", &GameCanvas::levelended)
@@ -60,6 +66,8 @@ void GameCanvas::reflect(engine::TypeBuilder<GameCanvas>& b) {
         .method("AudioToggled", &GameCanvas::AudioToggled)
         .method("ShadowsToggled", &GameCanvas::ShadowsToggled)
         .method("SensitivityChanged", &GameCanvas::SensitivityChanged)
+        .method("MouseSensitivityChanged", &GameCanvas::MouseSensitivityChanged)
+        .method("OpenControls", &GameCanvas::OpenControls)
         .method("ResetLevel", &GameCanvas::ResetLevel)
         .method("Continue", &GameCanvas::Continue)
         .method("ToLevelEnd", &GameCanvas::ToLevelEnd);
@@ -123,16 +131,31 @@ void GameCanvas::start() {
         sensitivityslider->setValueWithoutNotify(
             std::clamp((look->lookSpeed - kLookSpeedMin) / kLookSpeedRange, 0.0f, 1.0f));
 
+    if (mousesensitivityslider)
+        mousesensitivityslider->setValueWithoutNotify(
+            sliderOfMouseSensitivity(VantrelGames::ps.mousesensitivity));
+
     if (settingscontainer) settingscontainer->setActive(settingsopen);
+    if (controlspage) controlspage->setActive(false);
+    showTouchControls(engine::Input::lastDevice() == engine::InputDevice::Touch);
+    updateNavigation();
 
     engine::GameObject* portals = required("Portals");
     if (auto* colours = portals ? portals->getComponent<PortalColors>() : nullptr) colours->UpdateColors();
 }
 
 void GameCanvas::update() {
-    if (engine::Input::getKeyDown(engine::Key::Escape)) toMainMenu();
-    if (engine::Input::getKeyDown(engine::Key::E)) Grab();
-    if (engine::Input::getKeyDown(engine::Key::Space)) tojump = true;
+    using engine::Input;
+    if (Input::getKeyDown(engine::Key::Escape)) {
+        // A captured pointer is let go first; the next Escape leaves.
+        if (Input::pointerLocked())
+            releasePointer();
+        else
+            toMainMenu();
+    }
+    if (Input::getKeyDown(engine::Key::E)) Grab();
+    if (Input::getKeyDown(engine::Key::Space)) tojump = true;
+    desktopControls();
 
     const float dt = engine::Time::deltaTime();
     if (taptocontinuetext) {
@@ -155,6 +178,81 @@ void GameCanvas::update() {
     }
 
     if (!levelended) time += dt;
+}
+
+void GameCanvas::desktopControls() {
+    using engine::GamepadAxis;
+    using engine::GamepadButton;
+    using engine::Input;
+    if (Input::getKeyDown(engine::Key::R)) return ResetLevel();
+    if (Input::getGamepadButtonDown(GamepadButton::Start)) return toMainMenu();
+
+    if (levelended) {
+        // The continue button has the focus (A presses it); B leaves as well.
+        if (Input::getGamepadButtonDown(GamepadButton::B)) Continue();
+        return;
+    }
+    if (Input::pointerLocked()) {
+        if (Input::getMouseButtonDownForGame(0)) ShootPortal(0);
+        if (Input::getMouseButtonDownForGame(1)) ShootPortal(1);
+    } else if (Input::getMouseButtonDown(0) && pressOnView()) {
+        capturePointer();
+    }
+
+    if (Input::getGamepadButtonDown(GamepadButton::Back)) OpenSettings();
+    if (Input::getGamepadButtonDown(GamepadButton::A)) tojump = true;
+    if (Input::getGamepadButtonDown(GamepadButton::X) || Input::getGamepadButtonDown(GamepadButton::B))
+        Grab();
+    const bool left = Input::getGamepadAxis(GamepadAxis::LeftTrigger) >= kTriggerPressed;
+    const bool right = Input::getGamepadAxis(GamepadAxis::RightTrigger) >= kTriggerPressed;
+    if ((left && !m_leftTrigger) || Input::getGamepadButtonDown(GamepadButton::LeftShoulder)) ShootPortal(0);
+    if ((right && !m_rightTrigger) || Input::getGamepadButtonDown(GamepadButton::RightShoulder))
+        ShootPortal(1);
+    m_leftTrigger = left;
+    m_rightTrigger = right;
+
+    showTouchControls(Input::lastDevice() == engine::InputDevice::Touch);
+}
+
+bool GameCanvas::pressOnView() const {
+    auto* events = engine::ui::EventSystem::current();
+    const engine::ui::PointerEventData* press = events ? events->pointer(-1) : nullptr;
+    engine::GameObject* hit = press ? press->rawPointerPress.get() : nullptr;
+    if (!hit || hit == &gameObject()) return true;
+    auto* look = gameObject().getComponent<VirtualLookArea>();
+    return look && hit == look->lookArea.get();
+}
+
+void GameCanvas::capturePointer() {
+    engine::Input::setPointerLocked(true);
+    engine::Input::setPointerVisible(false);
+}
+
+void GameCanvas::releasePointer() {
+    engine::Input::setPointerLocked(false);
+    engine::Input::setPointerVisible(true);
+}
+
+void GameCanvas::showTouchControls(bool shown) {
+    if (shown == m_touchShown) return;
+    m_touchShown = shown;
+    // Faded, not switched off: the first touch still lands on the control under it.
+    for (const auto& control : touchcontrols)
+        if (engine::GameObject* o = control.get())
+            for (auto* g : o->getComponentsInChildren<engine::ui::Graphic>(true))
+                g->setFadeAlpha(shown ? 1.0f : 0.0f);
+}
+
+void GameCanvas::updateNavigation() {
+    auto* events = gameObject().getComponent<engine::ui::EventSystem>();
+    if (!events) return;
+    // The pad and the arrows steer the interface only where nothing else needs them.
+    engine::GameObject* scope = levelended     ? levelend.get()
+                                : settingsopen ? settingscontainer.get()
+                                               : nullptr;
+    if (controlspage && controlspage->activeSelf() && !levelended) scope = controlspage.get();
+    events->setNavigationScope(scope);
+    events->sendNavigationEvents = scope != nullptr;
 }
 
 void GameCanvas::Grab() {
@@ -190,6 +288,16 @@ void GameCanvas::ShootPortal(int n) {
 void GameCanvas::OpenSettings() {
     settingsopen = !settingsopen;
     if (settingscontainer) settingscontainer->setActive(settingsopen);
+    if (!settingsopen && controlspage) controlspage->setActive(false);
+    // An open panel wants the pointer to press its controls.
+    if (settingsopen) releasePointer();
+    updateNavigation();
+}
+
+void GameCanvas::OpenControls() {
+    if (!controlspage) return;
+    controlspage->setActive(!controlspage->activeSelf());
+    updateNavigation();
 }
 
 void GameCanvas::NiceGraphicsToggled() {
@@ -220,6 +328,22 @@ void GameCanvas::SensitivityChanged() {
     VantrelGames::ps.lookspeed = look->lookSpeed;
 }
 
+float GameCanvas::mouseSensitivityOf(float v) {
+    const float lo = PlayerSavings::kMouseSensitivityMin, hi = PlayerSavings::kMouseSensitivityMax;
+    return lo * std::pow(hi / lo, std::clamp(v, 0.0f, 1.0f));
+}
+
+float GameCanvas::sliderOfMouseSensitivity(float s) {
+    const float lo = PlayerSavings::kMouseSensitivityMin, hi = PlayerSavings::kMouseSensitivityMax;
+    if (!(s > lo)) return 0.0f;
+    return std::clamp(std::log(s / lo) / std::log(hi / lo), 0.0f, 1.0f);
+}
+
+void GameCanvas::MouseSensitivityChanged() {
+    if (!mousesensitivityslider) return;
+    VantrelGames::ps.mousesensitivity = mouseSensitivityOf(mousesensitivityslider->value());
+}
+
 void GameCanvas::ResetLevel() {
     engine::Scene& scene = gameObject().scene();
     // A level from the assets folder reloads by name; one opened from a file path reloads that file.
@@ -248,6 +372,12 @@ void GameCanvas::ToLevelEnd() {
     levelended = true;
     if (auto* joystick = gameObject().getComponent<VirtualJoystick>()) joystick->setEnabled(false);
     if (player && player->fpc) player->fpc->setEnabled(false);
+    // The level-end screen is pressed, not looked around in: the pointer is free and the pad's focus
+    // starts on its button.
+    releasePointer();
+    updateNavigation();
+    if (auto* events = gameObject().getComponent<engine::ui::EventSystem>(); events && levelend)
+        events->selectFirstIn(*levelend);
     if (timetext) timetext->text = timeText(time);
     const int level = VantrelGames::currentlevel;
     m_newBest = LevelProgress::offerTime(VantrelGames::ps, level, time) || m_newBest;

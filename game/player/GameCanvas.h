@@ -4,6 +4,7 @@
 #include "engine/scene/GameObject.h"
 
 #include <string>
+#include <vector>
 
 namespace engine {
 class Camera;
@@ -52,6 +53,12 @@ class GameCanvas : public engine::Behaviour {
     engine::Handle<engine::ui::Toggle> audiotoggle;
     engine::Handle<engine::ui::Toggle> shadowstoggle;
     engine::Handle<engine::ui::Slider> sensitivityslider;
+    /// Mouse sensitivity, value 0..1 from the least to the most degrees per mouse count.
+    engine::Handle<engine::ui::Slider> mousesensitivityslider;
+    /// The controls page of the settings panel (keys, mouse and pad).
+    engine::Handle<engine::GameObject> controlspage;
+    /// On-screen controls that hide while a mouse, keys or a pad play, and show again at the first touch.
+    std::vector<engine::Handle<engine::GameObject>> touchcontrols;
     bool settingsopen = false;
     /// Level timer, s; stops when the level ends.
     float time = 0.0f;
@@ -69,6 +76,10 @@ class GameCanvas : public engine::Behaviour {
     void AudioToggled();
     void ShadowsToggled();
     void SensitivityChanged();
+    /// Applies the mouse sensitivity slider (saved with the record's next save, as the look speed).
+    void MouseSensitivityChanged();
+    /// Shows or hides the controls page over the settings panel.
+    void OpenControls();
     /// Loads this level again, directly.
     void ResetLevel();
     /// Back to the main menu through the loading screen.
@@ -78,6 +89,12 @@ class GameCanvas : public engine::Behaviour {
 
     /// The time text of a level that took `seconds`: minutes, seconds and hundredths ("2:05.50").
     static std::string timeText(float seconds);
+    /// Slider value (0..1) to mouse sensitivity and back: even steps of the slider multiply the
+    /// sensitivity alike, from PlayerSavings::kMouseSensitivityMin to kMouseSensitivityMax.
+    static float mouseSensitivityOf(float sliderValue);
+    static float sliderOfMouseSensitivity(float sensitivity);
+    /// A trigger counts as pressed from this far in (0..1).
+    static constexpr float kTriggerPressed = 0.5f;
     /// Name of the level-end label that tells the best time, or that this one is a new best.
     static constexpr const char* kBestTextName = "BestText";
 
@@ -87,6 +104,19 @@ protected:
 
 private:
     void toMainMenu();
+    /// Mouse, keys and pad: the desktop's and the pad's controls, every frame.
+    void desktopControls();
+    void showTouchControls(bool shown);
+    void capturePointer();
+    void releasePointer();
+    /// Where the pad and the arrows move the focus: the level-end screen, the open panel, or nowhere.
+    void updateNavigation();
+    /// A primary press that landed on the open view (no control, no panel) takes the pointer.
+    bool pressOnView() const;
+
+    bool m_touchShown = true;
+    bool m_leftTrigger = false;
+    bool m_rightTrigger = false;
     // The level-end best-time label, when the layout has one.
     engine::Handle<engine::ui::Text> m_besttext;
     // This run of the level set a new best (kept when the exit is reached again).

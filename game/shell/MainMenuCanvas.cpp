@@ -10,6 +10,7 @@
 #include "engine/scene/Transform.h"
 #include "engine/scene/TypeBuilder.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/EventSystem.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 #include "game/player/Player.h"
@@ -93,6 +94,9 @@ void MainMenuCanvas::start() {
     if (normal) normal->setActive(true);
     if (engine::Camera* cam = engine::Camera::main()) playercam = &cam->transform();
     selectedlevel = VantrelGames::currentlevel;
+    // A pad or the arrow keys start on the menu's main action.
+    if (auto* events = engine::findObjectOfType<engine::ui::EventSystem>(); events && playbutton)
+        events->setSelected(playbutton.get());
     if (versiontext) versiontext->text = "Version " + std::string(engine::Application::version());
 
     const std::vector<engine::Color>* table = portalcolors ? &portalcolors->colors : nullptr;

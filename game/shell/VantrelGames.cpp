@@ -1,5 +1,6 @@
 #include "game/shell/VantrelGames.h"
 
+#include "engine/core/Format.h"
 #include "engine/core/Log.h"
 #include "engine/platform/SettingsStore.h"
 #include "engine/scene/GameObject.h"
@@ -36,6 +37,7 @@ void PlayerSavings::reflect(engine::TypeBuilder<PlayerSavings>& b) {
         .field("selectedcolor2", &PlayerSavings::selectedcolor2)
         .field("selectedgun", &PlayerSavings::selectedgun)
         .field("lookspeed", &PlayerSavings::lookspeed)
+        .field("mousesensitivity", &PlayerSavings::mousesensitivity)
         .field("level1besttime", &PlayerSavings::level1besttime)
         .omittedWhenDefault()
         .field("level2besttime", &PlayerSavings::level2besttime)
@@ -95,6 +97,12 @@ void clampChoices(PlayerSavings& ps) {
     fix(ps.selectedcolor1, VantrelGames::kColorCount, defaults.selectedcolor1, "selectedcolor1");
     fix(ps.selectedcolor2, VantrelGames::kColorCount, defaults.selectedcolor2, "selectedcolor2");
     fix(ps.selectedgun, VantrelGames::kGunCount, defaults.selectedgun, "selectedgun");
+    if (!(ps.mousesensitivity >= PlayerSavings::kMouseSensitivityMin &&
+          ps.mousesensitivity <= PlayerSavings::kMouseSensitivityMax)) {
+        engine::Log::warning("Saved mousesensitivity " + engine::formatFloat(ps.mousesensitivity) +
+                             " is out of range; using " + engine::formatFloat(defaults.mousesensitivity));
+        ps.mousesensitivity = defaults.mousesensitivity;
+    }
 }
 
 } // namespace
@@ -107,6 +115,7 @@ void VantrelGames::Save() {
         engine::Log::warning("Saved lookspeed is not a finite number; storing its default");
         ps.lookspeed = PlayerSavings{}.lookspeed;
     }
+    if (!std::isfinite(ps.mousesensitivity)) ps.mousesensitivity = PlayerSavings{}.mousesensitivity;
     store.setString(kStoreKey, engine::toJson(ps));
     store.save();
 }

@@ -27,7 +27,8 @@ json defaultRecord() {
         "audioenabled":true,"shadows":false,"nicegraphics":false,"level1completed":false,"level2completed":false,
         "level3completed":false,"level4completed":false,"level5completed":false,"level6completed":false,
         "level7completed":false,"level8completed":false,"level9completed":false,"level10completed":false,
-        "level11completed":false,"selectedcolor1":0,"selectedcolor2":1,"selectedgun":0,"lookspeed":0.43})");
+        "level11completed":false,"selectedcolor1":0,"selectedcolor2":1,"selectedgun":0,"lookspeed":0.43,
+        "mousesensitivity":0.12})");
 }
 
 json menuField(const json& line, const std::string& field) {

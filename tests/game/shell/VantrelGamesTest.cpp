@@ -32,7 +32,8 @@ const char* const kNewRecordText =
     R"("shadows":false,"nicegraphics":false,"level1completed":false,"level2completed":false,)"
     R"("level3completed":false,"level4completed":false,"level5completed":false,"level6completed":false,)"
     R"("level7completed":false,"level8completed":false,"level9completed":false,"level10completed":false,)"
-    R"("level11completed":false,"selectedcolor1":0,"selectedcolor2":1,"selectedgun":0,"lookspeed":0.43})";
+    R"("level11completed":false,"selectedcolor1":0,"selectedcolor2":1,"selectedgun":0,"lookspeed":0.43,)"
+    R"("mousesensitivity":0.12})";
 
 class VantrelGamesTest : public testing_support::SceneFixture {
 protected:
@@ -235,7 +236,7 @@ TEST_F(VantrelGamesTest, SaveNeverWritesANumberThatCannotBeReadBack) {
         VantrelGames::ps.lookspeed = bad;
         VantrelGames::Save();
         const std::string text = SettingsStore(m_dir).getString("playersavings");
-        EXPECT_NE(text.find(R"("lookspeed":0.43})"), std::string::npos) << text;
+        EXPECT_NE(text.find(R"("lookspeed":0.43,)"), std::string::npos) << text;
         relaunch();
         Log::clear();
         VantrelGames::Load();
@@ -393,7 +394,7 @@ TEST_F(VantrelGamesTest, BestTimesLeaveOlderRecordsByteForByteAndRoundTripOnceSe
         R"("shadows":true,"nicegraphics":false,"level1completed":true,"level2completed":true,"level3completed":false,)"
         R"("level4completed":false,"level5completed":false,"level6completed":false,"level7completed":false,)"
         R"("level8completed":false,"level9completed":false,"level10completed":false,"level11completed":false,)"
-        R"("selectedcolor1":3,"selectedcolor2":7,"selectedgun":2,"lookspeed":0.7})";
+        R"("selectedcolor1":3,"selectedcolor2":7,"selectedgun":2,"lookspeed":0.7,"mousesensitivity":0.2})";
     store().setString("playersavings", older);
     VantrelGames::Load();
     VantrelGames::Save();
