@@ -31,8 +31,15 @@ foreach(_dir nlohmann glm stb)
   file(CREATE_LINK /usr/include/${_dir} ${_gw_host_headers}/${_dir} SYMBOLIC)
 endforeach()
 
+if(NOT EXISTS /usr/include/tiny_gltf.h)
+  message(FATAL_ERROR "/usr/include/tiny_gltf.h is missing: run tools/install-deps")
+endif()
+file(CREATE_LINK /usr/include/tiny_gltf.h ${_gw_host_headers}/tiny_gltf.h SYMBOLIC)
+
 add_library(nlohmann_json::nlohmann_json INTERFACE IMPORTED)
 target_include_directories(nlohmann_json::nlohmann_json SYSTEM INTERFACE ${_gw_host_headers})
+add_library(gw_tinygltf INTERFACE)
+target_include_directories(gw_tinygltf SYSTEM INTERFACE ${_gw_host_headers})
 add_library(glm::glm INTERFACE IMPORTED)
 target_include_directories(glm::glm SYSTEM INTERFACE ${_gw_host_headers})
 # Debian ships stb as a shared library; here its headers are compiled once into a static one.

@@ -19,6 +19,7 @@ uniform float gw_ReceiveShadows;
 in vec3 v_worldPosition;
 in vec3 v_normal;
 in vec2 v_uv;
+in vec3 v_tint;
 
 out vec4 fragColor;
 
@@ -32,7 +33,7 @@ float lightVisibility(vec3 normal) {
 }
 
 void main() {
-    vec4 albedo = texture(_MainTex, v_uv) * _Color;
+    vec4 albedo = texture(_MainTex, v_uv) * _Color * vec4(v_tint, 1.0);
     vec3 n = normalize(v_normal);
     vec3 toLight = -gw_LightDirection;
     float diffuse = max(dot(n, toLight), 0.0);

@@ -3,14 +3,15 @@
 #include "engine/render/Camera.h"
 #include "engine/render/Light.h"
 #include "engine/render/Material.h"
+#include "engine/render/Mesh.h"
 #include "engine/render/MeshFilter.h"
 #include "engine/render/MeshRenderer.h"
+#include "engine/render/ModelFile.h"
 #include "engine/render/ParticleEffect.h"
 #include "engine/render/PostProcessVolume.h"
-#include "engine/render/Skybox.h"
-#include "engine/render/Mesh.h"
 #include "engine/render/Primitives.h"
 #include "engine/render/ProceduralTextures.h"
+#include "engine/render/Skybox.h"
 #include "engine/render/Texture.h"
 #include "engine/scene/AssetStore.h"
 #include "engine/scene/SceneFile.h"
@@ -23,21 +24,37 @@ namespace {
 
 constexpr std::string_view kBuiltin = "builtin:";
 
-bool isBuiltin(const std::string& path) { return path.compare(0, kBuiltin.size(), kBuiltin) == 0; }
+bool isBuiltin(const std::string& path) {
+    return path.compare(0, kBuiltin.size(), kBuiltin) == 0;
+}
 
-std::shared_ptr<Asset> loadMesh(AssetStore&, const std::string& path, std::string& error) {
+bool endsWith(const std::string& text, std::string_view suffix) {
+    return text.size() >= suffix.size() &&
+           text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+std::shared_ptr<Asset> loadMesh(AssetStore& store, const std::string& path, std::string& error) {
     if (isBuiltin(path)) {
         if (auto mesh = primitives::builtin(std::string_view(path).substr(kBuiltin.size()))) return mesh;
         error = "no built-in mesh of that name (cube, plane, quad, sphere, cylinder, capsule, portal)";
         return nullptr;
     }
-    error = "meshes come from built-in names (\"builtin:cube\")";
-    return nullptr;
+    if (!endsWith(path, ".glb") && !endsWith(path, ".gltf")) {
+        error = "meshes are built-in names (\"builtin:cube\") or glTF files (\"models/Cube.glb\", .gltf)";
+        return nullptr;
+    }
+    auto file = store.resolve(path);
+    if (!file) {
+        error = "not a path inside the assets folder";
+        return nullptr;
+    }
+    return loadModelFile(*file, store.root(), error);
 }
 
 std::shared_ptr<Asset> loadTexture(AssetStore& store, const std::string& path, std::string& error) {
     if (isBuiltin(path)) {
-        if (auto texture = procedural::builtin(std::string_view(path).substr(kBuiltin.size()))) return texture;
+        if (auto texture = procedural::builtin(std::string_view(path).substr(kBuiltin.size())))
+            return texture;
         error = "no built-in texture of that name (white, black, grey, checker, grid, noise)";
         return nullptr;
     }
@@ -98,8 +115,10 @@ void registerRenderTypes() {
                                      {"On", ShadowCastingMode::On},
                                      {"TwoSided", ShadowCastingMode::TwoSided},
                                      {"ShadowsOnly", ShadowCastingMode::ShadowsOnly}});
-    registerEnum<LightType>({{"Spot", LightType::Spot}, {"Directional", LightType::Directional}, {"Point", LightType::Point}});
-    registerEnum<LightShadows>({{"None", LightShadows::None}, {"Hard", LightShadows::Hard}, {"Soft", LightShadows::Soft}});
+    registerEnum<LightType>(
+        {{"Spot", LightType::Spot}, {"Directional", LightType::Directional}, {"Point", LightType::Point}});
+    registerEnum<LightShadows>(
+        {{"None", LightShadows::None}, {"Hard", LightShadows::Hard}, {"Soft", LightShadows::Soft}});
     // Reflected types join the registry when first asked for; scene files find them by name after this.
     typeOf<MeshFilter>();
     typeOf<MeshRenderer>();

@@ -123,9 +123,10 @@ bool Navigation::move(Scene& scene, Vector2 dir) {
         }
         const Vector2 to = c - origin;
         const float along = glm::dot(to, dir);
-        if (along <= 1.0f) continue;
-        // Straight ahead beats a little nearer but off to the side.
         const float across = std::abs(to.x * dir.y - to.y * dir.x);
+        // Only what lies that way (within about 60 degrees of it), never a far control off to the side.
+        if (along <= 1.0f || across > 1.8f * along) continue;
+        // Straight ahead beats a little nearer but off to the side.
         const float score = along + 2.0f * across;
         if (score < bestScore) bestScore = score, best = s;
     }

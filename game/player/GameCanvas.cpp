@@ -55,6 +55,7 @@ void GameCanvas::reflect(engine::TypeBuilder<GameCanvas>& b) {
         .field("mousesensitivityslider", &GameCanvas::mousesensitivityslider)
         .field("controlspage", &GameCanvas::controlspage)
         .field("touchcontrols", &GameCanvas::touchcontrols)
+        .field("touchcontrolsshown", &GameCanvas::touchcontrolsshown)
         .field("settingsopen", &GameCanvas::settingsopen)
         .field("time", &GameCanvas::time)
         .field("levelended", &GameCanvas::levelended)
@@ -234,8 +235,8 @@ void GameCanvas::releasePointer() {
 }
 
 void GameCanvas::showTouchControls(bool shown) {
-    if (shown == m_touchShown) return;
-    m_touchShown = shown;
+    if (shown == touchcontrolsshown) return;
+    touchcontrolsshown = shown;
     // Faded, not switched off: the first touch still lands on the control under it.
     for (const auto& control : touchcontrols)
         if (engine::GameObject* o = control.get())

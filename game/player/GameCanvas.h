@@ -59,6 +59,8 @@ class GameCanvas : public engine::Behaviour {
     engine::Handle<engine::GameObject> controlspage;
     /// On-screen controls that hide while a mouse, keys or a pad play, and show again at the first touch.
     std::vector<engine::Handle<engine::GameObject>> touchcontrols;
+    /// The on-screen controls are shown (the last input was a touch).
+    bool touchcontrolsshown = true;
     bool settingsopen = false;
     /// Level timer, s; stops when the level ends.
     float time = 0.0f;
@@ -114,7 +116,6 @@ private:
     /// A primary press that landed on the open view (no control, no panel) takes the pointer.
     bool pressOnView() const;
 
-    bool m_touchShown = true;
     bool m_leftTrigger = false;
     bool m_rightTrigger = false;
     // The level-end best-time label, when the layout has one.

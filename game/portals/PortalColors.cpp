@@ -3,6 +3,7 @@
 #include "engine/render/Material.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/ParticleEffect.h"
+#include "engine/scene/AssetStore.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/TypeBuilder.h"
 #include "engine/ui/Image.h"
@@ -46,8 +47,8 @@ void PortalColors::UpdateColors() {
     auto tint = [&](engine::Material* material) {
         if (!material) return;
         // Particle shaders call their main colour "_TintColor".
-        const char* main = !material->hasProperty("_Color") && material->hasProperty("_TintColor") ? "_TintColor"
-                                                                                                   : "_Color";
+        const char* main =
+            !material->hasProperty("_Color") && material->hasProperty("_TintColor") ? "_TintColor" : "_Color";
         if (contains(material->name(), "Portal1")) material->setColor(main, c1);
         if (contains(material->name(), "Portal2")) material->setColor(main, c2);
     };
@@ -56,6 +57,13 @@ void PortalColors::UpdateColors() {
     // Particle effects draw with a material too (sparks, glows at a portal's edge).
     for (engine::ParticleEffect* effect : gameObject().getComponentsInChildren<engine::ParticleEffect>())
         tint(effect->ownMaterial().get());
+
+    // Every gun's emitter shares one material: it glows in the first portal's colour, in hand and in the
+    // menu.
+    if (auto emitter = engine::AssetStore::main().load<engine::Material>("materials/GunEmitter.json")) {
+        emitter->setColor("_Color", c1);
+        emitter->setColor("_EmissionColor", {c1.r * 0.8f, c1.g * 0.8f, c1.b * 0.8f, 1.0f});
+    }
 
     setButtonColor("Portal1Button", {c1.r, c1.g, c1.b, 0.5f});
     setButtonColor("Portal2Button", {c2.r, c2.g, c2.b, 0.5f});

@@ -20,7 +20,8 @@ public:
     std::vector<engine::Color> colors;
 
     /// Tints the portal materials below this object (renderers and particle effects on inactive objects are
-    /// left alone; each gets its own material copy) and the two button images, which always get alpha 0.5.
+    /// left alone; each gets its own material copy), the guns' shared emitter material and the two button
+    /// images, which always get alpha 0.5.
     void UpdateColors();
 
 protected:

@@ -506,6 +506,48 @@ TEST_F(MenuFlowTest, WithTheMouseAFirstTimePlayerReachesEveryLevelAndComesBack) 
     }
 }
 
+// A first-time player with a pad alone: the focus starts on Play; right to the level chooser's arrow, A
+// to step, left back to Play, A to start; Start in the level comes back. The focus frame shows where the
+// focus is once the pad is in use.
+TEST_F(MenuFlowTest, WithAPadAFirstTimePlayerReachesEveryLevelAndComesBack) {
+    constexpr int kLevels = 7, kFirst = 30, kRound = 90;
+    json script = json::array();
+    const auto press = [&script](int frame, const char* button) {
+        for (const char* state : {"down", "up"})
+            script.push_back({{"frame", frame++}, {"do", "pad"}, {"button", button}, {"state", state}});
+    };
+    for (int n = 1; n <= kLevels; ++n) {
+        const int f = kFirst + (n - 1) * kRound;
+        if (n > 1) {
+            press(f, "dpright");
+            press(f + 2, "a");
+            press(f + 4, "dpleft");
+        }
+        script.push_back(dumpAt(f + 6));
+        press(f + 7, "a");
+        script.push_back(dumpAt(f + 45));
+        press(f + 50, "start");
+        script.push_back(dumpAt(f + 88));
+    }
+    Run r = play(script, kFirst + kLevels * kRound);
+    ASSERT_EQ(r.status, 0) << r.stderrText;
+    ASSERT_EQ(r.lines.size(), 3u * kLevels + 1) << r.stderrText;
+    for (int n = 1; n <= kLevels; ++n) {
+        SCOPED_TRACE("level " + std::to_string(n));
+        const json& menu = r.lines[3 * (n - 1)];
+        const json& in = r.lines[3 * (n - 1) + 1];
+        const json& back = r.lines[3 * (n - 1) + 2];
+        EXPECT_EQ(menu["scene"], "MainMenuScene");
+        EXPECT_EQ(menuField(menu, "selectedlevel"), n);
+        if (n > 1) {
+            EXPECT_NE(object(menu, std::string(kMenu) + "/Normal/PlayButton/FocusFrame"), nullptr);
+        }
+        EXPECT_EQ(in["scene"], "Level" + std::to_string(n) + "Scene");
+        EXPECT_NE(object(in, "Player"), nullptr);
+        EXPECT_EQ(back["scene"], "MainMenuScene");
+    }
+}
+
 TEST_F(MenuFlowTest, EachLinkClicksAndLogsItsAddressWithoutOpeningAnything) {
     struct Case {
         const char* method;

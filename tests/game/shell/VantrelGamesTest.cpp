@@ -123,6 +123,7 @@ TEST_F(VantrelGamesTest, ExtraMembersAreSkippedAndMissingOnesKeepTheirDefaults) 
     EXPECT_EQ(VantrelGames::ps.lookspeed, 0.9f);
     EXPECT_EQ(VantrelGames::ps.selectedcolor2, 1);
     EXPECT_TRUE(VantrelGames::ps.audioenabled);
+    EXPECT_EQ(VantrelGames::ps.mousesensitivity, 0.12f); // a record from before the member existed
     VantrelGames::Save();
     std::string text = SettingsStore(m_dir).getString("playersavings");
     EXPECT_EQ(text.find("coins"), std::string::npos);
@@ -332,6 +333,25 @@ TEST_F(VantrelGamesTest, ColourAndGunNumbersOutsideTheirTablesFallBackToDefaults
         EXPECT_EQ(VantrelGames::ps.selectedcolor2, c.wantC2);
         EXPECT_EQ(VantrelGames::ps.selectedgun, c.wantGun);
         EXPECT_EQ(logTexts().size(), c.lines); // "Loading" plus one line per replaced number
+    }
+}
+
+TEST_F(VantrelGamesTest, AMouseSensitivityOutsideItsRangeLoadsAsTheDefault) {
+    struct Case {
+        const char* stored;
+        float want;
+        size_t lines;
+    };
+    const Case cases[] = {{"0.02", 0.02f, 1}, {"0.6", 0.6f, 1}, {"0.3", 0.3f, 1},   {"0.019", 0.12f, 2},
+                          {"0", 0.12f, 2},    {"-1", 0.12f, 2}, {"250", 0.12f, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        store().setString("playersavings", std::string(R"({"selectedgun":4,"mousesensitivity":)") + c.stored + "}");
+        Log::clear();
+        VantrelGames::Load();
+        EXPECT_EQ(VantrelGames::ps.mousesensitivity, c.want);
+        EXPECT_EQ(VantrelGames::ps.selectedgun, 4);
+        EXPECT_EQ(logTexts().size(), c.lines); // "Loading" plus the line naming the replaced value
     }
 }
 

@@ -216,6 +216,16 @@ INSTANTIATE_TEST_SUITE_P(Levels, LevelSolution,
                                            Play{7, "level7.solution.json", 1700}),
                          playName);
 
+// The same level played start to end with the mouse and keys alone (a click takes the pointer, motion
+// turns, the buttons shoot, W walks) and with SDL's virtual pad alone (sticks, triggers).
+std::string desktopName(const ::testing::TestParamInfo<Play>& info) {
+    return "Level" + std::to_string(info.param.level) +
+           (std::string(info.param.script).find("mouse") != std::string::npos ? "MouseAndKeys" : "Pad");
+}
+INSTANTIATE_TEST_SUITE_P(Desktop, LevelSolution,
+                         ::testing::Values(Play{3, "level3.mouse.json", 500}, Play{3, "level3.pad.json", 600}),
+                         desktopName);
+
 INSTANTIATE_TEST_SUITE_P(Levels, LevelShortcut,
                          ::testing::Values(Play{1, "level1.straight.json", 400}, Play{2, "level2.straight.json", 400},
                                            Play{3, "level3.straight.json", 400},
