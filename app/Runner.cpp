@@ -88,6 +88,7 @@ int GameSession::setUp() {
     if (!o.log.empty() && !engine::Log::setFile(o.log))
         return fail(kExitBadFlag, "cannot write the log file '" + o.log + "'");
     if (o.seed) engine::Random::setSeed(*o.seed);
+    if (o.msaa) engine::Graphics::setAntiAliasing(*o.msaa);
     engine::Application::setHeadless(o.headless);
     engine::SettingsStore::configure(o.settingsDir);
     std::filesystem::path assets =
@@ -203,10 +204,28 @@ bool GameSession::frame() {
         m_last = now;
     }
     noteCrashContext();
+    if (m_meter && lastFrame()) {
+        // The last frame counts its fragments rather than being timed: counting changes what a frame costs.
+        engine::Graphics::setFragmentCounting(true);
+        engine::Runtime::instance().frame(dt);
+        engine::Graphics::setFragmentCounting(false);
+        const double pixels = static_cast<double>(std::max(1, engine::Graphics::screenWidth())) *
+                              static_cast<double>(std::max(1, engine::Graphics::screenHeight()));
+        m_meter->setFragmentsPerPixel(static_cast<double>(engine::Graphics::lastFrame().shadedFragments) /
+                                      pixels);
+        return true;
+    }
     if (m_meter) m_meter->beginFrame();
     engine::Runtime::instance().frame(dt);
     if (m_meter) m_meter->endFrame();
     return true;
+}
+
+bool GameSession::lastFrame() const {
+    if (m_o.frames > 0 && m_frame == m_o.frames) return true;
+    for (std::size_t i = m_next; i < m_script.size() && m_script[i].frame <= m_frame + 1; ++i)
+        if (m_script[i].kind == "quit") return true;
+    return false;
 }
 
 void GameSession::noteCrashContext() {

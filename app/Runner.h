@@ -47,6 +47,9 @@ private:
     explicit GameSession(const RunnerOptions& o);
     int setUp();
     void noteCrashContext();
+    /// True when the frame about to run is the run's last: --frames ends it, or the script quits before the
+    /// next.
+    bool lastFrame() const;
 
     RunnerOptions m_o;
     std::vector<ScriptAction> m_script;

@@ -45,6 +45,7 @@ void FrameMeter::endFrame() {
 nlohmann::json FrameMeter::json() const {
     nlohmann::json out = nlohmann::json::object();
     out["frames"] = m_samples.size();
+    if (m_fragmentsPerPixel >= 0.0) out["fragmentsPerPixel"] = m_fragmentsPerPixel;
     if (m_samples.empty()) return out;
     const Sample& last = m_samples.back();
     out["last"] = {{"frameMs", last.frameMs}, {"cpuMs", last.cpuMs}, {"processCpuMs", last.processCpuMs}};
@@ -72,13 +73,19 @@ std::string FrameMeter::summary() const {
     const nlohmann::json j = json();
     if (m_samples.empty()) return "measured 0 frames";
     char text[256];
-    std::snprintf(text, sizeof text,
-                  "measured %zu frames: frame %.2f ms mean (median %.2f, p95 %.2f, max %.2f), CPU %.2f ms (process "
-                  "%.2f ms)",
-                  m_samples.size(), j["frameMs"]["mean"].get<double>(), j["frameMs"]["median"].get<double>(),
-                  j["frameMs"]["p95"].get<double>(), j["frameMs"]["max"].get<double>(),
-                  j["cpuMs"]["mean"].get<double>(), j["processCpuMs"]["mean"].get<double>());
-    return text;
+    std::snprintf(
+        text, sizeof text,
+        "measured %zu frames: frame %.2f ms mean (median %.2f, p95 %.2f, max %.2f), CPU %.2f ms (process "
+        "%.2f ms)",
+        m_samples.size(), j["frameMs"]["mean"].get<double>(), j["frameMs"]["median"].get<double>(),
+        j["frameMs"]["p95"].get<double>(), j["frameMs"]["max"].get<double>(),
+        j["cpuMs"]["mean"].get<double>(), j["processCpuMs"]["mean"].get<double>());
+    std::string line = text;
+    if (m_fragmentsPerPixel >= 0.0) {
+        std::snprintf(text, sizeof text, ", %.2f fragments per pixel", m_fragmentsPerPixel);
+        line += text;
+    }
+    return line;
 }
 
 } // namespace app

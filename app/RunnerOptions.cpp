@@ -78,6 +78,14 @@ std::optional<RunnerOptions> parseOptions(int argc, char** argv, std::string& er
                 return std::nullopt;
             }
             o.density = density;
+        } else if (flag == "--msaa") {
+            if (!value(v)) return std::nullopt;
+            int samples = 0;
+            if (!parseNumber(v, samples) || samples < 0 || samples > 16) {
+                error = "--msaa expects samples per pixel from 0 (the device's default) to 16";
+                return std::nullopt;
+            }
+            o.msaa = samples;
         } else if (flag == "--seed") {
             if (!value(v)) return std::nullopt;
             std::uint64_t seed = 0;

@@ -12,6 +12,8 @@ struct RunnerOptions {
     bool measure = false;
     /// Debug lines (saves, loads, set-up traces) are echoed too.
     bool verbose = false;
+    /// --msaa: anti-aliasing samples (0 the engine's choice for the device, 1 none).
+    std::optional<int> msaa;
     int width = 1280;
     int height = 720;
     std::string scene = "LoadingScene";

@@ -15,6 +15,7 @@ uniform mat4 gw_ShadowMatrix;
 uniform sampler2DShadow gw_ShadowMap;
 uniform float gw_ShadowStrength;
 uniform float gw_ReceiveShadows;
+uniform float gw_ShadowSoftness;
 
 in vec3 v_worldPosition;
 in vec3 v_normal;
@@ -29,7 +30,18 @@ float lightVisibility(vec3 normal) {
     vec4 s = gw_ShadowMatrix * vec4(v_worldPosition + normal * 0.03, 1.0);
     vec3 c = s.xyz / s.w;
     if (any(lessThan(c, vec3(0.0))) || any(greaterThan(c, vec3(1.0)))) return 1.0;
-    return mix(1.0, texture(gw_ShadowMap, c), gw_ShadowStrength);
+    float lit;
+    if (gw_ShadowSoftness > 0.0) {
+        // Four filtered look-ups around the point: a penumbra a few texels wide instead of a stair.
+        vec2 d = vec2(gw_ShadowSoftness * 0.5);
+        lit = 0.25 * (texture(gw_ShadowMap, vec3(c.xy + vec2(-d.x, -d.y), c.z)) +
+                      texture(gw_ShadowMap, vec3(c.xy + vec2(d.x, -d.y), c.z)) +
+                      texture(gw_ShadowMap, vec3(c.xy + vec2(-d.x, d.y), c.z)) +
+                      texture(gw_ShadowMap, vec3(c.xy + vec2(d.x, d.y), c.z)));
+    } else {
+        lit = texture(gw_ShadowMap, c);
+    }
+    return mix(1.0, lit, gw_ShadowStrength);
 }
 
 void main() {

@@ -3,10 +3,17 @@
 // its first frame (set-up of every component, first uploads and draws), at 1280 x 720. Counters report
 // the draw calls and triangles of a frame of the start view, with the stored settings (shadows off) and
 // with hard shadows.
+//
+// BM_LevelFrame times a frame of each level's start view once settled, in process CPU (the software
+// rasteriser's threads included; wall time on a shared machine varies far more), waited for until drawn.
+// The variant's bits: 1 soft shadows (else none), 2 4x anti-aliasing (else none). Its counter
+// fragments_per_pixel is the overdraw of that view: fragments drawn into colour targets (the interface and
+// any portal views included) per screen pixel.
 #include "app/Registration.h"
 #include "engine/platform/Application.h"
 #include "engine/platform/HeadlessGlContext.h"
 #include "engine/platform/SettingsStore.h"
+#include "engine/render/Camera.h"
 #include "engine/render/Graphics.h"
 #include "engine/render/Light.h"
 #include "engine/render/Shader.h"
@@ -22,6 +29,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <string>
 
@@ -94,6 +102,65 @@ void BM_LevelOpen(benchmark::State& state) {
     scenes.unloadAll();
 }
 
+double processCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+/// The level's main camera: the first enabled one tagged "MainCamera".
+Camera* mainCamera(Scene& scene) {
+    for (GameObject* o : scene.findGameObjectsWithTag("MainCamera"))
+        if (Camera* c = o->getComponent<Camera>(); c && c->isActiveAndEnabled()) return c;
+    return nullptr;
+}
+
+void BM_LevelFrame(benchmark::State& state) {
+    setUp();
+    const std::string scene = "Level" + std::to_string(state.range(0)) + "Scene";
+    const bool soft = (state.range(1) & 1) != 0;
+    const bool multisample = (state.range(1) & 2) != 0;
+    SceneManager& scenes = SceneManager::instance();
+    Runtime& runtime = Runtime::instance();
+    scenes.unloadAll();
+    std::string error;
+    if (!scenes.loadScene(scene, &error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    runtime.runFrames(3, kDt);
+    if (GameObject* sun = scenes.activeScene()->find("DLight"))
+        if (Light* light = sun->getComponent<Light>())
+            light->shadows = soft ? LightShadows::Soft : LightShadows::None;
+    // 4x asked for outright: left to itself the engine draws without it on a software rasteriser.
+    Graphics::setAntiAliasing(multisample ? 4 : 1);
+    if (Camera* camera = mainCamera(*scenes.activeScene())) camera->allowMSAA = multisample;
+    // Frames of the start view: the player stands still, so each frame draws the same.
+    runtime.runFrames(5, kDt);
+    Graphics::finish();
+    for (auto _ : state) {
+        const double start = processCpuSeconds();
+        runtime.frame(kDt);
+        Graphics::finish();
+        state.SetIterationTime(processCpuSeconds() - start);
+    }
+    Graphics::setFragmentCounting(true);
+    runtime.frame(kDt);
+    Graphics::setFragmentCounting(false);
+    const FrameStats counted = Graphics::lastFrame();
+    state.counters["fragments_per_pixel"] =
+        static_cast<double>(counted.shadedFragments) / (static_cast<double>(kWidth) * kHeight);
+    Graphics::setAntiAliasing(0);
+    state.SetLabel(std::string(soft ? "soft shadows" : "shadows off") +
+                   (multisample ? ", anti-aliased" : ""));
+    scenes.unloadAll();
+}
+
+BENCHMARK(BM_LevelFrame)
+    ->ArgsProduct({benchmark::CreateDenseRange(1, 7, 1), {0, 1, 2, 3}})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1.0);
 BENCHMARK(BM_LevelOpen)->DenseRange(1, 7)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace

@@ -1,6 +1,8 @@
 // Cost of a frame at 1280 x 720 in a lit room with a live portal pair, as a ratio over the same frame with
 // the pair not live. BM_PortalRatios runs each case's two variants side by side, block after block, and
-// reports live over idle; BM_PortalFrame times one variant alone.
+// reports live over idle in process CPU (the software rasteriser's threads included), with each case's
+// overdraw with the pair live (fragments drawn into colour targets per screen pixel); BM_PortalFrame times
+// one variant alone.
 //
 // Cases: both portals on screen (shadows off, then hard shadows); the pair live but both portals off
 // screen, and seen from behind their wall; facing portals with three recursion steps.
@@ -26,8 +28,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <memory>
 #include <string>
 
@@ -170,6 +172,21 @@ void frame() {
     benchmark::DoNotOptimize(Graphics::readPixels(nullptr, 0, 0, 1, 1));
 }
 
+double processCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+/// Fragments per screen pixel of one frame.
+double countedFrame() {
+    Graphics::setFragmentCounting(true);
+    frame();
+    Graphics::setFragmentCounting(false);
+    return static_cast<double>(Graphics::lastFrame().shadedFragments) /
+           (static_cast<double>(kWidth) * kHeight);
+}
+
 void BM_PortalFrame(benchmark::State& state) {
     Room r = makeRoom();
     placeFor(r, static_cast<int>(state.range(0)));
@@ -187,14 +204,14 @@ void BM_PortalFrame(benchmark::State& state) {
 
 void BM_PortalRatios(benchmark::State& state) {
     Room r = makeRoom();
-    using Clock = std::chrono::steady_clock;
-    double idle[kCaseCount] = {}, live[kCaseCount] = {};
+    double idle[kCaseCount] = {}, live[kCaseCount] = {}, fragments[kCaseCount] = {};
     constexpr int kBlock = 5;
     for (int c = 0; c < kCaseCount; ++c) {
         placeFor(r, c);
         setLive(r, true);
         for (int i = 0; i < 10; ++i)
             frame();
+        fragments[c] = countedFrame();
     }
     for (auto _ : state) {
         for (int c = 0; c < kCaseCount; ++c) {
@@ -203,10 +220,10 @@ void BM_PortalRatios(benchmark::State& state) {
                 setLive(r, on);
                 frame(); // the switch itself is not measured
                 frame();
-                const auto start = Clock::now();
+                const double start = processCpuSeconds();
                 for (int i = 0; i < kBlock; ++i)
                     frame();
-                (on ? live : idle)[c] += std::chrono::duration<double>(Clock::now() - start).count();
+                (on ? live : idle)[c] += processCpuSeconds() - start;
             }
         }
     }
@@ -214,6 +231,7 @@ void BM_PortalRatios(benchmark::State& state) {
     for (int c = 0; c < kCaseCount; ++c) {
         state.counters[std::string(kCaseNames[c]) + "_ratio"] = live[c] / idle[c];
         state.counters[std::string(kCaseNames[c]) + "_idle_ms"] = 1000.0 * idle[c] / frames;
+        state.counters[std::string(kCaseNames[c]) + "_fragments_per_pixel"] = fragments[c];
     }
     SceneManager::instance().unloadAll();
 }

@@ -19,6 +19,8 @@ namespace {
 constexpr int kSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 char g_context[128] = {};
 std::atomic<bool> g_installed{false};
+// The signal being reported; a second fault while the report runs (walking a smashed stack can) sees it.
+volatile sig_atomic_t g_reporting = 0;
 // The handler may run on an overflowed stack: it gets one of its own.
 alignas(16) char g_altStack[64 * 1024];
 
@@ -41,8 +43,20 @@ void putNumber(int value) {
 }
 
 // Only async-signal-safe calls here: write, backtrace (its first call, made at install time, loads
-// libgcc so that it need not allocate now) and raise.
+// libgcc so that it need not allocate now), signal, sigprocmask, raise and _exit.
 void onFatalSignal(int sig) {
+    if (const int first = g_reporting) {
+        // The report itself faulted: end by the first signal, whose default action SA_RESETHAND put back.
+        put("gatewalker: the stack could not be read\n");
+        signal(first, SIG_DFL);
+        sigset_t pending;
+        sigemptyset(&pending);
+        sigaddset(&pending, first);
+        raise(first);
+        sigprocmask(SIG_UNBLOCK, &pending, nullptr);
+        _exit(128 + first);
+    }
+    g_reporting = sig;
     put("gatewalker: fatal signal ");
     putNumber(sig);
     put(" (");

@@ -9,6 +9,9 @@ struct FrameStats {
     int cameraRenders = 0; ///< camera renders: screen cameras and render-on-request calls
     int textureCopies = 0; ///< full copies between render textures
     int shadowMaps = 0;    ///< shadow maps drawn (one may serve several cameras)
+    /// Fragments drawn into colour targets (screen, views, post-processing; not shadow maps), counted only
+    /// while Graphics::setFragmentCounting is on; 0 otherwise.
+    long long shadedFragments = 0;
 };
 
 } // namespace engine

@@ -18,6 +18,10 @@ GlContext* Graphics::context() { return Device::current() ? &Device::current()->
 int Graphics::screenWidth() { return Device::current() ? Device::current()->context().width() : 0; }
 int Graphics::screenHeight() { return Device::current() ? Device::current()->context().height() : 0; }
 
+int Graphics::maxTextureSize() {
+    return Device::current() ? Device::current()->maxTextureSize() : 0;
+}
+
 void Graphics::copyTexture(RenderTexture& source, RenderTexture& destination) {
     Device* device = Device::current();
     if (!device || &source == &destination) return;
@@ -67,8 +71,29 @@ void Graphics::finish() {
     if (Device::current()) glFinish();
 }
 
-FrameStats Graphics::lastFrame() { return Device::current() ? Device::current()->lastFrame() : FrameStats{}; }
-FrameStats Graphics::currentFrame() { return Device::current() ? Device::current()->frame() : FrameStats{}; }
+void Graphics::setAntiAliasing(int samples) {
+    Device::setRequestedSamples(samples);
+}
+int Graphics::antiAliasing() {
+    return Device::requestedSamples();
+}
+int Graphics::antiAliasingSamples() {
+    return Device::current() ? Device::current()->samples() : 1;
+}
+
+void Graphics::setFragmentCounting(bool on) {
+    if (Device::current()) Device::current()->setCountingFragments(on);
+}
+bool Graphics::fragmentCounting() {
+    return Device::current() && Device::current()->countingFragments();
+}
+
+FrameStats Graphics::lastFrame() {
+    return Device::current() ? Device::current()->lastFrame() : FrameStats{};
+}
+FrameStats Graphics::currentFrame() {
+    return Device::current() ? Device::current()->frame() : FrameStats{};
+}
 
 void Graphics::endFrame() {
     if (Device::current()) Device::current()->endFrame();

@@ -25,6 +25,9 @@ public:
     static int screenWidth();
     static int screenHeight();
 
+    /// The widest and tallest render texture the device can make, in pixels; 0 without a device.
+    static int maxTextureSize();
+
     /// Copies the whole colour image of `source` into `destination` (scaled when the sizes differ).
     /// Counts one texture copy. Does nothing without a device.
     static void copyTexture(RenderTexture& source, RenderTexture& destination);
@@ -39,6 +42,23 @@ public:
 
     /// Waits until everything drawn so far is done (for measuring a frame's whole cost).
     static void finish();
+
+    /// Multisample anti-aliasing of camera renders (the screen and render textures; a camera opts out
+    /// with allowMSAA): samples per pixel, 1 for none, or kAutomaticAntiAliasing (the default): 4 on a
+    /// GPU, none on a software rasteriser, which spends several times the frame on it. The device's limit
+    /// clamps it; the request is kept, so a later device with more samples uses them.
+    static void setAntiAliasing(int samples);
+    static int antiAliasing();
+    static constexpr int kAutomaticAntiAliasing = 0;
+    /// Samples a camera render uses on the attached device: the request within the device's limit, 1 when
+    /// it offers none (or without a device).
+    static int antiAliasingSamples();
+
+    /// Debug mode for measuring overdraw: while on, every draw into a colour target counts its fragments
+    /// (FrameStats::shadedFragments) instead of shading them, so the images drawn are meaningless. Shadow
+    /// maps are not counted. Counts saturate at 255 per pixel and pass.
+    static void setFragmentCounting(bool on);
+    static bool fragmentCounting();
 
     /// Figures of the last finished frame, and of the frame being drawn.
     static FrameStats lastFrame();

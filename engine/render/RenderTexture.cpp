@@ -5,6 +5,7 @@
 #include "engine/render/detail/Device.h"
 
 #include <algorithm>
+#include <string>
 #include <utility>
 
 namespace engine {
@@ -39,6 +40,15 @@ bool RenderTexture::create() {
     if (!device) return false;
     if (isCreated()) return true;
     m_generation = detail::Device::generation();
+    // Drivers do not all survive a framebuffer larger than they can make: such a texture is made smaller.
+    if (const int most = device->maxTextureSize(); m_width > most || m_height > most) {
+        Log::error("RenderTexture '" + name() + "': " + std::to_string(m_width) + " x " +
+                   std::to_string(m_height) + " is more than the device can make; made " +
+                   std::to_string(std::min(m_width, most)) + " x " +
+                   std::to_string(std::min(m_height, most)));
+        m_width = std::min(m_width, most);
+        m_height = std::min(m_height, most);
+    }
     // May be made in the middle of a pass (a material shows a texture not drawn into yet): put the pass's
     // target back afterwards.
     const GLuint previous = device->boundFramebuffer();

@@ -179,4 +179,9 @@ detail::ShaderProgram* Shader::program() {
     return m_program->sync(*this) ? m_program.get() : nullptr;
 }
 
+detail::ShaderProgram* Shader::countingProgram() {
+    if (!m_countingProgram) m_countingProgram = std::make_unique<detail::ShaderProgram>();
+    return m_countingProgram->sync(*this, true) ? m_countingProgram.get() : nullptr;
+}
+
 } // namespace engine

@@ -85,6 +85,8 @@ public:
 
     /// Renderer internals: the linked program; null without a device or when it does not compile.
     detail::ShaderProgram* program();
+    /// Renderer internals: the program that counts fragments instead of shading them.
+    detail::ShaderProgram* countingProgram();
 
 private:
     Shader() = default;
@@ -100,6 +102,7 @@ private:
     bool m_depthAlways = false;
     bool m_castsShadows = true;
     std::unique_ptr<detail::ShaderProgram> m_program;
+    std::unique_ptr<detail::ShaderProgram> m_countingProgram;
 };
 
 } // namespace engine

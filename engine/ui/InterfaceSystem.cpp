@@ -178,6 +178,10 @@ void InterfaceSystem::buildGeometry(Canvas& canvas, detail::UiGeometry& out) {
         g->populate(out, canvas);
 }
 
+int InterfaceSystem::meshUploads() const {
+    return m_painter->uploads();
+}
+
 void InterfaceSystem::addLabel(GuiLabel label) {
     m_labels.push_back(std::move(label));
 }
@@ -200,7 +204,7 @@ void InterfaceSystem::drawInterface() {
             if (!viewProjectionOf(*canvas, viewProjection)) continue;
             geometry.clear();
             buildGeometry(*canvas, geometry);
-            m_painter->draw(geometry, viewProjection);
+            m_painter->draw(geometry, viewProjection, canvas);
         }
     }
 
@@ -215,8 +219,9 @@ void InterfaceSystem::drawInterface() {
         detail::UiGeometry geometry;
         for (const GuiLabel& label : m_labels)
             addLabelQuads(label, geometry, h);
-        m_painter->draw(geometry, detail::UiPainter::screenProjection(w, h));
+        m_painter->draw(geometry, detail::UiPainter::screenProjection(w, h), &m_labels);
     }
+    if (drawing) m_painter->endFrame();
 }
 
 } // namespace engine::ui

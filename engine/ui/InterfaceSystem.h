@@ -45,6 +45,9 @@ public:
     /// The quads of one canvas, as drawn (the canvas is laid out first).
     void buildGeometry(Canvas& canvas, detail::UiGeometry& out);
 
+    /// Interface meshes uploaded since the system was made: one per canvas whose drawn quads changed.
+    int meshUploads() const;
+
     /// Immediate-mode labels of the last Repaint pass, in the order they were drawn.
     const std::vector<GuiLabel>& labels() const { return m_labels; }
     void addLabel(GuiLabel label);

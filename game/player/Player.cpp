@@ -4,6 +4,7 @@
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
+#include "engine/physics/BoxCollider.h"
 #include "engine/physics/CharacterController.h"
 #include "engine/physics/Physics.h"
 #include "engine/render/Camera.h"
@@ -11,6 +12,7 @@
 #include "engine/scene/TypeBuilder.h"
 #include "game/player/Bullet.h"
 #include "game/player/FirstPersonController.h"
+#include "game/portals/PortalManager.h"
 #include "game/shell/VantrelGames.h"
 
 #include <algorithm>
@@ -56,6 +58,23 @@ float capsuleExit(engine::Vector3 from, engine::Vector3 dir, engine::Vector3 cen
     return 0.0f;
 }
 
+/// Half the smallest side of the object's box collider, m (its scale included); 0 without one.
+float halfSize(const engine::GameObject& o) {
+    const auto* box = o.getComponent<engine::BoxCollider>();
+    if (!box) return 0.0f;
+    const engine::Vector3 size = glm::abs(box->size * o.transform().lossyScale());
+    return 0.5f * std::min({size.x, size.y, size.z});
+}
+
+/// True when `point` lies in the opening of a live portal: what is held goes through there, not into the
+/// wall behind it.
+bool inPortalOpening(engine::Vector3 point) {
+    constexpr float kDepth = 0.25f;
+    for (const PortalManager* surface : engine::findObjectsOfType<PortalManager>())
+        if (surface->inOpening(point, kDepth)) return true;
+    return false;
+}
+
 } // namespace
 
 void Player::start() {
@@ -87,8 +106,9 @@ void Player::UpdateGun() {
 void Player::update() {
     if (objectgrabbed && cam) {
         const engine::Transform& c = cam->transform();
-        objectgrabbed->transform().setWorldPose(c.position() + c.forward() * kHoldDistance, c.rotation());
         objectgrabbed->setLayer(kHeldLayer);
+        const float distance = holdDistance(*objectgrabbed, c.position(), c.forward());
+        objectgrabbed->transform().setWorldPose(c.position() + c.forward() * distance, c.rotation());
     }
 
     if (cam && portalgun) {
@@ -112,6 +132,45 @@ void Player::update() {
         if (controller && controller->enabled()) controller->move(movev * dt);
         else transform().translate(movev * dt, engine::Space::World);
     }
+}
+
+// A held cube is carried, not simulated: nothing but this sweep keeps it out of the walls. A ball as wide
+// as the cube is swept from the camera towards the hold point, and the cube stops where the ball meets
+// something it would collide with once let go; a live portal's opening lets it through.
+float Player::holdDistance(const engine::GameObject& cube, engine::Vector3 from, engine::Vector3 dir) const {
+    const float half = halfSize(cube);
+    // The start ball must fit inside the player's capsule, or walls it touches would not stop it.
+    const float radius = std::min(half, kHoldSweepRadius);
+    std::uint32_t mask = engine::Physics::layerMatrix()[static_cast<std::size_t>(kReleasedCubeLayer)];
+    for (int moving : {kHeldLayer, PortalManager::kFirstCrossingLayer, PortalManager::kSecondCrossingLayer,
+                       kProjectileLayer, PortalManager::kEnergyBallLayer})
+        mask &= ~(1u << moving);
+
+    float distance = kHoldDistance;
+    auto limit = [&](bool swept, float reach) {
+        for (std::uint32_t m = mask;;) {
+            engine::RaycastHit hit;
+            const bool found = swept ? engine::Physics::sphereCast(from, radius, dir, hit, reach, m,
+                                                                   engine::QueryTriggerInteraction::Ignore)
+                                     : engine::Physics::raycast(from, dir, hit, reach, m,
+                                                                engine::QueryTriggerInteraction::Ignore);
+            if (!found) return;
+            const bool opening = hit.collider &&
+                                 hit.collider->gameObject().layer() == PortalManager::kPlaceableLayer &&
+                                 inPortalOpening(hit.point);
+            if (!opening) {
+                // The sweep ball is smaller than the cube: its face stops at the wall, not the ball's.
+                distance = std::min(distance, hit.distance - (swept ? half - radius : half));
+                return;
+            }
+            // Through the opening the placeable surfaces are no wall; anything else still is.
+            m &= ~(1u << PortalManager::kPlaceableLayer);
+        }
+    };
+    limit(true, kHoldDistance);
+    // The ray catches what the start ball already touches.
+    limit(false, kHoldDistance + half);
+    return std::max(distance, 0.0f);
 }
 
 void Player::ShootPortal(int n) {

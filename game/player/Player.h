@@ -25,6 +25,12 @@ class Player : public engine::Behaviour {
     static constexpr float kHoldDistance = 1.5f;
     /// Layer of a held cube.
     static constexpr int kHeldLayer = 24;
+    /// Layer a cube is let go on; a held cube stops short of whatever that layer touches.
+    static constexpr int kReleasedCubeLayer = 13;
+    /// Layer of the portal projectiles.
+    static constexpr int kProjectileLayer = 9;
+    /// Radius of the ball swept ahead of a held cube, m: less than the player's capsule radius.
+    static constexpr float kHoldSweepRadius = 0.3f;
     /// Reach of the aim ray, m; hits nearer than kAimNearest leave the gun as it was.
     static constexpr float kAimDistance = 400.0f;
     static constexpr float kAimNearest = 1.0f;
@@ -66,6 +72,10 @@ class Player : public engine::Behaviour {
 protected:
     void start() override;
     void update() override;
+
+private:
+    /// How far along `dir` from `from` (the camera) the held `cube` can sit, at most kHoldDistance.
+    float holdDistance(const engine::GameObject& cube, engine::Vector3 from, engine::Vector3 dir) const;
 };
 
 } // namespace game

@@ -22,6 +22,7 @@
 #include "game/player/FirstPersonController.h"
 #include "game/player/Player.h"
 
+#include <cmath>
 #include <string>
 
 namespace engine {
@@ -68,6 +69,9 @@ constexpr float kLaunchCooldown = 0.25f;
 constexpr float kMinExitSpeedSquared = 1e-10f;
 /// Below this speed (m/s) a body straddling the plane counts as come to rest.
 constexpr float kRestSpeed = 0.05f;
+/// An object handed over enters the partner's volume within a step or two; an entry later than this is a
+/// new approach, not the arrival.
+constexpr float kArrivalWindow = 0.1f;
 
 // Guard slabs: probes run this far in front of the surface, reach this far past the opening's rim, and the
 // slab behind a found surface is this big and starts this far behind it (so rays hit the surface first).
@@ -163,6 +167,9 @@ void PortalManager::enterCrossing(engine::Collider& other) {
     // Level geometry touching the volume (the floor under a wall portal, the wall behind it) cannot move,
     // so it never crosses: left alone, it is neither tracked nor copied, nor does it halt the slots.
     if (!other.attachedRigidbody() && !o.getComponent<engine::CharacterController>()) return;
+    // Just put here by the partner, it is on its way out: taken again it would be handed straight back (a
+    // player coming up out of a floor portal and stopped by a wall would sink into it again, and loop).
+    if (refuseArrival(o)) return;
     AllowTrigger = false;
 
     for (const auto& excluded : PortalFunctionality.ExcludedObjsFromTrigger)
@@ -271,6 +278,15 @@ void PortalManager::updateSlots() {
             }
         }
     }
+}
+
+bool PortalManager::inOpening(Vector3 point, float depth) const {
+    if (!tarnickactive || !PortalMesh) return false;
+    const Transform& t = transform();
+    if (std::abs(glm::dot(point - t.position(), t.forward())) > depth) return false;
+    const Vector3 p = t.inverseTransformPoint(point);
+    const Vector3 e = PortalMesh->bounds().extents;
+    return std::abs(p.x) < e.x && std::abs(p.y) < e.y;
 }
 
 float PortalManager::planeDistance(const GameObject& object, const GameObject& detector) {
@@ -412,8 +428,31 @@ void PortalManager::orderCloneCamera(GameObject& clone) {
     cloneCamera->depth = ownCamera->depth + (out ? 1.0f : -1.0f);
 }
 
+void PortalManager::arrived(const GameObject& object) {
+    forgetArrival(object);
+    m_arrivals.push_back({object.instanceId(), engine::Time::time(), false});
+}
+
+bool PortalManager::refuseArrival(const GameObject& object) {
+    for (auto it = m_arrivals.begin(); it != m_arrivals.end(); ++it) {
+        if (it->id != object.instanceId()) continue;
+        if (it->inside || engine::Time::time() - it->time <= kArrivalWindow) {
+            it->inside = true;
+            return true;
+        }
+        m_arrivals.erase(it);
+        return false;
+    }
+    return false;
+}
+
+void PortalManager::forgetArrival(const GameObject& object) {
+    std::erase_if(m_arrivals, [&](const Arrival& a) { return a.id == object.instanceId(); });
+}
+
 void PortalManager::exitCrossing(engine::Collider& other) {
     GameObject& o = other.gameObject();
+    forgetArrival(o);
     restoreLayer(o);
     AllowTrigger = true;
 
@@ -515,6 +554,7 @@ void PortalManager::handOver(std::size_t i, GameObject& t, GameObject& clone) {
         if (ownCam && cloneFirstCam) ownCam->transform().setRotation(cloneFirstCam->transform().rotation());
         if (body && glm::dot(CollidedObjVelocity[i], CollidedObjVelocity[i]) >= kMinExitSpeedSquared)
             body->setVelocity(CollidedObjVelocity[i]);
+        if (pppm) pppm->arrived(t);
     }
 
     t.setName(CollidedObjsInitName[i]);

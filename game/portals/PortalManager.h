@@ -205,6 +205,10 @@ public:
     /// switches a tracked player's camera back on, and empties them unconditionally.
     void ResetVars(bool checkFree);
 
+    /// True while the pair is live and `point` lies in this surface's opening, within `depth` metres of its
+    /// plane on either side: there the surface behind the portal is no wall to what crosses.
+    bool inOpening(engine::Vector3 point, float depth) const;
+
     /// Number of tracking slots (every table has this length).
     std::size_t trackingSlots() const { return CollidedObjs.size(); }
 
@@ -260,6 +264,21 @@ private:
     static void dropClone(engine::GameObject& clone);
     /// Fits this portal's guard slabs under the placeable surfaces that meet the opening's sides.
     void placeGuards();
+    /// Notes an object the partner has just put at this surface: it does not cross back until it has
+    /// left this surface's volume once.
+    void arrived(const engine::GameObject& object);
+    /// True when `object` entering is such an arrival (and from then on until it leaves).
+    bool refuseArrival(const engine::GameObject& object);
+    void forgetArrival(const engine::GameObject& object);
+
+    /// An object the partner handed over to this surface.
+    struct Arrival {
+        int id = 0;
+        float time = 0.0f; ///< When it was put here, s.
+        bool inside =
+            false; ///< Its entry into this volume has been refused; it stays refused until it leaves.
+    };
+    std::vector<Arrival> m_arrivals;
 
     std::vector<std::shared_ptr<engine::Material>> PortalMaterials;
     std::vector<std::shared_ptr<engine::RenderTexture>> RenderTexts;

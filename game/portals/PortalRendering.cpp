@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 
 namespace game {
 
@@ -84,8 +85,21 @@ void PortalManager::renderViews() {
 
     ProjectionClass& projection = ViewSettings.Projection;
     projection.Resolution = portal_view::raisedResolution(projection.Resolution);
+    const portal_view::ViewTextureLimit limit{engine::Graphics::screenWidth(),
+                                              engine::Graphics::screenHeight(),
+                                              engine::Graphics::maxTextureSize()};
+    const engine::Vector2 asked = projection.Resolution;
+    if (portal_view::clampResolution(projection, limit)) {
+        char line[192];
+        std::snprintf(line, sizeof line,
+                      "%s: Resolution %.0f x %.0f is more than the device can make; clamped to %.0f x %.0f",
+                      gameObject().name().c_str(), static_cast<double>(asked.x), static_cast<double>(asked.y),
+                      static_cast<double>(projection.Resolution.x),
+                      static_cast<double>(projection.Resolution.y));
+        engine::Log::warning(line);
+    }
     portal_view::makeViewTextures(projection, CurrentProjectionResolution, TempRenderText, RenderTexts,
-                                  gameObject().name());
+                                  gameObject().name(), limit);
 
     if (engine::MeshRenderer* renderer = mr.get()) {
         if (const std::shared_ptr<engine::Material>& material = renderer->sharedMaterial()) {

@@ -23,34 +23,61 @@ ViewTextureFormat viewTextureFormat(Vector2 resolution, PortalManager::DepthQual
             quality == PortalManager::DepthQualityEnum::Fast ? 16 : 24};
 }
 
+bool clampResolution(PortalManager::ProjectionClass& projection, const ViewTextureLimit& limit) {
+    const auto most = static_cast<float>(limit.deviceMax > 0 ? limit.deviceMax : kAssumedDeviceMax);
+    Vector2& r = projection.Resolution;
+    if (r.x <= most && r.y <= most) return false;
+    r = {std::min(r.x, most), std::min(r.y, most)};
+    return true;
+}
+
+ViewTextureFormat limitedFormat(const PortalManager::ProjectionClass& projection,
+                                const ViewTextureLimit& limit) {
+    ViewTextureFormat f = viewTextureFormat(projection.Resolution, projection.DepthQuality);
+    if (limit.screenWidth > 0) f.width = std::min(f.width, limit.screenWidth);
+    if (limit.screenHeight > 0) f.height = std::min(f.height, limit.screenHeight);
+    return f;
+}
+
 int makeViewTextures(PortalManager::ProjectionClass& projection, Vector2& currentResolution,
                      std::shared_ptr<engine::RenderTexture>& scratch,
                      std::vector<std::shared_ptr<engine::RenderTexture>>& slots,
-                     const std::string& surfaceName) {
-    if (currentResolution == projection.Resolution &&
-        projection.CurrentDepthQuality == projection.DepthQuality)
-        return 0;
-    const ViewTextureFormat format = viewTextureFormat(projection.Resolution, projection.DepthQuality);
+                     const std::string& surfaceName, const ViewTextureLimit& limit) {
+    const ViewTextureFormat format = limitedFormat(projection, limit);
     auto make = [&] {
         return std::make_shared<engine::RenderTexture>(format.width, format.height, format.depthBits);
     };
+    auto fits = [&](const std::shared_ptr<engine::RenderTexture>& t) {
+        return t->width() == format.width && t->height() == format.height && t->depth() == format.depthBits;
+    };
     int made = 0;
+    // A texture of another size than the screen shows, or of other settings, costs memory and sharpness.
+    if (scratch && !fits(scratch)) {
+        scratch = make();
+        ++made;
+    }
+    for (std::size_t i = 0; i < slots.size(); ++i) {
+        if (!slots[i] || fits(slots[i])) continue;
+        slots[i] = make();
+        slots[i]->setName(textureName(surfaceName, static_cast<int>(i)));
+        ++made;
+    }
+    if (currentResolution == projection.Resolution &&
+        projection.CurrentDepthQuality == projection.DepthQuality)
+        return made;
     if (!scratch) {
         scratch = make();
         ++made;
     }
-    std::size_t slotsMade = 0;
     for (std::size_t i = 0; i < slots.size(); ++i) {
         if (slots[i]) continue;
         slots[i] = make();
         slots[i]->setName(textureName(surfaceName, static_cast<int>(i)));
-        ++slotsMade;
+        ++made;
     }
-    if (slotsMade == slots.size()) {
-        currentResolution = projection.Resolution;
-        projection.CurrentDepthQuality = projection.DepthQuality;
-    }
-    return made + static_cast<int>(slotsMade);
+    currentResolution = projection.Resolution;
+    projection.CurrentDepthQuality = projection.DepthQuality;
+    return made;
 }
 
 std::string cameraName(const std::string& surfaceName, int index) {

@@ -32,15 +32,35 @@ engine::Vector2 raisedResolution(engine::Vector2 resolution);
 /// the even neighbour); 16 bits of depth for Fast, 24 for High.
 ViewTextureFormat viewTextureFormat(engine::Vector2 resolution, PortalManager::DepthQualityEnum quality);
 
-/// Texture making of one after-frame pass. When the recorded resolution or depth quality differs from the
-/// settings: makes the scratch texture if there is none, makes every empty view slot (named "<surface>
-/// RenderTexture <slot>"), and records the settings only when every slot was made in this call. Textures
-/// that exist are never remade, so a later change of the settings is never recorded and makes nothing.
-/// Returns the number of textures made.
+/// The largest view texture worth making: the screen's size (a view shows at most a screen's pixels),
+/// and what the device can make. A component of 0 sets no limit.
+struct ViewTextureLimit {
+    int screenWidth = 0;
+    int screenHeight = 0;
+    int deviceMax = 0;
+};
+
+/// The most a device is taken to make when none is attached to ask.
+inline constexpr int kAssumedDeviceMax = 16384;
+
+/// Holds `projection.Resolution` to what the device can make (limit.deviceMax, or kAssumedDeviceMax),
+/// writing the clamped value back. Returns true when it had to clamp.
+bool clampResolution(PortalManager::ProjectionClass& projection, const ViewTextureLimit& limit);
+
+/// The format the view and scratch textures are made at: viewTextureFormat of the settings, no larger
+/// than the screen in either direction.
+ViewTextureFormat limitedFormat(const PortalManager::ProjectionClass& projection,
+                                const ViewTextureLimit& limit);
+
+/// Texture making of one after-frame pass. Existing textures of another format than limitedFormat (the
+/// screen or the settings changed) are made again at once. When the recorded resolution or depth quality
+/// differs from the settings, the scratch texture is made if there is none and every empty view slot is
+/// made (named "<surface> RenderTexture <slot>"); the settings are recorded once every slot holds a
+/// texture of the format. Returns the number of textures made.
 int makeViewTextures(PortalManager::ProjectionClass& projection, engine::Vector2& currentResolution,
                      std::shared_ptr<engine::RenderTexture>& scratch,
                      std::vector<std::shared_ptr<engine::RenderTexture>>& slots,
-                     const std::string& surfaceName);
+                     const std::string& surfaceName, const ViewTextureLimit& limit = {});
 
 /// "<surface> Camera <index>".
 std::string cameraName(const std::string& surfaceName, int index);

@@ -348,9 +348,12 @@ TEST_F(MechanismScenario, TheExitEndsTheLevelCountsAndSavesAndTheFallOutVolumeRe
     ASSERT_EQ(d.size(), 4u);
     auto ps = [](const json& l) { return l["static"]["VantrelGames"]["ps"]; };
 
-    // A cube through the exit and into the fall-out volume does nothing to either.
+    // A cube through the exit does nothing to it; one in the fall-out volume could never be fetched, so it
+    // comes back where the level placed it.
     EXPECT_EQ(ps(d[0])["numoflevelcompletions"], 0);
-    EXPECT_LT(coord(d[0], "Crate", 1), -29.5);
+    EXPECT_NEAR(coord(d[0], "Crate", 0), 3.0, 0.05);
+    EXPECT_NEAR(coord(d[0], "Crate", 1), 0.4, 0.05);
+    EXPECT_NEAR(coord(d[0], "Crate", 2), 0.0, 0.05);
 
     // The player dropped into the fall-out volume is back at the start, on layer 0.
     EXPECT_NEAR(coord(d[1], "Player", 0), 0.0, 1e-3);

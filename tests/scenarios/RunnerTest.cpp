@@ -110,7 +110,8 @@ TEST_F(RunnerTest, AScriptedRunDumpsTheSceneAndRepeatsExactly) {
 }
 
 // Measuring mode waits for each frame to be drawn and reports its times in the dump and in one line on
-// stdout; an ordinary run carries no times, so that its dumps stay the same from run to run.
+// stdout, and the overdraw of the last frame, which it counts instead of timing; an ordinary run carries
+// no times, so that its dumps stay the same from run to run.
 TEST_F(RunnerTest, MeasuringModeReportsFrameAndCpuTimes) {
     const fs::path out = m_dir / "stdout.txt";
     const std::string cmd = std::string(GW_GAME_BINARY) + " --measure " + smoke("m.jsonl") + " >" + out.string();
@@ -119,7 +120,11 @@ TEST_F(RunnerTest, MeasuringModeReportsFrameAndCpuTimes) {
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[0]["measure"]["frames"], 0); // dumped before the first frame
     const nlohmann::json& m = lines.back()["measure"];
-    EXPECT_EQ(m["frames"], lines.back()["frame"]);
+    EXPECT_EQ(m["frames"], lines.back()["frame"].get<int>() - 1);
+    // The smoke scene has no camera and no interface: nothing is drawn (the counting itself is tested with
+    // the renderer).
+    ASSERT_TRUE(m.contains("fragmentsPerPixel"));
+    EXPECT_EQ(m["fragmentsPerPixel"].get<double>(), 0.0);
     EXPECT_GT(m["frameMs"]["mean"].get<double>(), 0.0);
     EXPECT_LE(m["frameMs"]["median"].get<double>(), m["frameMs"]["max"].get<double>());
     EXPECT_LE(m["frameMs"]["p95"].get<double>(), m["frameMs"]["max"].get<double>());
@@ -129,7 +134,8 @@ TEST_F(RunnerTest, MeasuringModeReportsFrameAndCpuTimes) {
     std::ifstream in(out);
     std::string summary;
     std::getline(in, summary);
-    EXPECT_EQ(summary.rfind("gatewalker: measured 9 frames: frame ", 0), 0u) << summary;
+    EXPECT_EQ(summary.rfind("gatewalker: measured 8 frames: frame ", 0), 0u) << summary;
+    EXPECT_NE(summary.find(" fragments per pixel"), std::string::npos) << summary;
 
     ASSERT_EQ(runGame(smoke("plain.jsonl")).status, 0);
     for (const auto& line : readDump(m_dir / "plain.jsonl")) EXPECT_FALSE(line.contains("measure"));
@@ -152,6 +158,7 @@ TEST_F(RunnerTest, BadInputExitsNonZeroWithAOneLineReason) {
         {"--headless --bogus", 2, "unknown flag '--bogus'"},
         {"--headless --dt fast", 2, "--dt expects a positive number"},
         {"--headless --size 100", 2, "--size expects"},
+        {"--headless --msaa 64", 2, "--msaa expects samples per pixel"},
         {"--headless --frames 1 --scene NoSuchScene", 3, "scene 'NoSuchScene' not found"},
         {scene + " --script " + script, 4, "frame 2: call: no object 'Nope'"},
         {scene + " --script " + badKind, 4, "\"do\" must be one of"},

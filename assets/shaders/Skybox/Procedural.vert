@@ -1,6 +1,7 @@
 #version 300 es
-// A sky drawn behind everything: a gradient from ground through horizon to sky, and a sun disc opposite
-// the light's direction. Drawn as one triangle over the whole view.
+// A sky behind everything: a gradient from ground through horizon to sky, and a sun disc opposite the
+// light's direction. Drawn as one triangle at the far plane after the opaque geometry, so it shades only
+// the pixels nothing covers.
 //! property _SkyTint color 0.33 0.52 0.82 1
 //! property _HorizonColor color 0.78 0.84 0.9 1
 //! property _GroundColor color 0.37 0.35 0.34 1
@@ -9,7 +10,7 @@
 //! queue 1000
 //! cull off
 //! zwrite off
-//! ztest always
+//! ztest lequal
 //! shadows none
 
 out vec2 v_ndc;

@@ -107,6 +107,9 @@ PhysicsScene::Impl::Impl() {
     world.getPairCache()->setOverlapFilterCallback(&filter);
     // Only awake objects get new bounds each step; everything else is updated where it is moved.
     world.setForceUpdateAllAabbs(false);
+    // Moved proxies find their new pairs in one tree-against-tree pass per step instead of one tree query
+    // each as they move: with many bodies in motion that is the cheaper half of the broadphase.
+    broadphase.m_deferedcollide = true;
     world.getSolverInfo().m_restitutionVelocityThreshold = kBounceThreshold;
     gCalculateCombinedFrictionCallback = &combinedFriction;
     gCalculateCombinedRestitutionCallback = &combinedRestitution;

@@ -3,6 +3,7 @@
 #include "engine/core/Log.h"
 #include "engine/platform/GlContext.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -11,6 +12,8 @@ namespace engine::detail {
 namespace {
 Device* s_device = nullptr;
 std::uint32_t s_generation = 0;
+int s_requestedSamples = 0;
+constexpr int kAutomaticSamples = 4;
 
 GLuint makeSolidTexture(const unsigned char rgba[4]) {
     GLuint t = 0;
@@ -50,6 +53,18 @@ void Device::detach() {
 
 std::uint32_t Device::generation() { return s_generation; }
 
+void Device::setRequestedSamples(int samples) {
+    s_requestedSamples = std::clamp(samples, 0, 64);
+}
+int Device::requestedSamples() {
+    return s_requestedSamples;
+}
+int Device::samples() const {
+    const int asked = s_requestedSamples > 0 ? s_requestedSamples : (m_software ? 1 : kAutomaticSamples);
+    const int s = std::min(asked, m_maxSamples);
+    return s >= 2 ? s : 1;
+}
+
 Device::Device(GlContext* context) : m_context(context) {
     const unsigned char white[4] = {255, 255, 255, 255};
     const unsigned char black[4] = {0, 0, 0, 255};
@@ -73,13 +88,23 @@ Device::Device(GlContext* context) : m_context(context) {
     // when a textured wall is seen edge-on from inside its own thickness (a player in a portal's opening);
     // GPUs filter in hardware, so only they get it.
     const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
-    const bool software = renderer && (std::strstr(renderer, "llvmpipe") || std::strstr(renderer, "softpipe") ||
-                                       std::strstr(renderer, "SwiftShader"));
+    const bool software =
+        renderer && (std::strstr(renderer, "llvmpipe") || std::strstr(renderer, "softpipe") ||
+                     std::strstr(renderer, "SwiftShader"));
+    m_software = software;
     if (const auto* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
         !software && extensions && std::strstr(extensions, "GL_EXT_texture_filter_anisotropic")) {
         glGetFloatv(kMaxTextureMaxAnisotropy, &m_maxAnisotropy);
         if (!(m_maxAnisotropy >= 1.0f)) m_maxAnisotropy = 1.0f;
     }
+    GLint maxSamples = 1;
+    glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
+    m_maxSamples = std::max(1, static_cast<int>(maxSamples));
+    GLint maxTexture = 0, maxRenderbuffer = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTexture);
+    glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &maxRenderbuffer);
+    // ES 3.0 promises 2048 of both.
+    m_maxTextureSize = std::max(2048, static_cast<int>(std::min(maxTexture, maxRenderbuffer)));
     // Meshes wind clockwise seen from the front, and our left-handed projection keeps that on screen.
     glFrontFace(GL_CW);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
@@ -154,6 +179,10 @@ void Device::setState(const RasterState& s) {
             glEnable(GL_BLEND);
             glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
             break;
+        case Blend::Count:
+            glEnable(GL_BLEND);
+            glBlendFunc(GL_ONE, GL_ONE);
+            break;
         }
     }
     if (all || s.cull != m_state.cull) {
@@ -189,6 +218,23 @@ void Device::invalidateState() {
     m_vao = static_cast<GLuint>(-1);
     for (GLuint& t : m_textures) t = static_cast<GLuint>(-1);
     m_activeUnit = -1;
+}
+
+void Device::collectFragments(int x, int y, int width, int height) {
+    if (!m_countingFragments || width <= 0 || height <= 0) return;
+    m_countPixels.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
+    glReadPixels(x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, m_countPixels.data());
+    long long sum = 0;
+    for (std::size_t i = 0; i < m_countPixels.size(); i += 4)
+        sum += m_countPixels[i];
+    m_frame.shadedFragments += sum;
+    GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(x, y, width, height);
+    setState({});
+    glClearColor(0, 0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT);
+    if (!scissor) glDisable(GL_SCISSOR_TEST);
 }
 
 void Device::endFrame() {

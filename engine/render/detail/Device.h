@@ -3,6 +3,7 @@
 #include "engine/render/detail/Gl.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace engine {
 class GlContext;
@@ -11,7 +12,8 @@ class GlContext;
 namespace engine::detail {
 
 /// How a draw mixes with what is already in the target.
-enum class Blend : std::uint8_t { Opaque, Alpha, Additive, Premultiplied };
+/// Count: adds source to target, for counting fragments.
+enum class Blend : std::uint8_t { Opaque, Alpha, Additive, Premultiplied, Count };
 enum class Cull : std::uint8_t { Back, Front, Off };
 enum class DepthTest : std::uint8_t { LessEqual, Always };
 
@@ -63,6 +65,15 @@ public:
     /// A vertex array with no attributes: full-screen passes draw 3 vertices from gl_VertexID.
     GLuint emptyVertexArray() const { return m_emptyVao; }
 
+    /// Anti-aliasing samples asked for (Graphics::setAntiAliasing), kept across devices; 0 automatic.
+    static void setRequestedSamples(int samples);
+    static int requestedSamples();
+    /// Samples camera renders use: the request within what the device's renderbuffers offer.
+    int samples() const;
+
+    /// Largest width and height of a texture and of a renderbuffer the device makes.
+    int maxTextureSize() const { return m_maxTextureSize; }
+
     /// Most anisotropic filtering the device offers (1 without the extension, and on software rasterisers).
     float maxAnisotropy() const { return m_maxAnisotropy; }
 
@@ -70,6 +81,16 @@ public:
     const FrameStats& lastFrame() const { return m_lastFrame; }
     /// Closes the frame's figures: they become lastFrame() and counting starts again.
     void endFrame();
+    /// While on, programs count fragments instead of shading them (Graphics::setFragmentCounting).
+    bool countingFragments() const { return m_countingFragments; }
+    void setCountingFragments(bool on) { m_countingFragments = on; }
+    /// Adds the counts drawn into a rectangle of the bound target to the frame's figures, then zeroes that
+    /// rectangle, so that whatever draws there next counts only its own fragments. Does nothing unless
+    /// counting.
+    void collectFragments(int x, int y, int width, int height);
+    /// The same for the whole bound target, `width` x `height` pixels.
+    void collectFragments(int width, int height) { collectFragments(0, 0, width, height); }
+
     void countDraw(int triangles) {
         ++m_frame.drawCalls;
         m_frame.triangles += triangles;
@@ -93,6 +114,11 @@ private:
     GLuint m_white = 0, m_black = 0, m_grey = 0, m_normal = 0, m_noShadow = 0;
     GLuint m_emptyVao = 0;
     float m_maxAnisotropy = 1.0f;
+    bool m_software = false;
+    int m_maxSamples = 1;
+    int m_maxTextureSize = 2048;
+    bool m_countingFragments = false;
+    std::vector<unsigned char> m_countPixels;
     FrameStats m_frame;
     FrameStats m_lastFrame;
 };

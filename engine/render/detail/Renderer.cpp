@@ -46,6 +46,8 @@ void setViewUniforms(ShaderProgram& p) {
         glUniform4fv(loc(BuiltinUniform::AmbientColor), 1, glm::value_ptr(v.ambient));
     if (loc(BuiltinUniform::ShadowMatrix) >= 0)
         glUniformMatrix4fv(loc(BuiltinUniform::ShadowMatrix), 1, GL_FALSE, glm::value_ptr(v.shadowMatrix));
+    if (loc(BuiltinUniform::ShadowSoftness) >= 0)
+        glUniform1f(loc(BuiltinUniform::ShadowSoftness), v.shadowSoftness);
     if (loc(BuiltinUniform::ShadowStrength) >= 0) {
         glUniform1f(loc(BuiltinUniform::ShadowStrength), v.shadowMap ? v.shadowStrength : 0.0f);
     }
@@ -79,6 +81,8 @@ void Renderer::clear(Color colour, bool depth) {
     state.depthWrite = true;
     state.colourWrite = true;
     device->setState(state);
+    // A count starts from nothing: the clear is not a fragment.
+    if (device->countingFragments()) colour = Color(0, 0, 0, 0);
     glClearColor(colour.r, colour.g, colour.b, colour.a);
     glClear(GL_COLOR_BUFFER_BIT | (depth ? GL_DEPTH_BUFFER_BIT : 0u));
 }
@@ -115,6 +119,8 @@ RasterState Renderer::stateFor(const Material& material) {
         // Blended surfaces never hide what is drawn after them.
         state.depthWrite = shader->depthWrite() && state.blend == Blend::Opaque;
     }
+    if (const Device* device = Device::current(); device && device->countingFragments())
+        state.blend = Blend::Count;
     return state;
 }
 
@@ -122,7 +128,7 @@ bool Renderer::bindMaterial(Material& material) {
     Device* device = Device::current();
     Shader* shader = material.shader().get();
     if (!device || !shader) return false;
-    ShaderProgram* program = shader->program();
+    ShaderProgram* program = device->countingFragments() ? shader->countingProgram() : shader->program();
     if (!program) return false;
     device->useProgram(program->program);
     s_program = program;
@@ -180,6 +186,19 @@ void Renderer::drawMesh(Mesh& mesh, int subMesh, const Matrix4& objectToWorld, b
 bool Renderer::drawFullscreen(Material& material) {
     Device* device = Device::current();
     if (!bindMaterial(material)) return false;
+    device->bindVertexArray(device->emptyVertexArray());
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    device->countDraw(1);
+    return true;
+}
+
+bool Renderer::drawSky(Material& material) {
+    Device* device = Device::current();
+    if (!bindMaterial(material)) return false;
+    RasterState state = stateFor(material);
+    state.depthTest = DepthTest::LessEqual;
+    state.depthWrite = false;
+    device->setState(state);
     device->bindVertexArray(device->emptyVertexArray());
     glDrawArrays(GL_TRIANGLES, 0, 3);
     device->countDraw(1);

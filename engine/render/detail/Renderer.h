@@ -28,7 +28,8 @@ struct ViewUniforms {
     Vector3 lightDirection{0.0f, -1.0f, 0.0f}; ///< the way the light travels
     Vector4 lightColor{0.0f};                  ///< colour times intensity; zero without a light
     Matrix4 shadowMatrix{1.0f};
-    float shadowStrength = 0.0f;               ///< 0 turns shadow look-ups off
+    float shadowStrength = 0.0f; ///< 0 turns shadow look-ups off
+    float shadowSoftness = 0.0f; ///< see BuiltinUniform::ShadowSoftness
     GLuint shadowMap = 0;
 };
 
@@ -52,6 +53,9 @@ public:
     static void drawMesh(Mesh& mesh, int subMesh, const Matrix4& objectToWorld, bool receiveShadows = true);
     /// Draws a material over the whole target (skyboxes, post-processing); false when it cannot.
     static bool drawFullscreen(Material& material);
+    /// Draws a sky material over every pixel of the target still at the far plane (its vertices lie there),
+    /// whatever depth test the shader declares.
+    static bool drawSky(Material& material);
     /// The raster state a material draws with.
     static RasterState stateFor(const Material& material);
 

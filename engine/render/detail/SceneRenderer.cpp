@@ -1,5 +1,6 @@
 #include "engine/render/detail/SceneRenderer.h"
 
+#include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/platform/GlContext.h"
 #include "engine/render/Camera.h"
@@ -21,6 +22,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 namespace engine::detail {
 
@@ -81,6 +83,51 @@ SceneRenderer::~SceneRenderer() {
         if (m_shadowFramebuffer) glDeleteFramebuffers(1, &m_shadowFramebuffer);
         Device::current()->invalidateState();
     }
+    releaseMultisample();
+}
+
+void SceneRenderer::releaseMultisample() {
+    Multisample& m = m_multisample;
+    if (Device::current() && m.generation == Device::generation()) {
+        if (m.framebuffer) glDeleteFramebuffers(1, &m.framebuffer);
+        const GLuint buffers[2] = {m.colour, m.depth};
+        glDeleteRenderbuffers(2, buffers);
+        Device::current()->invalidateState();
+    }
+    m = {};
+}
+
+GLuint SceneRenderer::ensureMultisample(int width, int height, int samples) {
+    Multisample& m = m_multisample;
+    if (m.generation == Device::generation() && m.width == width && m.height == height &&
+        m.samples == samples)
+        return m.failed ? 0 : m.framebuffer;
+    releaseMultisample();
+    m.generation = Device::generation();
+    m.width = width;
+    m.height = height;
+    m.samples = samples;
+    glGenRenderbuffers(1, &m.colour);
+    glBindRenderbuffer(GL_RENDERBUFFER, m.colour);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, width, height);
+    glGenRenderbuffers(1, &m.depth);
+    glBindRenderbuffer(GL_RENDERBUFFER, m.depth);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH_COMPONENT24, width, height);
+    glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    glGenFramebuffers(1, &m.framebuffer);
+    Device::current()->bindFramebuffer(m.framebuffer);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m.colour);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, m.depth);
+    const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    checkGl("SceneRenderer::ensureMultisample");
+    if (!complete) {
+        // Drawn without anti-aliasing from now on at this size, rather than asked again every frame.
+        Log::warning("multisampled target " + std::to_string(width) + " x " + std::to_string(height) + " x " +
+                     std::to_string(samples) + " incomplete: drawing without anti-aliasing");
+        m.failed = true;
+        return 0;
+    }
+    return m.framebuffer;
 }
 
 std::shared_ptr<RenderTexture>& SceneRenderer::ensureTarget(std::shared_ptr<RenderTexture>& slot, int width, int height,
@@ -228,6 +275,7 @@ void SceneRenderer::shadowsFor(RenderSystem& system, const Camera& camera, const
     if (m_shared == Shared::Made && covers(m_sharedFocus.sphere, own) && (mask & ~m_sharedFocus.mask) == 0) {
         uniforms.shadowMatrix = m_sharedUniforms.shadowMatrix;
         uniforms.shadowStrength = m_sharedUniforms.shadowStrength;
+        uniforms.shadowSoftness = m_sharedUniforms.shadowSoftness;
         uniforms.shadowMap = m_sharedUniforms.shadowMap;
         return;
     }
@@ -270,14 +318,38 @@ bool SceneRenderer::renderShadowMap(RenderSystem& system, Vector4 sphere, std::u
     const Vector3 direction = light.direction();
     const Matrix4 lightView = glm::inverse(math::trs(Vector3(0.0f), math::lookRotation(direction), Vector3(1.0f)));
     Vector3 c = Vector3(lightView * Vector4(centre, 1.0f));
-    // Whole texels only, so that shadow edges do not crawl as the camera moves.
-    const float texel = 2.0f * radius / kShadowMapSize;
-    c.x = std::floor(c.x / texel) * texel;
-    c.y = std::floor(c.y / texel) * texel;
+
+    // Only what receives shadows needs the map: across the light, the map covers the part of the view's
+    // sphere where receivers are (in a room, the room), so its texels are as small as the room allows.
+    Vector2 lo(c.x + radius, c.y + radius), hi(c.x - radius, c.y - radius);
+    m_casterModels.clear();
+    m_casterModels.reserve(system.renderers().size() * 2);
+    for (MeshRenderer* r : system.renderers()) {
+        if (!r->isActiveAndEnabled() || !r->receiveShadows ||
+            r->shadowCastingMode == ShadowCastingMode::ShadowsOnly)
+            continue;
+        const GameObject& object = r->gameObject();
+        if (!casterMask.contains(object.layer())) continue;
+        const MeshFilter* filter = object.getComponent<MeshFilter>();
+        if (!filter || !filter->mesh) continue;
+        const Matrix4& model = drawnModel(object.transform(), m_casterModels);
+        const Bounds inLight = filter->mesh->bounds().transformed(lightView * model);
+        const Vector3 bmin = inLight.min(), bmax = inLight.max();
+        if (bmax.z < c.z - radius || bmin.z > c.z + radius) continue;
+        lo = glm::min(lo, Vector2(bmin));
+        hi = glm::max(hi, Vector2(bmax));
+    }
+    lo = glm::max(lo, Vector2(c.x - radius, c.y - radius));
+    hi = glm::min(hi, Vector2(c.x + radius, c.y + radius));
+    if (hi.x <= lo.x || hi.y <= lo.y) return false; // nothing in view takes a shadow
+    // Sizes in steps of 1/16 m and centres on whole texels, so that shadow edges hold still while the view
+    // moves and the receivers stay.
+    const float half = std::ceil(std::max(hi.x - lo.x, hi.y - lo.y) * 0.5f * 16.0f) / 16.0f;
+    const float texel = 2.0f * half / kShadowMapSize;
+    c.x = std::floor((lo.x + hi.x) * 0.5f / texel) * texel;
+    c.y = std::floor((lo.y + hi.y) * 0.5f / texel) * texel;
 
     m_casters.clear();
-    m_casterModels.clear();
-    m_casterModels.reserve(system.renderers().size());
     float nearest = c.z - radius;
     for (MeshRenderer* r : system.renderers()) {
         if (!r->isActiveAndEnabled() || !r->castsShadows()) continue;
@@ -287,16 +359,16 @@ bool SceneRenderer::renderShadowMap(RenderSystem& system, Vector4 sphere, std::u
         if (!filter || !filter->mesh) continue;
         const Matrix4& model = drawnModel(object.transform(), m_casterModels);
         const Bounds inLight = filter->mesh->bounds().transformed(lightView * model);
-        const Vector3 lo = inLight.min(), hi = inLight.max();
-        if (hi.x < c.x - radius || lo.x > c.x + radius || hi.y < c.y - radius || lo.y > c.y + radius) continue;
-        if (lo.z > c.z + radius) continue;
-        nearest = std::min(nearest, lo.z);
+        const Vector3 blo = inLight.min(), bhi = inLight.max();
+        if (bhi.x < c.x - half || blo.x > c.x + half || bhi.y < c.y - half || blo.y > c.y + half) continue;
+        if (blo.z > c.z + radius) continue;
+        nearest = std::min(nearest, blo.z);
         m_casters.push_back({filter->mesh.get(), nullptr, &model, -1, 0, 0.0f, false});
     }
     if (m_casters.empty()) return false;
 
     const Matrix4 projection =
-        glm::orthoLH_NO(c.x - radius, c.x + radius, c.y - radius, c.y + radius, nearest - 0.5f, c.z + radius);
+        glm::orthoLH_NO(c.x - half, c.x + half, c.y - half, c.y + half, nearest - 0.5f, c.z + radius);
     const Matrix4 lightViewProjection = projection * lightView;
 
     Device& device = *Device::current();
@@ -326,6 +398,11 @@ bool SceneRenderer::renderShadowMap(RenderSystem& system, Vector4 sphere, std::u
     const Matrix4 toTexture = glm::translate(Matrix4(1.0f), Vector3(0.5f)) * glm::scale(Matrix4(1.0f), Vector3(0.5f));
     uniforms.shadowMatrix = toTexture * lightViewProjection;
     uniforms.shadowStrength = math::clamp01(light.shadowStrength);
+    // In the map's uv units: the map spans 2 x half metres.
+    uniforms.shadowSoftness = light.shadows == LightShadows::Soft
+                                  ? std::max(kSoftShadowWidth / (2.0f * half),
+                                             kSoftShadowTexels / static_cast<float>(kShadowMapSize))
+                                  : 0.0f;
     uniforms.shadowMap = m_shadowTexture;
     return true;
 }
@@ -376,6 +453,11 @@ void SceneRenderer::renderCamera(RenderSystem& system, Camera& camera) {
     RenderTexture* drawTarget = target;
     if (volume) drawTarget = ensureTarget(m_sceneTarget, width, height, 24).get();
     Renderer::bindTarget(drawTarget);
+    const GLuint resolveInto = device->boundFramebuffer();
+    // Anti-aliased views draw into a multisampled image of the same size and are resolved into the target.
+    const int samples = camera.allowMSAA ? device->samples() : 1;
+    const GLuint multisample = samples > 1 ? ensureMultisample(width, height, samples) : 0;
+    if (multisample) device->bindFramebuffer(multisample);
     int vx = 0, vy = 0, vw = width, vh = height;
     if (!volume) {
         vx = static_cast<int>(std::lround(camera.rect.x * static_cast<float>(width)));
@@ -392,11 +474,17 @@ void SceneRenderer::renderCamera(RenderSystem& system, Camera& camera) {
     const bool scissored = camera.hasScissor() && !volume;
     // What falls outside the scissor is not drawn, so objects are culled against the frustum through it.
     Matrix4 cullViewProjection = u.viewProjection;
+    // The pixels this render changes: what the resolve copies and the fragment count reads.
+    int rx = vx, ry = vy, rw = vw, rh = vh;
     if (scissored) {
         const int* r = camera.scissor();
         const int x0 = std::max(r[0], vx), y0 = std::max(r[1], vy);
         const int x1 = std::min(r[0] + r[2], vx + vw), y1 = std::min(r[1] + r[3], vy + vh);
         if (x1 <= x0 || y1 <= y0) return;
+        rx = x0;
+        ry = y0;
+        rw = x1 - x0;
+        rh = y1 - y0;
         glEnable(GL_SCISSOR_TEST);
         glScissor(x0, y0, x1 - x0, y1 - y0);
         // The scissor rectangle in the viewport's NDC, stretched back to -1..1.
@@ -414,18 +502,28 @@ void SceneRenderer::renderCamera(RenderSystem& system, Camera& camera) {
         glEnable(GL_SCISSOR_TEST);
         glScissor(vx, vy, vw, vh);
     }
+    // The sky is drawn after the opaque, at the far plane, where nothing nearer was: it covers every pixel
+    // (every sample) left, so the colour needs no clear.
+    Material* sky = camera.clearFlags == CameraClearFlags::Skybox ? skyboxFor(system, camera) : nullptr;
     switch (camera.clearFlags) {
     case CameraClearFlags::Skybox:
-    case CameraClearFlags::SolidColor: Renderer::clear(camera.backgroundColor, true); break;
-    case CameraClearFlags::Depth: Renderer::clearDepth(); break;
-    case CameraClearFlags::Nothing: break;
+        if (sky && !device->countingFragments())
+            Renderer::clearDepth();
+        else
+            Renderer::clear(camera.backgroundColor, true);
+        break;
+    case CameraClearFlags::SolidColor:
+        Renderer::clear(camera.backgroundColor, true);
+        break;
+    case CameraClearFlags::Depth:
+        Renderer::clearDepth();
+        break;
+    case CameraClearFlags::Nothing:
+        break;
     }
     if (partial && !scissored) glDisable(GL_SCISSOR_TEST);
 
     Renderer::beginView(u);
-    if (camera.clearFlags == CameraClearFlags::Skybox)
-        if (Material* sky = skyboxFor(system, camera)) Renderer::drawFullscreen(*sky);
-
     collect(system, camera, Frustum::fromMatrix(cullViewProjection), view);
     const auto split = std::partition(m_items.begin(), m_items.end(), [](const DrawItem& d) { return opaqueQueue(d.queue); });
     std::sort(m_items.begin(), split, [](const DrawItem& a, const DrawItem& b) {
@@ -437,8 +535,22 @@ void SceneRenderer::renderCamera(RenderSystem& system, Camera& camera) {
         if (a.queue != b.queue) return a.queue < b.queue;
         return a.distance > b.distance;
     });
-    drawItems(0, m_items.size());
+    const auto opaqueCount = static_cast<std::size_t>(split - m_items.begin());
+    drawItems(0, opaqueCount);
+    if (sky) Renderer::drawSky(*sky);
+    drawItems(opaqueCount, m_items.size());
     if (scissored) glDisable(GL_SCISSOR_TEST);
+
+    if (multisample) {
+        // Only the rectangle drawn is copied (the scissor, which would also limit the blit, is off by now).
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, multisample);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolveInto);
+        glBlitFramebuffer(rx, ry, rx + rw, ry + rh, rx, ry, rx + rw, ry + rh, GL_COLOR_BUFFER_BIT,
+                          GL_NEAREST);
+        device->forgetFramebuffer();
+        device->bindFramebuffer(resolveInto);
+    }
+    device->collectFragments(rx, ry, rw, rh);
 
     if (volume) postProcess(*volume, *drawTarget, u);
 }
@@ -455,6 +567,7 @@ void SceneRenderer::postProcess(const PostProcessVolume& volume, RenderTexture& 
         v.targetHeight = into ? into->height() : Device::current()->context().height();
         Renderer::beginView(v);
         Renderer::drawFullscreen(material);
+        Device::current()->collectFragments(v.targetWidth, v.targetHeight);
     };
 
     if (bloom) {

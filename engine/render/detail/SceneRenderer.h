@@ -38,8 +38,9 @@ struct DrawItem {
     bool receiveShadows = true;
 };
 
-/// Draws a camera's view of a RenderSystem's scene: shadow map, clear, sky, opaque front to back,
-/// transparent back to front, then post-processing for screen cameras. Keeps its lists, shadow map
+/// Draws a camera's view of a RenderSystem's scene: shadow map, clear, opaque front to back, the sky
+/// where nothing opaque was drawn, transparent back to front, the resolve of the multisampled image,
+/// then post-processing for screen cameras. Keeps its lists, shadow map
 /// and post-processing targets between frames so that a frame allocates nothing once warm.
 class SceneRenderer {
 public:
@@ -58,6 +59,10 @@ public:
     /// A shared map is made only while it is at most this many times as wide as the widest view it covers,
     /// so that sharing never makes shadows visibly coarser.
     static constexpr float kMaxShareGrowth = 1.75f;
+    /// Soft shadows: the distance between the four filtered look-ups, about the width of their penumbra:
+    /// this much in the world (unit: m), and never under kSoftShadowTexels texels of the map.
+    static constexpr float kSoftShadowWidth = 0.04f;
+    static constexpr float kSoftShadowTexels = 1.5f;
 
 private:
     /// The part of a view that shows shadows, as a sphere: centre xyz, radius w.
@@ -76,6 +81,10 @@ private:
     void postProcess(const PostProcessVolume& volume, RenderTexture& scene, const ViewUniforms& cameraView);
     Material* skyboxFor(RenderSystem& system, Camera& camera);
     bool ensureShadowTarget();
+    /// The multisampled framebuffer a camera render of `width` x `height` draws into before its resolve;
+    /// 0 when the device cannot make one.
+    GLuint ensureMultisample(int width, int height, int samples);
+    void releaseMultisample();
     /// The texture in `slot`, remade when its size differs.
     static std::shared_ptr<RenderTexture>& ensureTarget(std::shared_ptr<RenderTexture>& slot, int width, int height,
                                                         int depth);
@@ -105,6 +114,15 @@ private:
     enum class Shared { None, Made, Spent } m_shared = Shared::None;
     ShadowFocus m_sharedFocus;
     ViewUniforms m_sharedUniforms;
+
+    /// Colour and depth with several samples per pixel, shared by every camera render of one size (each
+    /// render resolves before the next begins).
+    struct Multisample {
+        GLuint framebuffer = 0, colour = 0, depth = 0;
+        int width = 0, height = 0, samples = 0;
+        std::uint32_t generation = 0;
+        bool failed = false;
+    } m_multisample;
 
     std::unique_ptr<Material> m_defaultSky;
     std::unique_ptr<Material> m_shadowCaster;

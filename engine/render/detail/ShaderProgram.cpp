@@ -9,12 +9,19 @@ namespace engine::detail {
 
 namespace {
 const char* const kBuiltinNames[] = {
-    "gw_ObjectToWorld", "gw_NormalMatrix",  "gw_MatrixV",        "gw_MatrixP",      "gw_MatrixVP",
-    "gw_InverseVP",     "gw_CameraPosition", "gw_ScreenParams",  "gw_Time",         "gw_LightDirection",
-    "gw_LightColor",    "gw_AmbientColor",  "gw_ShadowMatrix",   "gw_ShadowMap",    "gw_ShadowStrength",
-    "gw_ReceiveShadows",
+    "gw_ObjectToWorld",  "gw_NormalMatrix",   "gw_MatrixV",      "gw_MatrixP",   "gw_MatrixVP",
+    "gw_InverseVP",      "gw_CameraPosition", "gw_ScreenParams", "gw_Time",      "gw_LightDirection",
+    "gw_LightColor",     "gw_AmbientColor",   "gw_ShadowMatrix", "gw_ShadowMap", "gw_ShadowStrength",
+    "gw_ReceiveShadows", "gw_ShadowSoftness",
 };
 static_assert(sizeof kBuiltinNames / sizeof kBuiltinNames[0] == static_cast<int>(BuiltinUniform::Count));
+
+// Every fragment that reaches the target adds 1/255, blended additively: the red channel counts them.
+constexpr const char* kCountingFragment = R"(#version 300 es
+precision mediump float;
+out vec4 fragColor;
+void main() { fragColor = vec4(1.0 / 255.0, 0.0, 0.0, 0.0); }
+)";
 } // namespace
 
 GLuint compileStage(GLenum stage, const std::string& source, std::string& error) {
@@ -43,7 +50,7 @@ ShaderProgram::~ShaderProgram() {
     }
 }
 
-bool ShaderProgram::sync(const Shader& shader) {
+bool ShaderProgram::sync(const Shader& shader, bool counting) {
     Device* device = Device::current();
     if (!device) return false;
     if (generation == Device::generation()) return program != 0;
@@ -53,7 +60,9 @@ bool ShaderProgram::sync(const Shader& shader) {
 
     std::string error;
     GLuint vs = compileStage(GL_VERTEX_SHADER, shader.vertexSource(), error);
-    GLuint fs = vs ? compileStage(GL_FRAGMENT_SHADER, shader.fragmentSource(), error) : 0;
+    GLuint fs = vs ? compileStage(GL_FRAGMENT_SHADER,
+                                  counting ? std::string(kCountingFragment) : shader.fragmentSource(), error)
+                   : 0;
     if (!vs || !fs) {
         Log::error("Shader '" + shader.name() + "' does not compile: " + error);
         if (vs) glDeleteShader(vs);

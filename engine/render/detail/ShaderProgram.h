@@ -13,22 +13,23 @@ namespace engine::detail {
 
 /// Engine uniforms every shader may declare; the renderer sets those a program has.
 enum class BuiltinUniform : int {
-    ObjectToWorld,    ///< mat4
-    NormalMatrix,     ///< mat3, inverse transpose of the object-to-world rotation and scale
-    MatrixV,          ///< mat4 world to view
-    MatrixP,          ///< mat4 view to clip
-    MatrixVP,         ///< mat4 world to clip
-    InverseVP,        ///< mat4 clip to world (skyboxes)
-    CameraPosition,   ///< vec3 world
-    ScreenParams,     ///< vec4 target width, height, 1/width, 1/height
-    Time,             ///< float seconds
-    LightDirection,   ///< vec3 world direction the light travels
-    LightColor,       ///< vec4 colour times intensity (zero without a light)
-    AmbientColor,     ///< vec4
-    ShadowMatrix,     ///< mat4 world to shadow-map texture space (xyz in 0..1)
-    ShadowMap,        ///< sampler2DShadow
-    ShadowStrength,   ///< float 0 (no shadow) to 1
-    ReceiveShadows,   ///< float 1 when the renderer receives shadows
+    ObjectToWorld,  ///< mat4
+    NormalMatrix,   ///< mat3, inverse transpose of the object-to-world rotation and scale
+    MatrixV,        ///< mat4 world to view
+    MatrixP,        ///< mat4 view to clip
+    MatrixVP,       ///< mat4 world to clip
+    InverseVP,      ///< mat4 clip to world (skyboxes)
+    CameraPosition, ///< vec3 world
+    ScreenParams,   ///< vec4 target width, height, 1/width, 1/height
+    Time,           ///< float seconds
+    LightDirection, ///< vec3 world direction the light travels
+    LightColor,     ///< vec4 colour times intensity (zero without a light)
+    AmbientColor,   ///< vec4
+    ShadowMatrix,   ///< mat4 world to shadow-map texture space (xyz in 0..1)
+    ShadowMap,      ///< sampler2DShadow
+    ShadowStrength, ///< float 0 (no shadow) to 1
+    ReceiveShadows, ///< float 1 when the renderer receives shadows
+    ShadowSoftness, ///< float: 0 one sharp look-up; else four filtered ones this far apart in map uv
     Count
 };
 
@@ -56,7 +57,9 @@ struct ShaderProgram {
     ~ShaderProgram();
 
     /// Compiles and links when needed; false when the source does not build (logged once per device).
-    bool sync(const Shader& shader);
+    /// `counting`: the shader's vertex stage with a fragment stage that only adds one to the red channel
+    /// (see Graphics::setFragmentCounting).
+    bool sync(const Shader& shader, bool counting = false);
     GLint builtin(BuiltinUniform u) const { return builtins[static_cast<int>(u)]; }
 };
 

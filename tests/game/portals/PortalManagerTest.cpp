@@ -454,12 +454,13 @@ TEST_F(PortalManagerTest, ReenablingStartsWithEmptySlotsAndKeepsTheRecordedTextu
     EXPECT_EQ(pm1->viewTexture(), nullptr);
     EXPECT_EQ(surfaceMaterial(surface2)->getTexture("_MainTex"), nullptr);
 
-    // Other settings than recorded: the empty slot is made, at the new size.
+    // Other settings than recorded: the empty slot is made, and the scratch texture made again, at the new
+    // size.
     pm1->ViewSettings.Projection.Resolution = {320, 240};
     runFrames(1);
     ASSERT_NE(pm1->viewTexture(), nullptr);
     EXPECT_EQ(pm1->viewTexture()->width(), 320);
-    EXPECT_EQ(pm1->tempRenderText()->width(), scratchWidth); // the scratch texture is never remade
+    EXPECT_EQ(pm1->tempRenderText()->width(), 320);
     EXPECT_NE(scratchWidth, 320);
 }
 
@@ -482,15 +483,17 @@ TEST_F(PortalManagerTest, DefaultSettingsMakeTwoTexturesOfTheRecordedSize) {
     EXPECT_EQ(pm1->currentProjectionResolution(), engine::Vector2(800.5f, 1.0f));
     EXPECT_EQ(pm1->ViewSettings.Projection.CurrentDepthQuality, PortalManager::DepthQualityEnum::High);
 
-    // Later changes never reach the textures.
+    // Later changes make both textures again, and are recorded.
     const auto view = pm1->viewTexture();
     pm1->ViewSettings.Projection.Resolution = {64, 64};
     pm1->ViewSettings.Projection.DepthQuality = PortalManager::DepthQualityEnum::Fast;
     runFrames(2);
-    EXPECT_EQ(pm1->viewTexture(), view);
-    EXPECT_EQ(view->width(), 800);
-    EXPECT_EQ(view->depth(), 24);
-    EXPECT_EQ(pm1->currentProjectionResolution(), engine::Vector2(800.5f, 1.0f));
+    EXPECT_NE(pm1->viewTexture(), view);
+    for (const auto& texture : {pm1->viewTexture(), pm1->tempRenderText()}) {
+        EXPECT_EQ(texture->width(), 64);
+        EXPECT_EQ(texture->depth(), 16);
+    }
+    EXPECT_EQ(pm1->currentProjectionResolution(), engine::Vector2(64, 64));
 }
 
 TEST_F(PortalManagerTest, SurfaceMaterialShowsThePartnersViewAndTheOverlaySettings) {

@@ -63,39 +63,88 @@ TEST_F(TextureMakingTest, FirstPassMakesBothTexturesAndRecordsTheSettings) {
     EXPECT_EQ(make(), 0);
 }
 
-TEST_F(TextureMakingTest, ChangedSettingsNeverRemakeOrRecord) {
+TEST_F(TextureMakingTest, ChangedSettingsRemakeBothTexturesAndAreRecorded) {
     make();
-    const auto view = slots[0];
-    for (auto change : {+[](PortalManager::ProjectionClass& p) {
-                            p.Resolution = {1024, 512};
-                        },
-                        +[](PortalManager::ProjectionClass& p) { p.DepthQuality = Quality::Fast; }}) {
-        change(projection);
+    struct Case {
+        const char* what;
+        void (*change)(PortalManager::ProjectionClass&);
+        view::ViewTextureFormat expected;
+    };
+    const Case cases[] = {
+        {"resolution",
+         [](PortalManager::ProjectionClass& p) {
+             p.Resolution = {1024, 512};
+         },
+         {1024, 512, 24}},
+        {"depth", [](PortalManager::ProjectionClass& p) { p.DepthQuality = Quality::Fast; }, {1024, 512, 16}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto before = slots[0];
+        c.change(projection);
+        EXPECT_EQ(make(), 2);
         EXPECT_EQ(make(), 0);
-        EXPECT_EQ(make(), 0);
-        EXPECT_EQ(slots[0], view);
-        EXPECT_EQ(view->width(), 800);
-        EXPECT_EQ(view->depth(), 24);
-        EXPECT_EQ(current, Vector2(800, 600));
-        EXPECT_EQ(projection.CurrentDepthQuality, Quality::High);
+        EXPECT_NE(slots[0], before);
+        EXPECT_EQ(slots[0]->name(), "Portal1Surface RenderTexture 0");
+        for (auto* t : {scratch.get(), slots[0].get()})
+            EXPECT_EQ((view::ViewTextureFormat{t->width(), t->height(), t->depth()}), c.expected);
+        EXPECT_EQ(current, projection.Resolution);
+        EXPECT_EQ(projection.CurrentDepthQuality, projection.DepthQuality);
     }
 }
 
-TEST_F(TextureMakingTest, FreshSlotsAreFilledOnlyWhenTheSettingsDifferFromTheRecord) {
+TEST_F(TextureMakingTest, TexturesAreNeverLargerThanTheScreenAndFollowItsSize) {
+    projection.Resolution = {2400, 1080};
+    const auto at = [&](int w, int h) {
+        return view::makeViewTextures(projection, current, scratch, slots, "Portal1Surface", {w, h, 4096});
+    };
+    EXPECT_EQ(at(1280, 720), 2);
+    EXPECT_EQ(slots[0]->width(), 1280);
+    EXPECT_EQ(slots[0]->height(), 720);
+    EXPECT_EQ(at(1280, 720), 0);
+    EXPECT_EQ(at(3000, 900), 2); // a resized window
+    for (auto* t : {scratch.get(), slots[0].get()}) {
+        EXPECT_EQ(t->width(), 2400);
+        EXPECT_EQ(t->height(), 900);
+    }
+    EXPECT_EQ(projection.Resolution, Vector2(2400, 1080)); // the setting itself is kept
+}
+
+TEST(PortalViewTest, AResolutionTheDeviceCannotMakeIsClamped) {
+    struct Case {
+        Vector2 asked;
+        int deviceMax;
+        bool clamped;
+        Vector2 kept;
+    };
+    const Case cases[] = {
+        {{2e9f, 2e9f}, 8192, true, {8192, 8192}},
+        {{2e9f, 600}, 0, true, {view::kAssumedDeviceMax, 600}},
+        {{8192, 8192}, 8192, false, {8192, 8192}},
+        {{800, 9000}, 8192, true, {800, 8192}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.asked.x << " x " << c.asked.y << " on " << c.deviceMax);
+        PortalManager::ProjectionClass p;
+        p.Resolution = c.asked;
+        EXPECT_EQ(view::clampResolution(p, {0, 0, c.deviceMax}), c.clamped);
+        EXPECT_EQ(p.Resolution, c.kept);
+    }
+}
+
+TEST_F(TextureMakingTest, EmptiedSlotsAreFilledOnlyWhenTheSettingsDifferFromTheRecord) {
     make();
-    const auto firstScratch = scratch;
     slots.assign(1, nullptr); // as after the component is enabled again
     EXPECT_EQ(make(), 0);
     EXPECT_EQ(slots[0], nullptr);
 
     projection.Resolution = {256, 128};
     projection.DepthQuality = Quality::Fast;
-    EXPECT_EQ(make(), 1);
+    EXPECT_EQ(make(), 2); // the slot, and the scratch texture at the new settings
     ASSERT_NE(slots[0], nullptr);
     EXPECT_EQ(slots[0]->width(), 256);
     EXPECT_EQ(slots[0]->depth(), 16);
-    EXPECT_EQ(scratch, firstScratch);
-    EXPECT_EQ(scratch->width(), 800);
+    EXPECT_EQ(scratch->width(), 256);
     EXPECT_EQ(current, Vector2(256, 128));
     EXPECT_EQ(projection.CurrentDepthQuality, Quality::Fast);
 }

@@ -14,6 +14,7 @@
 #include "engine/ui/FontAsset.h"
 #include "engine/ui/Gui.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/InterfaceSystem.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UiTypes.h"
@@ -174,3 +175,47 @@ TEST_F(InterfaceDrawTest, ACameraCanvasFillsItsCamerasView) {
 }
 
 } // namespace
+
+// Elements that cannot change a pixel cost no drawing, yet still take pointers; a canvas whose quads did
+// not change is not uploaded again.
+TEST_F(InterfaceDrawTest, InvisibleElementsAreNotDrawnButStillHitAndAnUnchangedCanvasIsNotUploaded) {
+    Canvas& c = canvas();
+    image(c.gameObject(), Rect(0, 0, 32, 64), Color(1, 0, 0, 1));
+    frame();
+    const int drawsWithOne = Graphics::lastFrame().drawCalls;
+    auto& interface = scene().system<InterfaceSystem>();
+    const int uploads = interface.meshUploads();
+
+    struct Case {
+        const char* what;
+        Rect rect;
+        Color colour;
+    };
+    const Case cases[] = {
+        {"clear", Rect(0, 0, 128, 64), Color(0, 1, 0, 0)},
+        {"empty", Rect(40, 10, 0, 20), Color(0, 1, 0, 1)},
+        {"off screen", Rect(400, 10, 20, 20), Color(0, 1, 0, 1)},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        ui::Image& hidden = image(c.gameObject(), k.rect, k.colour);
+        hidden.gameObject().setName("Hidden");
+        const engine::Image shot = frame();
+        EXPECT_EQ(Graphics::lastFrame().drawCalls, drawsWithOne);
+        EXPECT_TRUE(gwtest::colourNear(shot.pixel(16, 32), Color(1, 0, 0)));
+        EXPECT_EQ(interface.meshUploads(), uploads); // the same quads as before: no upload
+        const Vector2 inside = k.rect.center();
+        bool hit = false;
+        for (const RaycastResult& r : interface.raycastAll(inside))
+            hit |= r.gameObject == &hidden.gameObject();
+        EXPECT_EQ(hit, k.rect.width > 0 && k.rect.height > 0) << "a rect with no area contains no point";
+        scene().destroyImmediate(hidden.gameObject());
+    }
+
+    // A change that shows is uploaded once, then drawn from the upload.
+    image(c.gameObject(), Rect(64, 0, 32, 64), Color(0, 0, 1, 1));
+    EXPECT_TRUE(gwtest::colourNear(frame().pixel(80, 32), Color(0, 0, 1)));
+    EXPECT_EQ(interface.meshUploads(), uploads + 1);
+    frame();
+    EXPECT_EQ(interface.meshUploads(), uploads + 1);
+}
