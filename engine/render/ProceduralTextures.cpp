@@ -151,7 +151,20 @@ std::shared_ptr<Texture> disc(int size) {
 }
 
 std::shared_ptr<Texture> ring(int size) {
-    return outlinedRound(size, 0.72f, 0.86f, 0.07f, "Ring");
+    return outlinedRound(size, 0.6f, 0.8f, 0.14f, "Ring");
+}
+
+std::shared_ptr<Texture> frame(int size) {
+    Image image(size, size);
+    const int edge = std::max(1, size / 16);
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            const int d = std::min(std::min(x, y), std::min(size - 1 - x, size - 1 - y));
+            image.setPixel(x, y, d < edge ? Color(1, 1, 1, 1) : Color(1, 1, 1, 0));
+        }
+    auto t = make(std::move(image), "Frame");
+    t->setWrapMode(TextureWrapMode::Clamp);
+    return t;
 }
 
 std::shared_ptr<Texture> builtin(std::string_view name) {
@@ -176,6 +189,8 @@ std::shared_ptr<Texture> builtin(std::string_view name) {
         t = disc();
     else if (name == "ring")
         t = ring();
+    else if (name == "frame")
+        t = frame();
     if (t) cache.emplace(std::string(name), t);
     return t;
 }

@@ -29,8 +29,11 @@ std::shared_ptr<Texture> disc(int size = 128);
 /// A white ring between black outlines, transparent inside and out (the stick's ring, the crosshair).
 std::shared_ptr<Texture> ring(int size = 128);
 
+/// A white edge round a transparent square (a light frame that keeps dark buttons apart from dark walls).
+std::shared_ptr<Texture> frame(int size = 64);
+
 /// A built-in texture for a name after "builtin:" ("white", "black", "grey", "checker", "grid", "noise",
-/// "particle", "disc", "ring"),
+/// "particle", "disc", "ring", "frame"),
 /// one shared instance per name; null for an unknown name.
 std::shared_ptr<Texture> builtin(std::string_view name);
 

@@ -18,8 +18,8 @@ class RectTransform;
 enum class RenderMode { ScreenSpaceOverlay = 0, ScreenSpaceCamera = 1, WorldSpace = 2 };
 /// How a screen-space canvas scales its contents: a fixed factor, to a reference resolution, or to lengths
 /// on the glass: with ConstantPhysicalSize one canvas unit is `scaleFactor` density-independent pixels
-/// (Screen::density()), so a 48-unit button is 9 mm on any phone; a screen larger than
-/// `referenceResolution` in those units (a desktop monitor) scales up instead, as Expand would.
+/// (Screen::density()), so a 48-unit button is 9 mm on any phone; on a screen smaller than
+/// `referenceResolution` in those units the layout shrinks to fit, as Expand would.
 enum class ScaleMode { ConstantPixelSize = 0, ScaleWithScreenSize = 1, ConstantPhysicalSize = 2 };
 /// How the reference resolution is fitted to a screen of another shape.
 enum class ScreenMatchMode { MatchWidthOrHeight = 0, Expand = 1, Shrink = 2 };

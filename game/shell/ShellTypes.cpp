@@ -3,6 +3,7 @@
 #include "game/shell/LevelGuide.h"
 #include "game/shell/Loading.h"
 #include "game/shell/MainMenuCanvas.h"
+#include "game/shell/MenuTabs.h"
 
 namespace game {
 
@@ -10,6 +11,7 @@ void registerShellTypes() {
     (void)LevelGuide::staticType();
     (void)Loading::staticType();
     (void)MainMenuCanvas::staticType();
+    (void)MenuTabs::staticType();
 }
 
 } // namespace game

@@ -614,3 +614,56 @@ TEST_F(MenuFlowTest, TheMenuButtonsTakeClicksAndTheCameraTurnsOnTheSpot) {
 }
 
 } // namespace
+
+namespace {
+
+// The crosshair has a white ring between black outlines: some of it stands out from a light wall and
+// some from a dark one.
+TEST_F(MenuFlowTest, TheCrosshairStandsOutFromLightAndDarkWalls) {
+    const json script = json::array({
+        {{"frame", 0}, {"do", "set"}, {"static", "VantrelGames"}, {"field", "currentlevel"}, {"value", 1}},
+        {{"frame", 3},
+         {"do", "set"},
+         {"object", "Player/Main Camera"},
+         {"component", "Transform"},
+         {"field", "localEulerAngles"},
+         {"value", {0, 270, 0}}},
+        {{"frame", 6}, {"do", "screenshot"}, {"path", (m_dir / "light.png").string()}},
+        {{"frame", 7},
+         {"do", "set"},
+         {"object", "Player/Main Camera"},
+         {"component", "Transform"},
+         {"field", "localEulerAngles"},
+         {"value", {0, 90, 0}}},
+        {{"frame", 10}, {"do", "screenshot"}, {"path", (m_dir / "dark.png").string()}},
+    });
+    const Run run = play(script, 11, "--scene Level1Scene");
+    ASSERT_EQ(run.status, 0) << run.stderrText;
+    auto luminance = [](engine::Color c) { return 0.2126f * c.r + 0.7152f * c.g + 0.0722f * c.b; };
+    struct Case {
+        const char* shot;
+        bool lightWall;
+    };
+    for (const Case& c : {Case{"light.png", true}, Case{"dark.png", false}}) {
+        SCOPED_TRACE(c.shot);
+        engine::ImageResult shot = engine::loadImage((m_dir / c.shot).string());
+        ASSERT_TRUE(shot.ok()) << shot.error;
+        const int cx = shot.image.width / 2, cy = shot.image.height / 2;
+        // The wall just beside the crosshair and its marks.
+        const float wall = luminance(shot.image.pixel(cx, cy + 30));
+        if (c.lightWall)
+            ASSERT_GT(wall, 0.55f) << "the view should face a light wall";
+        else
+            ASSERT_LT(wall, 0.35f) << "the view should face a dark wall";
+        float darker = 0, lighter = 0;
+        for (int y = cy - 9; y <= cy + 9; ++y)
+            for (int x = cx - 9; x <= cx + 9; ++x) {
+                const float d = luminance(shot.image.pixel(x, y)) - wall;
+                darker = std::max(darker, -d);
+                lighter = std::max(lighter, d);
+            }
+        EXPECT_GT(c.lightWall ? darker : lighter, 0.35f);
+    }
+}
+
+} // namespace

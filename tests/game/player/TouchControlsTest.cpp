@@ -47,6 +47,10 @@ protected:
         canvas = &engine::instantiate(*tpl, scene(), nullptr, &name);
         joystick = canvas->getComponent<game::VirtualJoystick>();
         look = canvas->getComponent<game::VirtualLookArea>();
+        // The cases below were measured on a 360 px stick at (120, 120); the layout's own stick is sized
+        // in millimetres and sits nearer the corner.
+        base().setAnchoredPosition({120, 120});
+        base().setSizeDelta({360, 360});
         runFrames(1);
     }
     void TearDown() override {
