@@ -172,9 +172,15 @@ TEST_F(MenuFlowTest, LaunchGoesThroughTheLoadingScreenToTheMenuWithTheStoredReco
     auto at = [&](const std::string& p) {
         return (*object(menu, kMenu + std::string("/Choices/") + p))["position"];
     };
-    EXPECT_EQ(at("Portal1Colors/Color1Marker"), at("Portal1Colors/Color5"));
-    EXPECT_EQ(at("Portal2Colors/Color2Marker"), at("Portal2Colors/Color17"));
-    EXPECT_EQ(at("Guns/GunMarker"), at("Guns/Gun3"));
+    // Markers on the pages behind the tabs sit on their buttons too (to the float rounding of a world
+    // position set through the page's scale).
+    auto expectOn = [&](const std::string& marker, const std::string& button) {
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NEAR(at(marker)[i].get<double>(), at(button)[i].get<double>(), 1e-3) << marker;
+    };
+    expectOn("Portal1Colors/Color1Marker", "Portal1Colors/Color5");
+    expectOn("Portal2Colors/Color2Marker", "Portal2Colors/Color17");
+    expectOn("Guns/GunMarker", "Guns/Gun3");
     EXPECT_EQ(ps(menu), record);
     EXPECT_TRUE(scenario::fs::exists(m_dir / "menu.png"));
     // Both panels grew in and stopped at their full size.
@@ -375,7 +381,8 @@ TEST_F(MenuFlowTest, AGunChoiceShowsThatGunAtOnce) {
     EXPECT_EQ(shown(r.lines[2]), std::vector<int>{9});
     EXPECT_EQ(ps(r.lines[2])["selectedgun"], 9);
     // The button previews are not guns the player can hold.
-    EXPECT_EQ((*object(r.lines[0], kMenu + std::string("/Choices/Guns/Gun9/Preview")))["active"], true);
+    // (The gun page sits behind its tab, so the preview itself is switched on but not in view.)
+    EXPECT_EQ((*object(r.lines[0], kMenu + std::string("/Choices/Guns/Gun9/Preview")))["activeSelf"], true);
 }
 
 TEST_F(MenuFlowTest, PlayStartsTheLevelThroughTheLoadingScreenAndAMissingLevelComesBackToTheMenu) {
@@ -589,11 +596,12 @@ TEST_F(MenuFlowTest, EscapeInTheMenuEndsTheRunCleanly) {
 
 TEST_F(MenuFlowTest, TheMenuButtonsTakeClicksAndTheCameraTurnsOnTheSpot) {
     constexpr int kSettled = kMenuOpen + 12; // the panels have grown to their full size
-    // The ">" button sits at (555, 740) of the 1920 x 1080 layout: (185, 247) on a 640 x 360 screen.
+    // A click where the ">" button is on screen at that frame.
+    const std::string up = std::string(kMenu) + "/Normal/LevelUp";
     json script = json::array(
         {dumpAt(kSettled),
-         {{"frame", kSettled}, {"do", "pointer"}, {"id", -1}, {"phase", "down"}, {"x", 185}, {"y", 247}},
-         {{"frame", kSettled + 1}, {"do", "pointer"}, {"id", -1}, {"phase", "up"}, {"x", 185}, {"y", 247}},
+         {{"frame", kSettled}, {"do", "pointer"}, {"id", -1}, {"phase", "down"}, {"object", up}},
+         {{"frame", kSettled + 1}, {"do", "pointer"}, {"id", -1}, {"phase", "up"}, {"object", up}},
          dumpAt(kSettled + 2),
          dumpAt(kSettled + 52)});
     Run r = play(script, kSettled + 53);
