@@ -5,5 +5,11 @@ include_guard(GLOBAL)
 include(${PROJECT_SOURCE_DIR}/cmake/AssetGenerator.cmake)
 include(${PROJECT_SOURCE_DIR}/tools/soundgen/SoundList.cmake)
 
-gw_generated_assets(TOOL soundgen FOLDER sounds EXTENSION wav NAMES ${GW_SOUND_NAMES} TARGET game_sounds
+gw_generated_assets(TOOL soundgen FOLDER sounds EXTENSION ogg NAMES ${GW_SOUND_NAMES} TARGET game_sounds
                     FILES_VAR GW_SOUND_FILES COMMENT "Synthesising the game's sounds into ${GW_ASSET_DIR}/sounds")
+# Clips of an older build were WAV; the web build packs the whole assets folder, so none may stay there.
+file(GLOB _gw_stale_sounds ${GW_ASSET_DIR}/sounds/*.wav)
+if(_gw_stale_sounds)
+  file(REMOVE ${_gw_stale_sounds})
+endif()
+unset(_gw_stale_sounds)

@@ -23,7 +23,7 @@ class AudioSource final : public Component {
     AudioSource();
     ~AudioSource() override;
 
-    /// What play() plays; a shared asset ("sounds/shot.wav").
+    /// What play() plays; a shared asset ("sounds/shot.ogg").
     std::shared_ptr<AudioClip> clip;
     /// Gain, 0 to 1, before the master volume; changes reach what is playing at the end of the frame.
     float volume = 1.0f;

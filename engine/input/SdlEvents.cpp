@@ -164,20 +164,26 @@ bool ours(SDL_JoystickID id) {
     return false;
 }
 
-void applyPointerLock() {
+// A browser lets go of a locked pointer by itself (Escape, leaving the tab): the game hears of it as the
+// player freeing the pointer. True when that happened since the last poll.
+bool noticeLockLost() {
 #ifdef __EMSCRIPTEN__
-    const bool want = Input::pointerLocked();
-    // A browser lets go of a locked pointer by itself (Escape, leaving the tab): the game hears of it
-    // as the player releasing the pointer.
     // clang-format off
     const bool granted = EM_ASM_INT({ return document.pointerLockElement ? 1 : 0; }) != 0;
     // clang-format on
-    if (want && g_lockApplied && g_lockGranted && !granted) {
+    const bool lost = Input::pointerLocked() && g_lockApplied && g_lockGranted && !granted;
+    g_lockGranted = granted;
+    if (lost) {
         Input::setPointerLocked(false);
         Input::setPointerVisible(true);
     }
-    g_lockGranted = granted;
+    return lost;
+#else
+    return false;
 #endif
+}
+
+void applyPointerLock() {
     if (Input::pointerLocked() != g_lockApplied) {
         g_lockApplied = Input::pointerLocked();
         SDL_SetRelativeMouseMode(g_lockApplied ? SDL_TRUE : SDL_FALSE);
@@ -208,13 +214,16 @@ int fingerSlot(SDL_FingerID id, bool allocate) {
 
 bool pumpSdlEvents(int w, int h) {
     bool open = true;
+    // The Escape that made a browser free the pointer has done its work: it must not also leave the level.
+    const bool lockLost = noticeLockLost();
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
         switch (e.type) {
         case SDL_QUIT: open = false; break;
         case SDL_KEYDOWN:
         case SDL_KEYUP:
-            if (!e.key.repeat) Input::queueKey(keyOf(e.key.keysym.scancode), e.type == SDL_KEYDOWN);
+            if (e.key.repeat || (lockLost && e.key.keysym.scancode == SDL_SCANCODE_ESCAPE)) break;
+            Input::queueKey(keyOf(e.key.keysym.scancode), e.type == SDL_KEYDOWN);
             break;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP: {

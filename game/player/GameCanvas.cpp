@@ -196,12 +196,13 @@ void GameCanvas::desktopControls() {
     if (Input::pointerLocked()) {
         if (Input::getMouseButtonDownForGame(0)) ShootPortal(0);
         if (Input::getMouseButtonDownForGame(1)) ShootPortal(1);
-    } else if (Input::getMouseButtonDown(0) && pressOnView()) {
+    } else if (!settingsopen && Input::getMouseButtonDown(0) && pressOnView()) {
         capturePointer();
     }
 
     if (Input::getGamepadButtonDown(GamepadButton::Back)) OpenSettings();
-    if (Input::getGamepadButtonDown(GamepadButton::A)) tojump = true;
+    // With the panel open, A presses its focused control instead.
+    if (!settingsopen && Input::getGamepadButtonDown(GamepadButton::A)) tojump = true;
     if (Input::getGamepadButtonDown(GamepadButton::X) || Input::getGamepadButtonDown(GamepadButton::B))
         Grab();
     const bool left = Input::getGamepadAxis(GamepadAxis::LeftTrigger) >= kTriggerPressed;
@@ -359,6 +360,7 @@ void GameCanvas::Continue() {
 }
 
 void GameCanvas::toMainMenu() {
+    releasePointer(); // the menu is pressed, not looked around in
     VantrelGames::scenetoload = "MainMenuScene";
     engine::SceneManager::instance().loadScene("LoadingScene");
 }

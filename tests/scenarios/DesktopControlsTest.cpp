@@ -281,6 +281,29 @@ TEST_F(DesktopControlsTest, APadWalksJumpsShootsAndLetsGoWhenPulledOut) {
     EXPECT_EQ(r.lines[5]["scene"], "LoadingScene");
 }
 
+// The level-end screen by pad: its continue button has the focus, shown by the focus frame, and A presses
+// it; B leaves the same way. A pointer taken in the level is free on that screen.
+TEST_F(DesktopControlsTest, TheLevelEndTakesThePadsAAndB) {
+    for (const char* button : {"a", "b"}) {
+        SCOPED_TRACE(button);
+        json script = json::array({
+            {{"frame", 3}, {"do", "pad"}, {"connect", true}},
+            click(5, "left", "down"), click(6, "left", "up"),
+            padButton(8, "y", "down"), padButton(9, "y", "up"), // a pad use: the focus frame shows
+            {{"frame", 10}, {"do", "call"}, {"object", "GameCanvas"}, {"component", "GameCanvas"}, {"method", "ToLevelEnd"}},
+            dump(12),
+            padButton(13, button, "down"), padButton(14, button, "up"),
+            dump(16),
+        });
+        const Run r = play(script, 17, 0.02f, button);
+        ASSERT_EQ(r.status, 0) << r.stderrText;
+        ASSERT_EQ(r.lines.size(), 3u);
+        EXPECT_NE(object(r.lines[0], "GameCanvas/LevelEnd/ContinueButton/FocusFrame"), nullptr);
+        EXPECT_EQ(r.lines[0]["scene"], "Level1Scene");
+        EXPECT_EQ(r.lines[1]["scene"], "LoadingScene");
+    }
+}
+
 // A pad action that names no button or axis, or a value out of range, stops the run with a reason.
 TEST_F(DesktopControlsTest, BadMouseAndPadActionsStopTheRunWithAReason) {
     const json cases[] = {

@@ -11,6 +11,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
+import { AppChecks } from './app-checks.mjs';
 import { GamePage, TestFailure } from './game-page.mjs';
 import { nativeFrameTime, nativeSettings } from './native.mjs';
 import { decodePng, pixelAt } from './png.mjs';
@@ -22,6 +23,7 @@ const PIXEL_RATIO = 2;
 // Everything must be over by then, also when a wait hangs; SwiftShader makes a run about a minute.
 const RUN_LIMIT_MS = 170000;
 const WATCHDOG_MS = 300000; // the browser part and the native runs together
+const APP_WATCHDOG_MS = 420000; // the app checks after them, each in a browser of its own
 
 // The choices the test makes; the record's defaults are 0, 1 and 0. In the colour table 7 is magenta
 // and 3 green, far from the level's greys and the sky's blue.
@@ -355,6 +357,8 @@ class WebTest {
     await this.step('the shoot button places portal 1 where the crosshair is', () => this.shootPortal());
     await this.step('the screenshot shows the chosen colour around the crosshair', () => this.checkPortalPixels());
 
+    await this.step('a click takes the pointer (pointer lock), the mouse turns and a right click shoots portal 2', () => this.mouseLook());
+
     await this.step('the Menu button goes back to the menu', async () => {
       await g.tap('GameCanvas/Running/MenuButton');
       await g.untilScene('MainMenuScene', 60000);
@@ -544,6 +548,45 @@ class WebTest {
     expect((await g.probe('position:Portals/Portal2')) === other, 'portal 2 moved too');
   }
 
+  /// The desktop way in the same level: a click in the view locks the pointer to the canvas, mouse motion
+  /// turns the view right, a right click sends portal 2 to the west wall beside portal 1; Escape frees it.
+  async mouseLook() {
+    const g = this.game;
+    const box = await this.page.locator('#canvas').boundingBox();
+    const cx = box.x + box.width / 2;
+    const cy = box.y + box.height / 2;
+    const first = await g.position('Portals/Portal1');
+    await this.page.mouse.move(cx, cy);
+    // A press and a release some frames apart, as a hand clicks: the lock is granted inside the release.
+    await this.page.mouse.down();
+    await g.frames(2);
+    await this.page.mouse.up();
+    await g.until('the pointer locked to the canvas', () => document.pointerLockElement === document.getElementById('canvas'), null, 10000);
+    const startYaw = await this.yaw();
+    // Right is a turn towards +z from the west wall; 20 degrees moves the aim about 3 m along it.
+    const want = 20;
+    let turned = 0;
+    for (let i = 0; i < 10 && turned < want - 1; ++i) {
+      await this.page.mouse.move(cx + 20 * (i + 1), cy, { steps: 2 });
+      await g.frames(2);
+      turned = wrapDegrees((await this.yaw()) - startYaw);
+    }
+    expect(turned > 5, `mouse motion with the pointer locked turned the view ${turned.toFixed(1)} degrees`);
+    await this.page.mouse.down({ button: 'right' });
+    await g.frames(2);
+    await this.page.mouse.up({ button: 'right' });
+    await g.until('portal 2 on the west wall beside portal 1', (probe, first) => {
+      const p = JSON.parse(probe('position:Portals/Portal2') || 'null');
+      return p && p[0] < -5.5 && p[0] > -6.5 && Math.abs(p[2] - first[2]) > 1;
+    }, first, 20000);
+    expect((await g.probe('position:Portals/Portal1')) === JSON.stringify(first), 'the right click moved portal 1');
+    await this.screenshot('5b-level1-mouse-portal.png');
+    await this.page.keyboard.press('Escape');
+    await g.until('the pointer free again after Escape', () => document.pointerLockElement === null, null, 10000);
+    await g.frames(3);
+    expect((await g.probe('scene')) === 'Level1Scene', 'the first Escape left the level instead of freeing the pointer');
+  }
+
   // The portal grows in over a moment after it lands: screenshots until its rim shows, or the limit.
   async checkPortalPixels() {
     const rgb = await tableColour(CHOICES.colour1);
@@ -631,6 +674,14 @@ async function main() {
   let failure = null;
   try {
     await test.run();
+    clearTimeout(watchdog);
+    const appWatchdog = setTimeout(() => {
+      say(`FAILED: the app checks did not end after ${APP_WATCHDOG_MS / 1000} s (a browser hangs)`);
+      say(`${test.passed} passed, 1 failed`);
+      process.exit(1);
+    }, APP_WATCHDOG_MS);
+    appWatchdog.unref();
+    await new AppChecks(test, options.build).run();
   } catch (error) {
     failure = error;
   } finally {

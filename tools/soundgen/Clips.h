@@ -5,7 +5,7 @@
 
 namespace soundgen {
 
-/// One generated file: its name (the file is NAME.wav) and how to make it.
+/// One generated file: its name (the file is NAME.ogg, or NAME.wav with --wav) and how to make it.
 struct ClipRecipe {
     const char* name;
     Sound (*make)();

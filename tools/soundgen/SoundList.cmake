@@ -1,4 +1,4 @@
-# The clips the game ships, by name: soundgen writes each as NAME.wav. Shared by cmake/Sounds.cmake
+# The clips the game ships, by name: soundgen writes each as NAME.ogg. Shared by cmake/Sounds.cmake
 # and the audio tests, so the build and the tests agree on what exists.
 set(GW_SOUND_NAMES
   footstep1 footstep2 footstep3

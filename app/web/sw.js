@@ -1,0 +1,78 @@
+// The game's service worker: one build's files in one cache, named after the build, so that the game
+// starts with no network after a first visit and never runs one build's page against another's data.
+// app/web/pack.mjs writes the build below (its name and every file's content hash).
+'use strict';
+
+const BUILD = /*GW_BUILD*/ { id: 'unpacked', page: 'gatewalker.html', files: {} } /*GW_BUILD_END*/;
+const PREFIX = 'gatewalker-';
+const CACHE = PREFIX + BUILD.id;
+// Online, the page comes from the network (a new build shows on the next visit); a network that does
+// not answer by then gives the cached page.
+const PAGE_TIMEOUT_MS = 4000;
+
+const versioned = (name) => `${name}?v=${BUILD.files[name]}`;
+
+// The page puts what it downloaded into this build's cache itself, so installing fetches only what is
+// not there yet (on a first visit: the page and little else).
+self.addEventListener('install', (event) => {
+  event.waitUntil(
+    (async () => {
+      const cache = await caches.open(CACHE);
+      for (const name of Object.keys(BUILD.files)) {
+        const url = versioned(name);
+        if (await cache.match(url)) continue;
+        const response = await fetch(url, { cache: 'no-store' });
+        if (!response.ok) throw new Error(`${url}: HTTP ${response.status}`);
+        await cache.put(url, response);
+      }
+      await self.skipWaiting();
+    })(),
+  );
+});
+
+// A build replaces the one before as a whole: every other build's cache goes.
+self.addEventListener('activate', (event) => {
+  event.waitUntil(
+    (async () => {
+      for (const key of await caches.keys()) if (key.startsWith(PREFIX) && key !== CACHE) await caches.delete(key);
+      await self.clients.claim();
+    })(),
+  );
+});
+
+async function page(request) {
+  const cached = () => caches.open(CACHE).then((cache) => cache.match(versioned(BUILD.page)));
+  try {
+    const network = fetch(request, { cache: 'no-store' });
+    const timeout = new Promise((_, reject) => setTimeout(() => reject(new Error('timeout')), PAGE_TIMEOUT_MS));
+    const response = await Promise.race([network, timeout]);
+    if (response.ok) return response;
+    return (await cached()) ?? response;
+  } catch (error) {
+    const response = await cached();
+    if (response) return response;
+    throw error;
+  }
+}
+
+// A named version is the same bytes wherever it is kept: whichever build's cache holds it answers.
+async function file(request, url) {
+  const name = url.pathname.slice(url.pathname.lastIndexOf('/') + 1);
+  const key = url.search ? request : BUILD.files[name] ? versioned(name) : null;
+  if (key) {
+    const hit = await caches.match(key, { ignoreVary: true });
+    if (hit) return hit;
+  }
+  return fetch(request);
+}
+
+self.addEventListener('fetch', (event) => {
+  const request = event.request;
+  const url = new URL(request.url);
+  if (request.method !== 'GET' || url.origin !== self.location.origin) return;
+  const scope = new URL(self.registration.scope);
+  if (!url.pathname.startsWith(scope.pathname)) return;
+  const name = url.pathname.slice(scope.pathname.length);
+  if (request.mode === 'navigate' || name === BUILD.page || name === '') event.respondWith(page(request));
+  else if (name !== 'sw.js') event.respondWith(file(request, url));
+});
