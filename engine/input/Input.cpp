@@ -153,13 +153,25 @@ bool Input::getMouseButton(int b) { return b >= 0 && b < 3 && st().mouseHeld[sta
 bool Input::getMouseButtonDown(int b) { return b >= 0 && b < 3 && st().mouseDown[static_cast<size_t>(b)]; }
 bool Input::getMouseButtonUp(int b) { return b >= 0 && b < 3 && st().mouseUp[static_cast<size_t>(b)]; }
 Vector2 Input::mousePosition() { return st().mouse; }
-bool Input::getMouseButtonDownForGame(int b) { return b >= 0 && b < 3 && st().mouseDownLocked[static_cast<size_t>(b)]; }
-Vector2 Input::mouseDelta() { return st().mouseDelta; }
+bool Input::getMouseButtonDownForGame(int b) {
+    return b >= 0 && b < 3 && st().mouseDownLocked[static_cast<size_t>(b)];
+}
+Vector2 Input::mouseDelta() {
+    return st().mouseDelta;
+}
 
-bool Input::getGamepadButton(GamepadButton b) { return b < GamepadButton::Count && st().padHeld[static_cast<size_t>(b)]; }
-bool Input::getGamepadButtonDown(GamepadButton b) { return b < GamepadButton::Count && st().padDown[static_cast<size_t>(b)]; }
-bool Input::getGamepadButtonUp(GamepadButton b) { return b < GamepadButton::Count && st().padUp[static_cast<size_t>(b)]; }
-float Input::getGamepadAxis(GamepadAxis a) { return a < GamepadAxis::Count ? st().padAxes[static_cast<size_t>(a)] : 0.0f; }
+bool Input::getGamepadButton(GamepadButton b) {
+    return b < GamepadButton::Count && st().padHeld[static_cast<size_t>(b)];
+}
+bool Input::getGamepadButtonDown(GamepadButton b) {
+    return b < GamepadButton::Count && st().padDown[static_cast<size_t>(b)];
+}
+bool Input::getGamepadButtonUp(GamepadButton b) {
+    return b < GamepadButton::Count && st().padUp[static_cast<size_t>(b)];
+}
+float Input::getGamepadAxis(GamepadAxis a) {
+    return a < GamepadAxis::Count ? st().padAxes[static_cast<size_t>(a)] : 0.0f;
+}
 
 Vector2 Input::gamepadStick(bool right, float deadZone) {
     const State& s = st();
@@ -167,8 +179,12 @@ Vector2 Input::gamepadStick(bool right, float deadZone) {
     return deadZoned({s.padAxes[x], s.padAxes[x + 1]}, std::clamp(deadZone, 0.0f, 0.99f));
 }
 
-bool Input::gamepadConnected() { return st().pads > 0; }
-InputDevice Input::lastDevice() { return st().device; }
+bool Input::gamepadConnected() {
+    return st().pads > 0;
+}
+InputDevice Input::lastDevice() {
+    return st().device;
+}
 
 const std::vector<PointerEvent>& Input::pointerEvents() { return st().pointerEvents; }
 const std::vector<PointerEvent>& Input::activePointers() { return st().active; }

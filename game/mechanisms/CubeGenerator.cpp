@@ -1,9 +1,14 @@
 #include "game/mechanisms/CubeGenerator.h"
 
 #include "engine/core/Time.h"
+#include "engine/physics/BoxCollider.h"
 #include "engine/physics/RigidBody.h"
+#include "engine/render/MeshRenderer.h"
 #include "engine/scene/Objects.h"
 #include "engine/scene/TypeBuilder.h"
+
+#include <algorithm>
+#include <cmath>
 
 namespace game {
 
@@ -30,7 +35,36 @@ void CubeGenerator::start() {
 
 void CubeGenerator::NewCube() {
     if (newcuberunning) return;
+    // A cube still lying under the doors leaves no room for the next to drop clear: it would rest half in
+    // the doors as they close. The request is dropped, as one during a cycle is; the cube below is there.
+    if (outletBlocked()) return;
     startRoutine(Dispense());
+}
+
+bool CubeGenerator::outletBlocked() const {
+    const engine::GameObject* door = cgdoorl.get();
+    const auto* doorBox = door ? door->getComponent<engine::BoxCollider>() : nullptr;
+    const engine::GameObject* original = cubeTemplate.get();
+    const auto* cubeBox = original ? original->getComponent<engine::BoxCollider>() : nullptr;
+    if (!doorBox || !cubeBox) return false;
+    const engine::Transform& t = transform();
+    const float underside = door->transform().position().y +
+                            (doorBox->center.y - doorBox->size.y * 0.5f) * door->transform().lossyScale().y;
+    const engine::Vector3 cubeSize = glm::abs(cubeBox->size * original->transform().localScale());
+    const float cubeHeight = std::max({cubeSize.x, cubeSize.y, cubeSize.z});
+    // The doors' footprint in the dispenser's own axes: both leaves, closed.
+    const engine::Vector3 reach = glm::abs(doorBox->size * door->transform().lossyScale()) * 0.5f +
+                                  engine::Vector3(0.0f, 0.0f, std::abs(doorBox->center.z));
+    for (const engine::GameObject* cube : engine::findGameObjectsWithTag("Box")) {
+        const auto* r = cube->getComponent<engine::MeshRenderer>();
+        if (!r) continue;
+        const engine::Bounds b = r->bounds();
+        if (b.min().y >= underside || b.max().y < underside - cubeHeight - kOutletMargin) continue;
+        const engine::Vector3 local = t.inverseTransformPoint(cube->transform().position());
+        const float side = std::max(b.extents.x, b.extents.z);
+        if (std::abs(local.x) < reach.x + side && std::abs(local.z) < reach.z + side) return true;
+    }
+    return false;
 }
 
 void CubeGenerator::slideDoors(float dz) {

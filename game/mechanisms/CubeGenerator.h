@@ -13,6 +13,8 @@ class CubeGenerator : public engine::Behaviour {
 
     /// Seconds the doors stay open.
     static constexpr float kOpenTime = 1.0f;
+    /// Room a released cube needs below the doors beyond its own height, m.
+    static constexpr float kOutletMargin = 0.05f;
 
     /// What is copied for each new cube: tagged "Box", with a rigid body.
     engine::Handle<engine::GameObject> cubeTemplate;
@@ -28,6 +30,8 @@ private:
     /// Slides the left door by `dz` along its local z and the right door the other way.
     void slideDoors(float dz);
     void wakeCubes();
+    /// True when a cube lies under the doors with no room below them for another.
+    bool outletBlocked() const;
 
     engine::Handle<engine::GameObject> cgdoorl;
     engine::Handle<engine::GameObject> cgdoorr;

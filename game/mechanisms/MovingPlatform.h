@@ -11,6 +11,8 @@ class MovingPlatform : public engine::Behaviour {
     /// Travel speed, m/s, and the upper local height, m.
     static constexpr float kSpeed = 1.0f;
     static constexpr float kTop = 10.0f;
+    /// Gap a descending deck keeps above the player or a cube under it, m.
+    static constexpr float kClearance = 0.05f;
 
     /// Mechanism id: receivers with this id power the platform.
     int id = 0;
@@ -23,6 +25,9 @@ protected:
     void onTriggerExit(engine::Collider& other) override;
 
 private:
+    /// True when coming down `step` metres would put the deck into the player or a cube under it.
+    bool blockedBelow(float step) const;
+
     /// Direction of travel: true up, false down.
     bool goingforward = true;
 };

@@ -107,13 +107,26 @@ void Bullet::portalPose(engine::Vector3 point, engine::Vector3 normal, engine::V
 
 void Bullet::onCollisionEnter(const engine::Collision& collision) {
     if (isDestroying()) return;
-    if (collision.gameObject && placeable(*collision.gameObject) && !collision.contacts.empty()) {
+    if (collision.collider && !collision.contacts.empty()) {
         const engine::ContactPoint& contact = collision.contacts.front();
+        // A normal along the flight is the far face of something the shot started in or passed through:
+        // the portal would open where the player cannot see it.
+        if (glm::dot(contact.normal, forward) < 0.0f) {
+            strike(*collision.collider, contact.point, contact.normal);
+            return;
+        }
+    }
+    engine::destroy(gameObject());
+}
+
+void Bullet::strike(engine::Collider& wall, engine::Vector3 point, engine::Vector3 normal) {
+    if (isDestroying()) return;
+    if (placeable(wall.gameObject())) {
         const bool first = type == BulletType::Portal1;
         engine::GameObject* portal = engine::find(first ? "Portal1" : "Portal2");
         engine::GameObject* effect = (first ? bulletexplosion1_red : bulletexplosion2_blue).get();
         if (effect) {
-            engine::GameObject& burst = engine::instantiate(*effect, contact.point, engine::math::identity());
+            engine::GameObject& burst = engine::instantiate(*effect, point, engine::math::identity());
             engine::destroy(burst, kEffectLifetime);
             // The burst takes the colour of the portal it opens.
             engine::Color colour;
@@ -129,8 +142,8 @@ void Bullet::onCollisionEnter(const engine::Collision& collision) {
             engine::Quaternion rotation;
             // The reported point can lag the swept projectile by a little; the wall's own surface below it keeps
             // the portal's gap exact.
-            const engine::Vector3 onWall = surfacePoint(*collision.collider, contact.point, contact.normal);
-            portalPose(onWall, contact.normal, forward, position, rotation);
+            const engine::Vector3 onWall = surfacePoint(wall, point, normal);
+            portalPose(onWall, normal, forward, position, rotation);
             portal->transform().setWorldPose(position, rotation);
             if (auto* opening = portal->getComponent<Portal>()) opening->StartScale();
         }

@@ -7,6 +7,7 @@
 
 namespace engine {
 class AudioClip;
+class Collider;
 class RigidBody;
 } // namespace engine
 
@@ -39,6 +40,10 @@ public:
     engine::Vector3 forward{0.0f};
 
     void onCollisionEnter(const engine::Collision& collision) override;
+
+    /// Strikes `wall` at `point`, whose outward `normal` faces the shot: a placeable wall takes this
+    /// projectile's portal there. The projectile is destroyed either way.
+    void strike(engine::Collider& wall, engine::Vector3 point, engine::Vector3 normal);
 
     /// The pose a portal takes on a wall struck at `point` with outward `normal` by a shot travelling along
     /// `travel`: facing into the wall, kWallGap out of it, upright on walls; on floors and ceilings its top

@@ -6,9 +6,13 @@
 #include "engine/core/Time.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/CharacterController.h"
+#include "engine/physics/Collider.h"
 #include "engine/physics/Physics.h"
 #include "engine/render/Camera.h"
+#include "engine/render/Material.h"
+#include "engine/render/MeshRenderer.h"
 #include "engine/scene/Objects.h"
+#include "engine/scene/Scene.h"
 #include "engine/scene/TypeBuilder.h"
 #include "game/player/Bullet.h"
 #include "game/player/FirstPersonController.h"
@@ -77,7 +81,25 @@ bool inPortalOpening(engine::Vector3 point) {
 
 } // namespace
 
+// A surface takes a portal by its material, but only the placeable layer lets crossings through: a portal
+// on a placeable-looking wall on another layer is one nothing can cross.
+void Player::checkPlaceableLayers() {
+    for (const engine::MeshRenderer* renderer : engine::findObjectsOfType<engine::MeshRenderer>(true)) {
+        const engine::GameObject& o = renderer->gameObject();
+        if (o.layer() == PortalManager::kPlaceableLayer) continue;
+        const auto material = renderer->sharedMaterial();
+        if (!material || material->name().find("WallsPlaceable") == std::string::npos) continue;
+        const auto* collider = o.getComponent<engine::Collider>();
+        if (!collider || collider->isTrigger) continue;
+        engine::Log::warning(engine::Scene::pathOf(o) + ": a placeable surface (material '" +
+                             material->name() + "') on layer " + std::to_string(o.layer()) + ", not " +
+                             std::to_string(PortalManager::kPlaceableLayer) +
+                             ": portals would open on it but nothing could cross them");
+    }
+}
+
 void Player::start() {
+    checkPlaceableLayers();
     cam = gameObject().getComponentInChildren<engine::Camera>();
     startpos = transform().position();
     startrot = transform().rotation();
@@ -176,8 +198,24 @@ float Player::holdDistance(const engine::GameObject& cube, engine::Vector3 from,
 void Player::ShootPortal(int n) {
     engine::GameObject* bulletTemplate = (n == 0 ? bulletp1Template : bulletp2Template).get();
     if (!bulletTemplate || !bulletstart || !portalgun) return;
-    const engine::Vector3 forward = portalgun->transform().forward();
+    engine::Vector3 forward = portalgun->transform().forward();
     engine::Vector3 from = bulletstart->transform().position();
+    engine::Vector3 eye = cam ? cam->transform().position() : from;
+    engine::Vector3 body = transform().position();
+
+    // Half through a portal with the eye already past it, the screen shows the clone's view out of the
+    // partner: the shot leaves from there, turned as the clone is.
+    for (const PortalManager* surface : engine::findObjectsOfType<PortalManager>()) {
+        const engine::GameObject* clone = surface->cloneBeyond(gameObject(), eye);
+        if (!clone) continue;
+        const engine::Quaternion turn = clone->transform().rotation() * glm::inverse(transform().rotation());
+        const engine::Vector3 at = clone->transform().position();
+        from = at + turn * (from - body);
+        eye = at + turn * (eye - body);
+        forward = turn * forward;
+        body = at;
+        break;
+    }
 
     // The muzzle can sit inside the player's own capsule when looking steeply down; the shot then starts
     // where its path leaves the capsule, so that the player never stops their own projectile.
@@ -185,12 +223,30 @@ void Player::ShootPortal(int n) {
         const engine::Vector3 scale = transform().localScale();
         const float radius = controller->radius * std::max(scale.x, scale.z);
         const float half = std::max(controller->height * scale.y * 0.5f - radius, 0.0f);
-        const engine::Vector3 centre = transform().position() + controller->center;
+        const engine::Vector3 centre = body + controller->center;
         from += forward * capsuleExit(from, forward, centre, half, radius + kShotClearance);
     }
 
+    engine::GameObject* struck = nullptr;
+    engine::RaycastHit hit;
+    // Against a wall, or half through a portal, the muzzle is in or past what stands in front of the eye:
+    // the shot meets that at once, on the face the eye sees, instead of starting behind it.
+    const engine::Vector3 toMuzzle = from - eye;
+    const float reach = glm::length(toMuzzle);
+    if (reach > 1e-4f &&
+        engine::Physics::raycast(eye, toMuzzle / reach, hit, reach + kShotClearance,
+                                 engine::Physics::layerMatrix()[static_cast<std::size_t>(kProjectileLayer)],
+                                 engine::QueryTriggerInteraction::Ignore) &&
+        hit.collider) {
+        from = eye + toMuzzle / reach * std::max(hit.distance - kShotClearance, 0.0f);
+        struck = &hit.collider->gameObject();
+    }
+
     engine::GameObject& shot = engine::instantiate(*bulletTemplate, from, engine::math::identity());
-    if (auto* bullet = shot.getComponent<Bullet>()) bullet->forward = forward;
+    if (auto* bullet = shot.getComponent<Bullet>()) {
+        bullet->forward = forward;
+        if (struck) bullet->strike(*hit.collider, hit.point, hit.normal);
+    }
     if (engine::Camera* main = engine::Camera::main())
         engine::AudioSource::playClipAtPoint(shootaudio, main->transform().position(), 0.5f);
 }

@@ -74,6 +74,8 @@ protected:
     void update() override;
 
 private:
+    /// Warns of every solid surface with a "WallsPlaceable" material that is not on the placeable layer.
+    static void checkPlaceableLayers();
     /// How far along `dir` from `from` (the camera) the held `cube` can sit, at most kHoldDistance.
     float holdDistance(const engine::GameObject& cube, engine::Vector3 from, engine::Vector3 dir) const;
 };

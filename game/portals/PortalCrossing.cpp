@@ -69,6 +69,8 @@ constexpr float kLaunchCooldown = 0.25f;
 constexpr float kMinExitSpeedSquared = 1e-10f;
 /// Below this speed (m/s) a body straddling the plane counts as come to rest.
 constexpr float kRestSpeed = 0.05f;
+/// Gap a body settled out of a portal keeps from its plane, m.
+constexpr float kSettleGap = 0.01f;
 /// An object handed over enters the partner's volume within a step or two; an entry later than this is a
 /// new approach, not the arrival.
 constexpr float kArrivalWindow = 0.1f;
@@ -271,6 +273,8 @@ void PortalManager::updateSlots() {
                 if (restsPastPlane(*o, *detector)) {
                     // Come to rest more than half way through: it would never leave the volume on its own.
                     handOver(i, *o, *clone);
+                    // Out of the partner whole, or it would rest half through that one instead.
+                    if (GameObject* partner = partnerSurface()) settleInFront(*o, partner->transform());
                     restoreLayer(*o);
                     ResetVars(true);
                     return;
@@ -287,6 +291,16 @@ bool PortalManager::inOpening(Vector3 point, float depth) const {
     const Vector3 p = t.inverseTransformPoint(point);
     const Vector3 e = PortalMesh->bounds().extents;
     return std::abs(p.x) < e.x && std::abs(p.y) < e.y;
+}
+
+const GameObject* PortalManager::cloneBeyond(const GameObject& object, Vector3 point) const {
+    if (!tarnickactive) return nullptr;
+    const Transform& t = transform();
+    if (glm::dot(point - t.position(), t.forward()) <= 0.0f) return nullptr;
+    for (std::size_t i = 0; i < CollidedObjs.size(); ++i)
+        if (CollidedObjs[i].get() == &object && CollidedObjsAlwaysTeleport[i])
+            if (const GameObject* clone = CloneCollidedObjs[i].get()) return clone;
+    return nullptr;
 }
 
 float PortalManager::planeDistance(const GameObject& object, const GameObject& detector) {
@@ -307,9 +321,27 @@ float PortalManager::entrySide(const GameObject& object, const GameObject& detec
 
 bool PortalManager::restsPastPlane(const GameObject& object, const GameObject& detector) {
     auto* body = object.getComponent<engine::RigidBody>();
-    if (!body || body->isKinematic) return false;
+    // A held cube is frozen where the player carries it: still, but not at rest.
+    if (!body || body->isKinematic || body->constraints == engine::RigidbodyConstraints::FreezeAll)
+        return false;
     const Vector3 v = body->velocity();
     return glm::dot(v, v) < kRestSpeed * kRestSpeed && planeDistance(object, detector) > 0.0f;
+}
+
+void PortalManager::settleInFront(GameObject& object, const Transform& surface) {
+    const Vector3 n = surface.forward();
+    float depth = 0.0f;
+    if (const auto* box = object.getComponent<engine::BoxCollider>()) {
+        const Transform& t = object.transform();
+        const Vector3 half = glm::abs(box->size * t.lossyScale()) * 0.5f;
+        depth = half.x * std::abs(glm::dot(t.right(), n)) + half.y * std::abs(glm::dot(t.up(), n)) +
+                half.z * std::abs(glm::dot(t.forward(), n));
+    }
+    const float out = -glm::dot(object.transform().position() - surface.position(), n);
+    const float missing = depth + kSettleGap - out;
+    if (missing <= 0.0f) return;
+    object.transform().setPosition(object.transform().position() - n * missing);
+    if (auto* body = object.getComponent<engine::RigidBody>()) body->setVelocity(Vector3(0.0f));
 }
 
 void PortalManager::restoreLayer(GameObject& o) {

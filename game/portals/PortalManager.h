@@ -209,6 +209,10 @@ public:
     /// plane on either side: there the surface behind the portal is no wall to what crosses.
     bool inOpening(engine::Vector3 point, float depth) const;
 
+    /// The crossing clone of `object` while it straddles this surface with `point` (its eye) already past
+    /// the portal plane, or null.
+    const engine::GameObject* cloneBeyond(const engine::GameObject& object, engine::Vector3 point) const;
+
     /// Number of tracking slots (every table has this length).
     std::size_t trackingSlots() const { return CollidedObjs.size(); }
 
@@ -258,6 +262,8 @@ private:
     static float planeDistance(const engine::GameObject& object, const engine::GameObject& detector);
     static float entrySide(const engine::GameObject& object, const engine::GameObject& detector);
     static bool restsPastPlane(const engine::GameObject& object, const engine::GameObject& detector);
+    /// Moves `object` out along the surface's outward normal until its box is wholly in front of the plane.
+    static void settleInFront(engine::GameObject& object, const engine::Transform& surface);
     /// Normal layer by tag: "Player" 0, "EnergyBall" 21, "Box" 13; other objects keep theirs.
     static void restoreLayer(engine::GameObject& object);
     void clearTables();

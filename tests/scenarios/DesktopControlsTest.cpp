@@ -10,8 +10,8 @@ namespace {
 
 using nlohmann::json;
 using scenario::component;
-using scenario::fs::path;
 using scenario::object;
+using scenario::fs::path;
 
 constexpr float kDefaultMouseSensitivity = 0.12f; // degrees per count, the record's default
 
@@ -39,9 +39,10 @@ protected:
         std::ofstream(d / "script.json") << script.dump();
         char step[32];
         std::snprintf(step, sizeof step, "%.9g", dt);
-        const std::string args = "--headless --size 480x270 --seed 3 --dt " + std::string(step) + " --scene " + scene +
-                                 " --frames " + std::to_string(frames) + " --script " + (d / "script.json").string() +
-                                 " --dump " + (d / "dump.jsonl").string() + " --settings-dir " + (d / "s").string();
+        const std::string args = "--headless --size 480x270 --seed 3 --dt " + std::string(step) +
+                                 " --scene " + scene + " --frames " + std::to_string(frames) + " --script " +
+                                 (d / "script.json").string() + " --dump " + (d / "dump.jsonl").string() +
+                                 " --settings-dir " + (d / "s").string();
         Run r;
         r.status = scenario::runGame(args, d / "stderr.txt");
         r.stderrText = scenario::readText(d / "stderr.txt");
@@ -90,7 +91,8 @@ protected:
 
     static int bullets(const json& line, const std::string& name) {
         int n = 0;
-        for (const auto& o : line["objects"]) n += o["name"] == name + "(Clone)";
+        for (const auto& o : line["objects"])
+            n += o["name"] == name + "(Clone)";
         return n;
     }
 };
@@ -103,7 +105,8 @@ TEST_F(DesktopControlsTest, TheSameMouseMotionTurnsTheSameAngleAtAnyFrameRate) {
     for (int fps : {30, 60, 144}) {
         SCOPED_TRACE(fps);
         const int settle = fps / 5; // the player lands first
-        json script = json::array({click(settle, "left", "down"), click(settle + 1, "left", "up"), dump(settle + 2)});
+        json script =
+            json::array({click(settle, "left", "down"), click(settle + 1, "left", "up"), dump(settle + 2)});
         // One second of motion, each frame's counts whole as a mouse reports them.
         int sentX = 0, sentY = 0;
         for (int i = 1; i <= fps; ++i) {
@@ -136,17 +139,22 @@ TEST_F(DesktopControlsTest, AClickTakesThePointerButtonsShootAndEscapeFreesItBef
         dump(10),
         {{"frame", 11}, {"do", "mouse"}, {"dx", 200}, {"dy", 0}}, // free pointer: no turn
         dump(13),
-        click(14, "left", "down"), click(15, "left", "up"), // takes the pointer, shoots nothing
+        click(14, "left", "down"),
+        click(15, "left", "up"), // takes the pointer, shoots nothing
         dump(17),
         {{"frame", 18}, {"do", "mouse"}, {"dx", 200}, {"dy", 0}},
         dump(20),
-        click(21, "left", "down"), click(22, "left", "up"),
-        click(23, "right", "down"), click(24, "right", "up"),
+        click(21, "left", "down"),
+        click(22, "left", "up"),
+        click(23, "right", "down"),
+        click(24, "right", "up"),
         dump(25),
-        key(30, "escape", "down"), key(31, "escape", "up"),
+        key(30, "escape", "down"),
+        key(31, "escape", "up"),
         {{"frame", 33}, {"do", "mouse"}, {"dx", 200}, {"dy", 0}},
         dump(35),
-        key(40, "escape", "down"), key(41, "escape", "up"),
+        key(40, "escape", "down"),
+        key(41, "escape", "up"),
         dump(43),
     });
     const Run r = play(script, 44);
@@ -171,12 +179,22 @@ TEST_F(DesktopControlsTest, RRestartsAndTheTouchControlsFadeUntilTheFirstTouch) 
     };
     json script = json::array({
         dump(20),
-        key(21, "w", "down"), key(22, "w", "up"),
+        key(21, "w", "down"),
+        key(22, "w", "up"),
         dump(24),
-        {{"frame", 30}, {"do", "pointer"}, {"id", 0}, {"phase", "down"}, {"object", "GameCanvas/Running/JumpButton"}},
-        {{"frame", 31}, {"do", "pointer"}, {"id", 0}, {"phase", "up"}, {"object", "GameCanvas/Running/JumpButton"}},
+        {{"frame", 30},
+         {"do", "pointer"},
+         {"id", 0},
+         {"phase", "down"},
+         {"object", "GameCanvas/Running/JumpButton"}},
+        {{"frame", 31},
+         {"do", "pointer"},
+         {"id", 0},
+         {"phase", "up"},
+         {"object", "GameCanvas/Running/JumpButton"}},
         dump(33),
-        key(60, "r", "down"), key(61, "r", "up"),
+        key(60, "r", "down"),
+        key(61, "r", "up"),
         dump(63),
     });
     const Run r = play(script, 64);
@@ -200,22 +218,46 @@ TEST_F(DesktopControlsTest, RRestartsAndTheTouchControlsFadeUntilTheFirstTouch) 
 TEST_F(DesktopControlsTest, TheMouseSensitivitySliderSetsTheTurnAndIsSaved) {
     const std::string slider = "GameCanvas/Running/SettingsPanel/MouseSensitivitySlider";
     json script = json::array({
-        {{"frame", 5}, {"do", "call"}, {"object", "GameCanvas"}, {"component", "GameCanvas"}, {"method", "OpenSettings"}},
-        {{"frame", 6}, {"do", "call"}, {"object", slider}, {"component", "Slider"}, {"method", "SetValue"}, {"args", {1.0}}},
-        {{"frame", 7}, {"do", "call"}, {"object", "GameCanvas"}, {"component", "GameCanvas"}, {"method", "OpenSettings"}},
-        click(10, "left", "down"), click(11, "left", "up"),
+        {{"frame", 5},
+         {"do", "call"},
+         {"object", "GameCanvas"},
+         {"component", "GameCanvas"},
+         {"method", "OpenSettings"}},
+        {{"frame", 6},
+         {"do", "call"},
+         {"object", slider},
+         {"component", "Slider"},
+         {"method", "SetValue"},
+         {"args", {1.0}}},
+        {{"frame", 7},
+         {"do", "call"},
+         {"object", "GameCanvas"},
+         {"component", "GameCanvas"},
+         {"method", "OpenSettings"}},
+        click(10, "left", "down"),
+        click(11, "left", "up"),
         dump(12),
         {{"frame", 13}, {"do", "mouse"}, {"dx", 100}, {"dy", 0}},
         dump(15),
-        {{"frame", 16}, {"do", "call"}, {"object", "GameCanvas"}, {"component", "GameCanvas"}, {"method", "AudioToggled"}},
-        {{"frame", 17}, {"do", "call"}, {"object", slider}, {"component", "Slider"}, {"method", "SetValue"}, {"args", {0.0}}},
+        {{"frame", 16},
+         {"do", "call"},
+         {"object", "GameCanvas"},
+         {"component", "GameCanvas"},
+         {"method", "AudioToggled"}},
+        {{"frame", 17},
+         {"do", "call"},
+         {"object", slider},
+         {"component", "Slider"},
+         {"method", "SetValue"},
+         {"args", {0.0}}},
     });
     const Run r = play(script, 20);
     ASSERT_EQ(r.status, 0) << r.stderrText;
     ASSERT_EQ(r.lines.size(), 3u);
     EXPECT_NEAR(look(r.lines[1]).first - look(r.lines[0]).first, 60.0, 0.05);
     ASSERT_TRUE(r.saved.is_object());
-    EXPECT_NEAR(r.saved["mousesensitivity"].get<double>(), 0.6, 1e-6); // saved by the toggle, not the last move
+    EXPECT_NEAR(r.saved["mousesensitivity"].get<double>(), 0.6,
+                1e-6); // saved by the toggle, not the last move
     EXPECT_NEAR(r.lines[2]["static"]["VantrelGames"]["ps"]["mousesensitivity"].get<double>(), 0.02, 1e-6);
 }
 
@@ -229,8 +271,9 @@ TEST_F(DesktopControlsTest, TheRightStickHasNoDriftInsideTheDeadZoneAndTurnsAtAR
         json script = json::array({
             {{"frame", s}, {"do", "pad"}, {"connect", true}},
             dump(s + 1),
-            pad(s + 1, "rightx", 0.15), pad(s + 1, "righty", -0.12), // 0.19 of full tilt
-            dump(s + 1 + 2 * fps), // two seconds resting off centre
+            pad(s + 1, "rightx", 0.15),
+            pad(s + 1, "righty", -0.12), // 0.19 of full tilt
+            dump(s + 1 + 2 * fps),       // two seconds resting off centre
             pad(s + 1 + 2 * fps, "righty", 0),
             pad(s + 1 + 2 * fps, "rightx", 0.6), // half way past the dead zone: a quarter of full speed
             pad(s + 1 + 3 * fps, "rightx", 0),
@@ -257,12 +300,16 @@ TEST_F(DesktopControlsTest, APadWalksJumpsShootsAndLetsGoWhenPulledOut) {
         dump(30),
         {{"frame", 30}, {"do", "pad"}, {"connect", false}},
         dump(60),
-        padButton(61, "a", "down"), padButton(62, "a", "up"),
+        padButton(61, "a", "down"),
+        padButton(62, "a", "up"),
         dump(66),
-        pad(70, "lefttrigger", 1.0), pad(72, "lefttrigger", 0.0),
-        padButton(73, "rightshoulder", "down"), padButton(74, "rightshoulder", "up"),
+        pad(70, "lefttrigger", 1.0),
+        pad(72, "lefttrigger", 0.0),
+        padButton(73, "rightshoulder", "down"),
+        padButton(74, "rightshoulder", "up"),
         dump(76),
-        padButton(80, "start", "down"), padButton(81, "start", "up"),
+        padButton(80, "start", "down"),
+        padButton(81, "start", "up"),
         dump(83),
     });
     const Run r = play(script, 84);
@@ -288,11 +335,18 @@ TEST_F(DesktopControlsTest, TheLevelEndTakesThePadsAAndB) {
         SCOPED_TRACE(button);
         json script = json::array({
             {{"frame", 3}, {"do", "pad"}, {"connect", true}},
-            click(5, "left", "down"), click(6, "left", "up"),
-            padButton(8, "y", "down"), padButton(9, "y", "up"), // a pad use: the focus frame shows
-            {{"frame", 10}, {"do", "call"}, {"object", "GameCanvas"}, {"component", "GameCanvas"}, {"method", "ToLevelEnd"}},
+            click(5, "left", "down"),
+            click(6, "left", "up"),
+            padButton(8, "y", "down"),
+            padButton(9, "y", "up"), // a pad use: the focus frame shows
+            {{"frame", 10},
+             {"do", "call"},
+             {"object", "GameCanvas"},
+             {"component", "GameCanvas"},
+             {"method", "ToLevelEnd"}},
             dump(12),
-            padButton(13, button, "down"), padButton(14, button, "up"),
+            padButton(13, button, "down"),
+            padButton(14, button, "up"),
             dump(16),
         });
         const Run r = play(script, 17, 0.02f, button);

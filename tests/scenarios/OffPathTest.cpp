@@ -9,9 +9,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -251,6 +253,276 @@ TEST_F(OffPathTest, WallIntoFloorPortalHandsOverOnce) {
         EXPECT_GT(end.z, 20.0) << "ends by the launch floor, not back in the start room: " << end;
         EXPECT_GT(end.y, 0.5) << "standing, not in the floor: " << end;
     }
+}
+
+} // namespace
+
+namespace {
+
+// A 0.2 m placeable wall at z = 6 (faces at 5.9 and 6.1). Shot from either side, from any distance,
+// standing right against it included, the portal goes on the face the player looks at, 0.1 m out of it.
+TEST_F(OffPathTest, AThinWallTakesThePortalOnTheFaceTheShotMet) {
+    struct Case {
+        const char* name;
+        double z;   // where the player stands
+        double yaw; // 0 looks north (+z), 180 south
+    };
+    const Case cases[] = {
+        {"south_far", 3.0, 0},   {"south_against", 5.45, 0},   {"south_pressed", 5.5, 0},
+        {"north_far", 9.0, 180}, {"north_against", 6.55, 180}, {"north_pressed", 6.5, 180},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        json script = json::array();
+        script.push_back(at(1, "Player", "Transform", "position", {0, 0.95, c.z}));
+        script.push_back(at(1, "Player/Main Camera", "Transform", "localEulerAngles", {0, c.yaw, 0}));
+        script.push_back(call(5, "GameCanvas", "GameCanvas", "ShootPortal", {0}));
+        script.push_back({{"frame", 4}, {"do", "dump"}});
+        script.push_back({{"frame", 40}, {"do", "dump"}});
+        const auto lines = play(c.name, source("tests/scenes/offpath/ThinWall.json"), script, 41);
+        ASSERT_EQ(lines.size(), 3u);
+        const V3 player = positionOf(lines[0], "Player");
+        const bool south = c.yaw == 0;
+        const V3 portal = positionOf(lines[1], "Portals/Portal1");
+        EXPECT_TRUE(
+            scenario::component(lines[1], "Portals/Portal1/Portal1Surface", "PortalManager")["tarnickputted"])
+            << "placed";
+        EXPECT_NEAR(portal.z, south ? 5.8 : 6.2, 0.02)
+            << "on the " << (south ? "south" : "north") << " face, seen from " << player;
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The first portal on the thin wall's south face, the second on the east wall. Walking north into the
+// first, looking a little down, the player shoots the second at each moment of the crossing: the shot
+// never starts behind the wall, so the second portal never lands on the placeable floor behind it.
+TEST_F(OffPathTest, AShotFromHalfThroughAPortalStartsOnTheCamerasSide) {
+    for (int shot = 14; shot <= 26; shot += 2) {
+        SCOPED_TRACE("shot at frame " + std::to_string(shot));
+        json script = json::array();
+        placePortal(script, 1, 1, {-2, 1.3, 5.8}, {0, 0, 0});
+        placePortal(script, 1, 2, {9.7, 1.3, -4}, {0, 90, 0});
+        script.push_back(at(1, "Player", "Transform", "position", {-2, 0.95, 4.4}));
+        script.push_back(at(1, "Player/Main Camera", "Transform", "localEulerAngles", {25, 0, 0}));
+        script.push_back(key(3, "w", true));
+        script.push_back(call(shot, "GameCanvas", "GameCanvas", "ShootPortal", {1}));
+        script.push_back({{"frame", shot + 40}, {"do", "dump"}});
+        const auto lines = play("shot" + std::to_string(shot), source("tests/scenes/offpath/ThinWall.json"),
+                                script, shot + 41);
+        ASSERT_EQ(lines.size(), 2u);
+        const V3 p = positionOf(lines[0], "Portals/Portal2");
+        EXPECT_FALSE(p.z > 6.1 && p.x > -4.5 && p.x < 0.5 && p.y < 1.0)
+            << "the second portal is on the floor behind the wall: " << p;
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The crossing room: the first portal on the north wall (plane z = 9.8), its partner on the west wall
+// (plane x = -9.8). A 0.5 m cube slid into the first comes to rest with its middle just past the plane:
+// it is handed over and must come to rest wholly out of the partner, not half through it; one that stops
+// short stays on the room side. A held cube carried half through is not handed over while held.
+TEST_F(OffPathTest, ACubeAtRestHalfThroughIsSettledOnOneSide) {
+    const std::string room = source("tests/scenes/CrossingRoom.json");
+    struct Case {
+        const char* name;
+        double start; // z of the cube when pushed north at 2 m/s
+        bool crosses;
+    };
+    const Case cases[] = {{"short", 9.4, false}, {"just_past", 9.5, true}, {"further_past", 9.6, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        json script = json::array();
+        script.push_back(at(0, "Cube", "Transform", "localPosition", {0, 0.25, c.start}));
+        script.push_back(at(1, "Cube", "RigidBody", "velocity", {0, 0, 2.0}));
+        script.push_back({{"frame", 1}, {"do", "dump"}});
+        dumpEvery(script, 100, 150, 50);
+        const auto lines = play(c.name, room, script, 151);
+        ASSERT_EQ(lines.size(), 4u);
+        // Renamed while it straddles: found by its id.
+        const json id = (*scenario::object(lines[0], "Cube"))["id"];
+        auto cube = [&](const json& line) -> const json& {
+            for (const auto& o : line["objects"])
+                if (o["id"] == id) return o;
+            throw std::runtime_error("the cube is gone");
+        };
+        const V3 a = V3::of(cube(lines[2])["position"]), b = V3::of(cube(lines[3])["position"]);
+        EXPECT_LT(a.distance(b), 1e-3) << "at rest: " << a << " then " << b;
+        if (c.crosses) {
+            EXPECT_GT(b.x, -9.8 + 0.25) << "wholly out of the partner: " << b;
+            EXPECT_EQ(cube(lines[3])["layer"], 13) << "off the crossing layers";
+        } else {
+            EXPECT_LT(b.z, 9.8) << "still on the room side of the first portal: " << b;
+        }
+    }
+
+    // Held, the cube is frozen where the player carries it: walking it half through the first portal and
+    // standing still, it stays in front of the camera with one clone, never handed over while held.
+    json script = json::array();
+    script.push_back(at(0, "Cube", "Transform", "localPosition", {0, 0.25, 7.6}));
+    script.push_back(at(1, "Player/Main Camera", "Transform", "localEulerAngles", {45, 0, 0}));
+    script.push_back(call(4, "GameCanvas", "GameCanvas", "Grab"));
+    script.push_back(at(6, "Player/Main Camera", "Transform", "localEulerAngles", {0, 0, 0}));
+    script.push_back(at(6, "Player", "Transform", "position", {0, 0.95, 6.8}));
+    script.push_back(key(8, "w", true));
+    script.push_back(key(24, "w", false));
+    dumpEvery(script, 5, 150);
+    const auto lines = play("held", room, script, 151);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(scenario::component(lines.front(), "Player", "Player")["objectgrabbed"]["path"], "Cube");
+    int away = 0;
+    std::vector<long long> clones;
+    for (const json& line : lines) {
+        const json* held = nullptr;
+        for (const auto& o : line["objects"]) {
+            const std::string name = o["name"];
+            if (o["tag"] != "Box") continue;
+            if (name.find("CloneTarnick") != std::string::npos) {
+                if (std::find(clones.begin(), clones.end(), o["id"].get<long long>()) == clones.end())
+                    clones.push_back(o["id"]);
+            } else {
+                held = &o;
+            }
+        }
+        ASSERT_NE(held, nullptr);
+        if (V3::of((*held)["position"]).distance(V3::of((*playerOf(line))["position"])) > 2.5) ++away;
+    }
+    EXPECT_EQ(away, 0) << "frames in which the held cube was away from the player";
+    EXPECT_LE(clones.size(), 1u) << "clones made again and again";
+}
+
+} // namespace
+
+namespace {
+
+/// Every log line of a run's dumps.
+std::string logOf(const std::vector<json>& lines) {
+    std::string text;
+    for (const json& line : lines)
+        if (line.contains("log"))
+            text += line["log"].is_string() ? line["log"].get<std::string>() : line["log"].dump();
+    return text;
+}
+
+// A wall that looks placeable ("WallsPlaceable" material) but is not on the placeable layer takes portals
+// nothing can cross: the level says so when it loads, naming the wall. The shipped levels say nothing.
+TEST_F(OffPathTest, APlaceableSurfaceOffThePlaceableLayerIsNamedAtLoad) {
+    json scene = json::parse(scenario::readText(source("tests/scenes/offpath/ThinWall.json")));
+    for (json& o : scene["objects"])
+        if (o.value("name", "") == "ThinPlaceable") o["layer"] = 0;
+    const fs::path wrong = m_dir / "OffLayer.json";
+    std::ofstream(wrong) << scene.dump(1);
+    const json quit = json::array({{{"frame", 3}, {"do", "quit"}}});
+
+    const std::string log = logOf(play("off_layer", wrong.string(), quit, 3));
+    EXPECT_NE(log.find("ThinPlaceable: a placeable surface"), std::string::npos) << log;
+    EXPECT_NE(log.find("on layer 0, not 8"), std::string::npos) << log;
+    EXPECT_EQ(log.find("PlaceableEast: a placeable"), std::string::npos) << "only the wrong one: " << log;
+
+    const std::vector<std::string> clean = {
+        "Level1Scene", "Level2Scene", "Level3Scene", "Level4Scene",
+        "Level5Scene", "Level6Scene", "Level7Scene", source("tests/scenes/offpath/ThinWall.json")};
+    for (const std::string& level : clean) {
+        const std::string text = logOf(play("clean", level, quit, 3));
+        EXPECT_EQ(text.find("a placeable surface"), std::string::npos) << level << ": " << text;
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Level 4's lift, powered and coming down from 3 m onto the player, or a cube, standing in its shaft: it
+// turns back above them instead of passing into them, and the player is never taken on as a rider.
+TEST_F(OffPathTest, ALiftNeverComesDownIntoWhatIsUnderIt) {
+    const std::string lift = "Mechanisms/LiftShaft/Lift";
+    for (const bool player : {true, false}) {
+        SCOPED_TRACE(player ? "the player under it" : "a cube under it");
+        json script = json::array();
+        script.push_back(at(1, lift, "Transform", "localPosition", {0, 3, 0}));
+        script.push_back(at(1, lift, "MovingPlatform", "goingforward", false));
+        script.push_back(at(1, lift, "MovingPlatform", "ison", true));
+        if (player) {
+            script.push_back(at(1, "Player", "Transform", "position", {3.5, 0.95, 6.5}));
+        } else {
+            // The level has no cube of its own: the test scene copies one in through a template.
+        }
+        dumpEvery(script, 2, 300, 2);
+        const std::string tag = player ? "player" : "cube";
+        std::string scene = "Level4Scene";
+        if (!player) {
+            json level = json::parse(scenario::readText(source("assets/scenes/Level4Scene.json")));
+            level["objects"].push_back(
+                {{"template", "templates/Cube.json"}, {"name", "Cube"}, {"position", {3.5, 0.4, 6.5}}});
+            const fs::path file = m_dir / "Level4WithCube.json";
+            std::ofstream(file) << level.dump(1);
+            scene = file.string();
+        }
+        const auto lines = play(tag, scene, script, 300);
+        ASSERT_FALSE(lines.empty());
+        double lowest = 100.0;
+        for (const json& line : lines) {
+            const double underside = positionOf(line, lift).y - 0.3;
+            lowest = std::min(lowest, underside);
+            const json* under = player ? playerOf(line) : scenario::object(line, "Cube");
+            ASSERT_NE(under, nullptr);
+            const double top = V3::of((*under)["position"]).y + (player ? 0.9 : 0.4);
+            if (top > underside + 0.03) {
+                ADD_FAILURE() << "the deck (underside " << underside << ") is in it (top " << top
+                              << ") at frame " << line["frame"];
+                break;
+            }
+            if (player && (*under)["path"] != "Player") {
+                ADD_FAILURE() << "taken on as a rider at frame " << line["frame"] << ": " << (*under)["path"];
+                break;
+            }
+        }
+        EXPECT_LT(lowest, 2.2) << "the lift came down to it";
+        EXPECT_GT(positionOf(lines.back(), lift).y, lowest + 0.5) << "and went back up";
+    }
+}
+
+// Level 2's dispenser asked for a cube four times while the first still lies under it: no cube ever rests
+// in its doors or in its glass box beside the one it holds.
+TEST_F(OffPathTest, TheDispenserNeverStacksACubeIntoItsDoors) {
+    json script = json::array();
+    for (int k = 0; k < 4; ++k) {
+        const int f = 150 + k * 200;
+        script.push_back(at(f, "Player", "Transform", "position", {-3.6, 0.95, -2}));
+        script.push_back(at(f + 40, "Player", "Transform", "position", {0, 0.95, 2}));
+    }
+    dumpEvery(script, 100, 1000, 10);
+    const auto lines = play("requests", "Level2Scene", script, 1000);
+    ASSERT_FALSE(lines.empty());
+    // The dispenser at (-5.8, 1.6, -2): its doors' underside is 1.09 m up, the box above them.
+    const double underside = 1.09;
+    int closed = 0;
+    for (const json& line : lines) {
+        // While a cycle runs the doors open and a cube falls through them.
+        if (scenario::component(line, "Mechanisms/Dispenser", "CubeGenerator")["newcuberunning"] == true)
+            continue;
+        ++closed;
+        int inBox = 0;
+        for (const json* c : named(line, "Cube")) {
+            const V3 p = V3::of((*c)["position"]);
+            if (std::fabs(p.x + 5.8) > 1.0 || std::fabs(p.z + 2.0) > 1.0) continue;
+            if (p.y - 0.4 < underside - 0.02 && p.y + 0.4 > underside + 0.02) {
+                ADD_FAILURE() << "a cube in the doors at frame " << line["frame"] << ": " << p;
+                return;
+            }
+            if (p.y - 0.4 >= underside) ++inBox;
+        }
+        if (inBox > 1) {
+            ADD_FAILURE() << inBox << " cubes in the box at frame " << line["frame"];
+            return;
+        }
+    }
+    EXPECT_GT(closed, 40) << "dumps with the doors closed";
 }
 
 } // namespace

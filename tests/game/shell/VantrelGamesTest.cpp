@@ -342,11 +342,12 @@ TEST_F(VantrelGamesTest, AMouseSensitivityOutsideItsRangeLoadsAsTheDefault) {
         float want;
         size_t lines;
     };
-    const Case cases[] = {{"0.02", 0.02f, 1}, {"0.6", 0.6f, 1}, {"0.3", 0.3f, 1},   {"0.019", 0.12f, 2},
+    const Case cases[] = {{"0.02", 0.02f, 1}, {"0.6", 0.6f, 1}, {"0.3", 0.3f, 1}, {"0.019", 0.12f, 2},
                           {"0", 0.12f, 2},    {"-1", 0.12f, 2}, {"250", 0.12f, 2}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stored);
-        store().setString("playersavings", std::string(R"({"selectedgun":4,"mousesensitivity":)") + c.stored + "}");
+        store().setString("playersavings",
+                          std::string(R"({"selectedgun":4,"mousesensitivity":)") + c.stored + "}");
         Log::clear();
         VantrelGames::Load();
         EXPECT_EQ(VantrelGames::ps.mousesensitivity, c.want);

@@ -102,10 +102,10 @@ TEST_F(InputTest, SticksHaveARadialDeadZoneAndReachFullTiltPastIt) {
         Vector2 raw, want;
     };
     const Case cases[] = {
-        {{0.15f, -0.12f}, {0, 0}},      // resting off centre: nothing
-        {{0.2f, 0}, {0, 0}},            // the edge of the zone
-        {{0.6f, 0}, {0.5f, 0}},         // half way from the edge to full tilt
-        {{0, -1}, {0, -1}},             // full tilt
+        {{0.15f, -0.12f}, {0, 0}},                  // resting off centre: nothing
+        {{0.2f, 0}, {0, 0}},                        // the edge of the zone
+        {{0.6f, 0}, {0.5f, 0}},                     // half way from the edge to full tilt
+        {{0, -1}, {0, -1}},                         // full tilt
         {{0.8f, 0.8f}, {0.70710678f, 0.70710678f}}, // past full tilt on a diagonal: length 1
     };
     for (const Case& c : cases) {
@@ -151,7 +151,7 @@ TEST_F(InputTest, TheLastDeviceFollowsTouchesKeysMouseAndPadButEscapeDoesNotCoun
     EXPECT_EQ(Input::lastDevice(), InputDevice::KeyboardMouse);
     EXPECT_EQ(Input::mouseDelta(), Vector2(3, 0));
     frame();
-    EXPECT_EQ(Input::mouseDelta(), Vector2(0, 0)); // motion lasts its frame
+    EXPECT_EQ(Input::mouseDelta(), Vector2(0, 0));      // motion lasts its frame
     Input::queueGamepadAxis(GamepadAxis::RightX, 0.3f); // a rest, not a use
     frame();
     EXPECT_EQ(Input::lastDevice(), InputDevice::KeyboardMouse);
