@@ -25,10 +25,13 @@ PortalManager* surface(const char* name) {
 void show(engine::ui::Image* mark, const PortalManager* portal, const PortalColors* table, int colour) {
     if (!mark) return;
     const bool placed = portal && portal->tarnickputted;
-    mark->texture = engine::procedural::builtin(placed ? "disc" : "ring");
+    auto texture = engine::procedural::builtin(placed ? "disc" : "ring");
+    // Only real changes: the interface is drawn again only when something on it changed.
+    if (mark->texture != texture) mark->texture = texture;
     if (table && colour >= 0 && static_cast<std::size_t>(colour) < table->colors.size()) {
-        engine::Color c = table->colors[static_cast<std::size_t>(colour)];
-        mark->color = {c.r, c.g, c.b, 1.0f};
+        const engine::Color c = table->colors[static_cast<std::size_t>(colour)];
+        const engine::Color shown{c.r, c.g, c.b, 1.0f};
+        if (mark->color != shown) mark->color = shown;
     }
 }
 
@@ -37,11 +40,12 @@ void show(engine::ui::Image* mark, const PortalManager* portal, const PortalColo
 void Crosshair::start() {
     m_portal1 = surface("Portal1Surface");
     m_portal2 = surface("Portal2Surface");
+    engine::GameObject* portals = VantrelGames::FindInActiveObjectByName("Portals");
+    m_colours = portals ? portals->getComponent<PortalColors>() : nullptr;
 }
 
 void Crosshair::update() {
-    engine::GameObject* portals = VantrelGames::FindInActiveObjectByName("Portals");
-    const PortalColors* table = portals ? portals->getComponent<PortalColors>() : nullptr;
+    const PortalColors* table = m_colours.get();
     show(portal1mark.get(), m_portal1.get(), table, VantrelGames::ps.selectedcolor1);
     show(portal2mark.get(), m_portal2.get(), table, VantrelGames::ps.selectedcolor2);
 }

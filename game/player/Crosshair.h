@@ -8,6 +8,7 @@ class Image;
 
 namespace game {
 
+class PortalColors;
 class PortalManager;
 
 /// The level's crosshair: an outlined ring that reads on light and dark walls, with a mark for each
@@ -25,6 +26,7 @@ protected:
 private:
     engine::Handle<PortalManager> m_portal1;
     engine::Handle<PortalManager> m_portal2;
+    engine::Handle<PortalColors> m_colours;
 };
 
 } // namespace game
