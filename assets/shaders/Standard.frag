@@ -11,6 +11,7 @@ uniform vec3 gw_CameraPosition;
 uniform vec3 gw_LightDirection;
 uniform vec4 gw_LightColor;
 uniform vec4 gw_AmbientColor;
+uniform vec4 gw_AmbientGroundColor;
 uniform mat4 gw_ShadowMatrix;
 uniform sampler2DShadow gw_ShadowMap;
 uniform float gw_ShadowStrength;
@@ -53,7 +54,8 @@ void main() {
     vec3 halfway = normalize(toLight + toEye);
     float specular = diffuse > 0.0 ? pow(max(dot(n, halfway), 0.0), mix(8.0, 256.0, _Glossiness)) * _Glossiness : 0.0;
     float visible = diffuse > 0.0 ? lightVisibility(n) : 1.0;
-    vec3 colour = albedo.rgb * (gw_AmbientColor.rgb + gw_LightColor.rgb * diffuse * visible)
+    vec3 ambient = mix(gw_AmbientGroundColor.rgb, gw_AmbientColor.rgb, 0.5 + 0.5 * n.y);
+    vec3 colour = albedo.rgb * (ambient + gw_LightColor.rgb * diffuse * visible)
                 + gw_LightColor.rgb * specular * visible + _EmissionColor.rgb;
     fragColor = vec4(colour, albedo.a);
 }

@@ -19,15 +19,18 @@ namespace engine {
 
 RenderSystem::RenderSystem(Scene& scene) : SceneSystem(scene), m_renderer(std::make_unique<detail::SceneRenderer>()) {
     const nlohmann::json& settings = scene.settings();
-    if (auto it = settings.find("ambient"); it != settings.end()) {
+    auto colour = [&](const char* key) -> std::optional<Color> {
+        auto it = settings.find(key);
+        if (it == settings.end()) return std::nullopt;
         if (it->is_array() && (it->size() == 3 || it->size() == 4) &&
-            std::all_of(it->begin(), it->end(), [](const nlohmann::json& v) { return v.is_number(); })) {
-            m_ambient = Color((*it)[0].get<float>(), (*it)[1].get<float>(), (*it)[2].get<float>(),
-                              it->size() == 4 ? (*it)[3].get<float>() : 1.0f);
-        } else {
-            Log::error(scene.path() + ": settings.ambient: expected an array of 3 or 4 numbers");
-        }
-    }
+            std::all_of(it->begin(), it->end(), [](const nlohmann::json& v) { return v.is_number(); }))
+            return Color((*it)[0].get<float>(), (*it)[1].get<float>(), (*it)[2].get<float>(),
+                         it->size() == 4 ? (*it)[3].get<float>() : 1.0f);
+        Log::error(scene.path() + ": settings." + key + ": expected an array of 3 or 4 numbers");
+        return std::nullopt;
+    };
+    if (auto sky = colour("ambient")) m_ambient = *sky;
+    m_groundAmbient = colour("groundAmbient");
     if (auto it = settings.find("skybox"); it != settings.end() && !it->is_null()) {
         std::string error;
         if (it->is_string()) m_skybox = AssetStore::main().load<Material>(it->get<std::string>(), &error);

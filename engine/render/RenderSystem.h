@@ -3,6 +3,7 @@
 #include "engine/scene/SceneSystem.h"
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace engine {
@@ -42,9 +43,13 @@ public:
     /// Forgotten at the end of the frame.
     void shareShadows(const Camera& lens, Vector3 position, Quaternion rotation);
 
-    /// Ambient light added to every lit surface; from the scene setting "ambient".
+    /// Ambient light from the sky, on surfaces that face up; from the scene setting "ambient".
     Color ambientLight() const { return m_ambient; }
     void setAmbientLight(Color colour) { m_ambient = colour; }
+    /// Ambient light bounced off the ground, on surfaces that face down (sides get the mean of the two);
+    /// from the scene setting "groundAmbient", else the sky's, so the ambient is flat.
+    Color groundAmbientLight() const { return m_groundAmbient.value_or(m_ambient); }
+    void setGroundAmbientLight(Color colour) { m_groundAmbient = colour; }
     /// The scene's skybox material (setting "skybox"); cameras clearing to the skybox draw it unless their
     /// own Skybox component names another. Null draws the built-in procedural sky.
     const std::shared_ptr<Material>& skybox() const { return m_skybox; }
@@ -76,6 +81,7 @@ public:
 
 private:
     Color m_ambient{0.212f, 0.227f, 0.259f, 1.0f};
+    std::optional<Color> m_groundAmbient;
     std::shared_ptr<Material> m_skybox;
     std::vector<Camera*> m_cameras;
     std::vector<Camera*> m_drawOrder; // reused every frame

@@ -128,12 +128,13 @@ void registerRenderTypes() {
     typeOf<Light>();
     typeOf<PostProcessVolume>();
     typeOf<ParticleEffect>();
-    SceneBuilder::registerSettingKey("ambient", [](const nlohmann::json& v) -> std::optional<std::string> {
-        float rgba[4];
-        ReadContext ctx;
-        if (!detail::readFloats<4>(v, rgba, ctx, 3)) return "expected an array of 3 or 4 numbers";
-        return std::nullopt;
-    });
+    for (const char* key : {"ambient", "groundAmbient"})
+        SceneBuilder::registerSettingKey(key, [](const nlohmann::json& v) -> std::optional<std::string> {
+            float rgba[4];
+            ReadContext ctx;
+            if (!detail::readFloats<4>(v, rgba, ctx, 3)) return "expected an array of 3 or 4 numbers";
+            return std::nullopt;
+        });
     SceneBuilder::registerSettingKey("skybox", [](const nlohmann::json& v) -> std::optional<std::string> {
         if (v.is_null()) return std::nullopt;
         if (!v.is_string()) return "expected a material path";

@@ -249,6 +249,33 @@ TEST_F(LightingTest, StandardIsLitByTheDirectionalLightAndAmbient) {
     EXPECT_NEAR(slanted.r, 0.2f + 0.7071f, 0.05f);
 }
 
+TEST_F(LightingTest, FacesLookingUpTakeTheSkysAmbientFacesLookingDownTheGroundsSidesTheMean) {
+    // No light: a floor seen from above, a ceiling seen from below and a wall seen square on.
+    auto white = standard(Color(1, 1, 1));
+    white->setFloat("_Glossiness", 0.0f);
+    RenderSystem& system = scene().system<RenderSystem>();
+    system.setAmbientLight(Color(0.6f, 0.2f, 0.2f));
+    EXPECT_EQ(system.groundAmbientLight(), Color(0.6f, 0.2f, 0.2f)); // flat until the scene sets a ground
+    system.setGroundAmbientLight(Color(0.2f, 0.2f, 0.6f));
+    Camera& cam = camera("Main Camera", {0, 3, 0}, {0, -1, 0});
+    GameObject& panel = shape("Panel", {0, 0, 0}, Vector3(4, 4, 1), white, "quad");
+    const struct {
+        Vector3 camera, forward, facing;
+        Color expected;
+    } cases[] = {
+        {{0, 3, 0}, {0, -1, 0}, {0, 1, 0}, Color(0.6f, 0.2f, 0.2f)},
+        {{0, -3, 0}, {0, 1, 0}, {0, -1, 0}, Color(0.2f, 0.2f, 0.6f)},
+        {{0, 0, -3}, {0, 0, 1}, {0, 0, -1}, Color(0.4f, 0.2f, 0.4f)},
+    };
+    for (const auto& c : cases) {
+        cam.transform().setPosition(c.camera);
+        cam.transform().setRotation(math::lookRotation(c.forward));
+        // A quad faces -z: turn that face toward the camera.
+        panel.transform().setRotation(math::fromToRotation({0, 0, -1}, c.facing));
+        EXPECT_TRUE(colourNear(gwtest::centre(frame()), c.expected, 0.03f)) << math::toString(c.facing);
+    }
+}
+
 TEST_F(LightingTest, HardShadowsDarkenWhatLiesUnderAnObject) {
     Camera& cam = camera("Main Camera", {0, 6, -4}, glm::normalize(Vector3(0, -1.2f, 1)));
     auto matte = standard(Color(1, 1, 1));

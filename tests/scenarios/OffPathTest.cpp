@@ -487,42 +487,52 @@ TEST_F(OffPathTest, ALiftNeverComesDownIntoWhatIsUnderIt) {
     }
 }
 
-// Level 2's dispenser asked for a cube four times while the first still lies under it: no cube ever rests
-// in its doors or in its glass box beside the one it holds.
+// The dispenser of levels 2, 5 and 6 (one mounting: 1.6 m up, its doors' underside 1.09 m above the floor)
+// asked for a cube four times while the first still lies under it: with the doors closed no cube ever
+// rests in them, nor a second in the glass box beside the one it holds.
 TEST_F(OffPathTest, TheDispenserNeverStacksACubeIntoItsDoors) {
-    json script = json::array();
-    for (int k = 0; k < 4; ++k) {
-        const int f = 150 + k * 200;
-        script.push_back(at(f, "Player", "Transform", "position", {-3.6, 0.95, -2}));
-        script.push_back(at(f + 40, "Player", "Transform", "position", {0, 0.95, 2}));
-    }
-    dumpEvery(script, 100, 1000, 10);
-    const auto lines = play("requests", "Level2Scene", script, 1000);
-    ASSERT_FALSE(lines.empty());
-    // The dispenser at (-5.8, 1.6, -2): its doors' underside is 1.09 m up, the box above them.
-    const double underside = 1.09;
-    int closed = 0;
-    for (const json& line : lines) {
-        // While a cycle runs the doors open and a cube falls through them.
-        if (scenario::component(line, "Mechanisms/Dispenser", "CubeGenerator")["newcuberunning"] == true)
-            continue;
-        ++closed;
-        int inBox = 0;
-        for (const json* c : named(line, "Cube")) {
-            const V3 p = V3::of((*c)["position"]);
-            if (std::fabs(p.x + 5.8) > 1.0 || std::fabs(p.z + 2.0) > 1.0) continue;
-            if (p.y - 0.4 < underside - 0.02 && p.y + 0.4 > underside + 0.02) {
-                ADD_FAILURE() << "a cube in the doors at frame " << line["frame"] << ": " << p;
-                return;
+    struct Case {
+        const char* scene;
+        double x, z; // the dispenser; its request pad is 2.2 m east of it
+    };
+    const Case cases[] = {{"Level2Scene", -5.8, -2}, {"Level5Scene", -6.8, -8}, {"Level6Scene", -6.8, -6}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scene);
+        json script = json::array();
+        for (int k = 0; k < 4; ++k) {
+            const int f = 150 + k * 200;
+            script.push_back(at(f, "Player", "Transform", "position", {c.x + 2.2, 0.95, c.z}));
+            script.push_back(at(f + 40, "Player", "Transform", "position", {c.x + 5.0, 0.95, c.z + 3.0}));
+        }
+        dumpEvery(script, 100, 1000, 10);
+        const auto lines = play(c.scene, c.scene, script, 1000);
+        ASSERT_FALSE(lines.empty());
+        const double underside = 1.09;
+        int closed = 0;
+        bool failed = false;
+        for (const json& line : lines) {
+            // While a cycle runs the doors open and a cube falls through them.
+            if (scenario::component(line, "Mechanisms/Dispenser", "CubeGenerator")["newcuberunning"] == true)
+                continue;
+            ++closed;
+            int inBox = 0;
+            for (const json* cube : named(line, "Cube")) {
+                const V3 p = V3::of((*cube)["position"]);
+                if (std::fabs(p.x - c.x) > 1.0 || std::fabs(p.z - c.z) > 1.0) continue;
+                if (p.y - 0.4 < underside - 0.02 && p.y + 0.4 > underside + 0.02) {
+                    ADD_FAILURE() << "a cube in the doors at frame " << line["frame"] << ": " << p;
+                    failed = true;
+                }
+                if (p.y - 0.4 >= underside) ++inBox;
             }
-            if (p.y - 0.4 >= underside) ++inBox;
+            if (inBox > 1) {
+                ADD_FAILURE() << inBox << " cubes in the box at frame " << line["frame"];
+                failed = true;
+            }
+            if (failed) break;
         }
-        if (inBox > 1) {
-            ADD_FAILURE() << inBox << " cubes in the box at frame " << line["frame"];
-            return;
-        }
+        EXPECT_GT(closed, 40) << "dumps with the doors closed";
     }
-    EXPECT_GT(closed, 40) << "dumps with the doors closed";
 }
 
 } // namespace

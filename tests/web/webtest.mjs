@@ -47,7 +47,9 @@ const MARKER = {
   colour2: `${MENU}/Choices/Portal2Colors/Color2Marker`,
   gun: `${MENU}/Choices/Guns/GunMarker`,
 };
-const HELD_GUN = (n) => `Player/Main Camera/PortalGuns/PortalGun${n}`;
+// In a level the camera holds the guns; in the menu the figure in front of it does.
+const HELD_GUN = (n, holder = 'Player/Main Camera') => `${holder}/PortalGuns/PortalGun${n}`;
+const MENU_HOLDER = 'Player/Main Camera/Figure';
 const MUZZLE = (n) => `${HELD_GUN(n)}/BulletStart`;
 const CAMERA = 'Player/Main Camera';
 
@@ -169,10 +171,10 @@ async function untilEveryMarkerOn(game, when) {
 }
 
 /// The figure (menu) or the player (level) holds the chosen gun and no other.
-async function expectGunHeld(game, gun, when) {
-  expect(await game.position(HELD_GUN(gun)), `${when}: gun ${gun} is not in hand`);
+async function expectGunHeld(game, gun, when, holder) {
+  expect(await game.position(HELD_GUN(gun, holder)), `${when}: gun ${gun} is not in hand`);
   for (let n = 0; n < 10; ++n)
-    if (n !== gun) expect(!(await game.position(HELD_GUN(n))), `${when}: gun ${n} is in hand as well as gun ${gun}`);
+    if (n !== gun) expect(!(await game.position(HELD_GUN(n, holder))), `${when}: gun ${n} is in hand as well as gun ${gun}`);
 }
 
 /// Colour `n` of the portals' table as 0..255 pixel values (the rim draws it unlit).
@@ -319,7 +321,7 @@ class WebTest {
         await g.tap(CHOICE[kind](CHOICES[kind]));
         await untilMarkersOn(g, { [kind]: CHOICES[kind] }, `after the ${kind} tap`);
       }
-      await expectGunHeld(g, CHOICES.gun, 'in the menu');
+      await expectGunHeld(g, CHOICES.gun, 'in the menu', MENU_HOLDER);
       await g.frames(2);
       await this.screenshot('2-menu-chosen.png');
     });
@@ -373,7 +375,7 @@ class WebTest {
       await g.untilScene('MainMenuScene', 90000);
       await g.frames(3);
       await untilEveryMarkerOn(g, 'after the reload');
-      await expectGunHeld(g, CHOICES.gun, 'in the menu after the reload');
+      await expectGunHeld(g, CHOICES.gun, 'in the menu after the reload', MENU_HOLDER);
       await this.screenshot('6-menu-after-reload.png');
     });
 

@@ -440,20 +440,18 @@ Model menuFigure() { // a plain figure, about 1.8 tall, right arm forward to hol
     return m;
 }
 
-Model menuPortalRim() { // an oval rim for the menu's portals: 1 x 1.5 like the portal surface, in the xy
-                        // plane
+Model menuPortalRim() { // an oval rim for the menu's portals (their 1 x 1.5 oval), in the xy plane, facing -z
     Model m;
-    m.materials = {"Rim", "RimGlow"};
-    const auto oval = ellipse({0.56f, 0.82f}, 48);
+    // The glow comes first: the portal colours tint a renderer's first material.
+    m.materials = {"RimGlow", "Rim"};
     std::vector<glm::vec3> path;
-    for (glm::vec2 p : oval)
+    for (glm::vec2 p : ellipse({0.56f, 0.82f}, 48))
         path.emplace_back(p.x, p.y, 0.0f);
-    m.add(sweep(rectangle({0.1f, 0.08f}), path, true, false, {0, 0, 1}));
-    const auto inner = ellipse({0.505f, 0.76f}, 48);
+    m.add(sweep(rectangle({0.1f, 0.08f}), path, true, false, {0, 0, 1}).withMaterial(1));
     path.clear();
-    for (glm::vec2 p : inner)
+    for (glm::vec2 p : ellipse({0.505f, 0.76f}, 48))
         path.emplace_back(p.x, p.y, -0.03f);
-    m.add(sweep(rectangle({0.02f, 0.03f}), path, true, false, {0, 0, 1}).withMaterial(1));
+    m.add(sweep(rectangle({0.02f, 0.03f}), path, true, false, {0, 0, 1}).withMaterial(0));
     return m;
 }
 

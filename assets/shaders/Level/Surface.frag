@@ -12,6 +12,7 @@ uniform vec3 gw_CameraPosition;
 uniform vec3 gw_LightDirection;
 uniform vec4 gw_LightColor;
 uniform vec4 gw_AmbientColor;
+uniform vec4 gw_AmbientGroundColor;
 uniform mat4 gw_ShadowMatrix;
 uniform sampler2DShadow gw_ShadowMap;
 uniform float gw_ShadowStrength;
@@ -60,7 +61,7 @@ void main() {
     float visible = diffuse > 0.0 ? lightVisibility(n) : 1.0;
     // Sky from above, bounce from below: faces that look up read a little brighter than walls, walls
     // than ceilings, which keeps shapes legible in shade.
-    vec3 ambient = gw_AmbientColor.rgb * (0.8 + 0.3 * n.y);
+    vec3 ambient = mix(gw_AmbientGroundColor.rgb, gw_AmbientColor.rgb, 0.5 + 0.5 * n.y) * (0.8 + 0.3 * n.y);
     vec3 colour = albedo.rgb * (ambient + gw_LightColor.rgb * diffuse * visible)
                 + gw_LightColor.rgb * specular * visible + _EmissionColor.rgb;
     fragColor = vec4(colour, albedo.a);

@@ -44,6 +44,8 @@ void setViewUniforms(ShaderProgram& p) {
         glUniform4fv(loc(BuiltinUniform::LightColor), 1, glm::value_ptr(v.lightColor));
     if (loc(BuiltinUniform::AmbientColor) >= 0)
         glUniform4fv(loc(BuiltinUniform::AmbientColor), 1, glm::value_ptr(v.ambient));
+    if (loc(BuiltinUniform::AmbientGround) >= 0)
+        glUniform4fv(loc(BuiltinUniform::AmbientGround), 1, glm::value_ptr(v.ambientGround));
     if (loc(BuiltinUniform::ShadowMatrix) >= 0)
         glUniformMatrix4fv(loc(BuiltinUniform::ShadowMatrix), 1, GL_FALSE, glm::value_ptr(v.shadowMatrix));
     if (loc(BuiltinUniform::ShadowSoftness) >= 0)

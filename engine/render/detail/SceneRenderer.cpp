@@ -443,6 +443,7 @@ void SceneRenderer::renderCamera(RenderSystem& system, Camera& camera) {
     u.time = Time::time();
     const Color ambient = system.ambientLight();
     u.ambient = ambient.toVec4();
+    u.ambientGround = system.groundAmbientLight().toVec4();
     if (const Light* light = system.mainLight()) {
         u.lightDirection = light->direction();
         u.lightColor = light->color.toVec4() * light->intensity;

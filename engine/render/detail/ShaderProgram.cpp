@@ -12,7 +12,7 @@ const char* const kBuiltinNames[] = {
     "gw_ObjectToWorld",  "gw_NormalMatrix",   "gw_MatrixV",      "gw_MatrixP",   "gw_MatrixVP",
     "gw_InverseVP",      "gw_CameraPosition", "gw_ScreenParams", "gw_Time",      "gw_LightDirection",
     "gw_LightColor",     "gw_AmbientColor",   "gw_ShadowMatrix", "gw_ShadowMap", "gw_ShadowStrength",
-    "gw_ReceiveShadows", "gw_ShadowSoftness",
+    "gw_ReceiveShadows", "gw_ShadowSoftness", "gw_AmbientGroundColor",
 };
 static_assert(sizeof kBuiltinNames / sizeof kBuiltinNames[0] == static_cast<int>(BuiltinUniform::Count));
 

@@ -24,12 +24,13 @@ enum class BuiltinUniform : int {
     Time,           ///< float seconds
     LightDirection, ///< vec3 world direction the light travels
     LightColor,     ///< vec4 colour times intensity (zero without a light)
-    AmbientColor,   ///< vec4
+    AmbientColor,   ///< vec4 sky ambient
     ShadowMatrix,   ///< mat4 world to shadow-map texture space (xyz in 0..1)
     ShadowMap,      ///< sampler2DShadow
     ShadowStrength, ///< float 0 (no shadow) to 1
     ReceiveShadows, ///< float 1 when the renderer receives shadows
     ShadowSoftness, ///< float: 0 one sharp look-up; else four filtered ones this far apart in map uv
+    AmbientGround,  ///< vec4 ground ambient (the sky's unless the scene sets its own)
     Count
 };
 

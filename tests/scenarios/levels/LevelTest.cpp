@@ -75,11 +75,11 @@ struct GameRun {
 
 /// Plays `script` (a file under tests/scenarios/levels, or empty) on level `n` for at most `frames`
 /// frames; the script's "SHOT_DIR" becomes the run's folder, so its screenshots are kept there.
-GameRun play(int n, const std::string& script, int frames, const fs::path& dir,
-             const json& prelude = json::array()) {
-    std::string args = "--headless --size 480x270 --dt 0.02 --seed 3 --scene Level" + std::to_string(n) +
-                       "Scene --frames " + std::to_string(frames) + " --dump " +
-                       (dir / "dump.jsonl").string() + " --settings-dir " + (dir / "settings").string();
+GameRun playScene(const std::string& scene, const std::string& script, int frames, const fs::path& dir,
+                  const json& prelude = json::array()) {
+    std::string args = "--headless --size 480x270 --dt 0.02 --seed 3 --scene " + scene + " --frames " +
+                       std::to_string(frames) + " --dump " + (dir / "dump.jsonl").string() + " --settings-dir " +
+                       (dir / "settings").string();
     if (!script.empty()) {
         std::string text = readText(source("tests/scenarios/levels/" + script));
         for (std::size_t at; (at = text.find("SHOT_DIR")) != std::string::npos;)
@@ -109,9 +109,11 @@ GameRun play(int n, const std::string& script, int frames, const fs::path& dir,
     return r;
 }
 
-std::string flag(int n) {
-    return "level" + std::to_string(n) + "completed";
+GameRun play(int n, const std::string& script, int frames, const fs::path& dir, const json& prelude = json::array()) {
+    return playScene("Level" + std::to_string(n) + "Scene", script, frames, dir, prelude);
 }
+
+std::string flag(int n) { return "level" + std::to_string(n) + "completed"; }
 
 // --- Every level carries what its pieces look up, and the look that tells players where portals go.
 
@@ -167,6 +169,45 @@ TEST_P(LevelBuild, ThePlayerStandsStillAtTheStart) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, LevelBuild, ::testing::Range(1, 8));
+
+// --- Finished surfaces: no object of a level or of the menu shows the engine's debug grid.
+
+TEST(LevelLook, NoObjectOfTheLevelsOrTheMenuDrawsTheGridTexture) {
+    std::vector<std::string> scenes = {"MainMenuScene"};
+    for (int n = 1; n <= 7; ++n) scenes.push_back("Level" + std::to_string(n) + "Scene");
+    for (const std::string& scene : scenes) {
+        SCOPED_TRACE(scene);
+        const GameRun r = playScene(scene, "", 3, runDir(scene));
+        ASSERT_EQ(r.status, 0) << r.stderrText;
+        ASSERT_FALSE(r.dump.empty());
+        int drawn = 0;
+        for (const auto& o : r.dump.back()["objects"]) {
+            const json& c = o["components"];
+            if (c.contains("Image")) {
+                EXPECT_NE(c["Image"]["texture"], "builtin:grid") << o["path"];
+            }
+            if (!c.contains("MeshRenderer")) continue;
+            for (const auto& m : c["MeshRenderer"]["materials"]) {
+                std::string path = m.get<std::string>();
+                // A renderer's own copy of a material goes by the original's name: find its file. Copies
+                // of nameless materials are made by code (the portals' views), not read from a file.
+                const std::string instance = " (Instance)";
+                if (path.empty() || path == instance) continue;
+                if (path.size() > instance.size() && path.ends_with(instance)) {
+                    const std::string file = path.substr(0, path.size() - instance.size()) + ".json";
+                    for (const auto& e : fs::recursive_directory_iterator(source("assets/materials")))
+                        if (e.path().filename() == file)
+                            path = fs::relative(e.path(), source("assets")).string();
+                }
+                ++drawn;
+                const std::string text = readText(source("assets/" + path));
+                EXPECT_FALSE(text.empty()) << path;
+                EXPECT_EQ(text.find("builtin:grid"), std::string::npos) << o["path"] << ": " << path;
+            }
+        }
+        EXPECT_GT(drawn, 20);
+    }
+}
 
 // --- Kept solutions and the straight walks that must fail.
 
