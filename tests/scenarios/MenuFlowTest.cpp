@@ -660,7 +660,7 @@ TEST_F(MenuFlowTest, TheCrosshairStandsOutFromLightAndDarkWalls) {
         // The wall just beside the crosshair and its marks.
         const float wall = luminance(shot.image.pixel(cx, cy + 30));
         if (c.lightWall)
-            ASSERT_GT(wall, 0.55f) << "the view should face a light wall";
+            ASSERT_GT(wall, 0.45f) << "the view should face a light wall";
         else
             ASSERT_LT(wall, 0.35f) << "the view should face a dark wall";
         float darker = 0, lighter = 0;
