@@ -22,6 +22,7 @@
 #include "engine/scene/SceneDump.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/ui/Screen.h"
+#include "game/shell/VantrelGames.h"
 
 #include <SDL.h>
 
@@ -36,6 +37,8 @@
 
 namespace app {
 namespace {
+
+constexpr const char* kLoadingScene = "LoadingScene";
 
 std::filesystem::path executableDir() {
     std::error_code ec;
@@ -61,6 +64,13 @@ nlohmann::json dumpLine(const FrameMeter* meter) {
         line[it.key()] = it.value();
     if (meter) line["measure"] = meter->json();
     return line;
+}
+
+// A problem that does not stop the run: in the log (so in the dump) and on stderr, where a headless run
+// that keeps neither still shows it.
+void warn(bool headless, const std::string& what) {
+    engine::Log::warning(what);
+    if (headless) std::cerr << "gatewalker: " << what << "\n";
 }
 
 int fail(int code, const std::string& reason) {
@@ -106,6 +116,13 @@ int GameSession::setUp() {
         auto loaded = loadScript(o.script, error);
         if (!loaded) return fail(kExitBadScript, error);
         m_script = std::move(*loaded);
+        // A run of F frames never reaches an action of a later frame: say so rather than skip it unseen.
+        for (const ScriptAction& a : m_script)
+            if (o.frames >= 0 && a.frame > o.frames)
+                warn(o.headless, "script '" + o.script + "' action " + std::to_string(a.index) + " (" +
+                                     a.kind + ") is at frame " + std::to_string(a.frame) +
+                                     ", past the run's last frame " + std::to_string(o.frames) +
+                                     "; it never runs");
     }
     if (!o.dump.empty()) {
         m_dump.open(o.dump, std::ios::app);
@@ -143,6 +160,9 @@ int GameSession::setUp() {
     }
 
     engine::SceneManager& scenes = engine::SceneManager::instance();
+    // A launch straight into a level or the menu reads the saved record as the loading screen would, so
+    // that the scene shows the player's choices and its first save keeps their progress.
+    if (std::filesystem::path(o.scene).stem() != kLoadingScene) game::VantrelGames::Load();
     std::string sceneError;
     if (!scenes.loadScene(o.scene, &sceneError)) return fail(kExitBadScene, sceneError);
 
@@ -187,7 +207,7 @@ bool GameSession::frame() {
         if (!outcome->screenshot.empty()) {
             std::string shotError;
             if (!engine::Graphics::saveScreenshot(outcome->screenshot, &shotError))
-                engine::Log::warning("screenshot '" + outcome->screenshot + "' failed: " + shotError);
+                warn(m_o.headless, "screenshot '" + outcome->screenshot + "' failed: " + shotError);
         }
         if (outcome->quit) quit = true;
     }

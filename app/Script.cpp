@@ -248,7 +248,7 @@ std::optional<std::vector<ScriptAction>> parseScript(std::string_view text, cons
             error = where + ": \"do\" must be one of key, pointer, call, set, dump, screenshot, quit";
             return std::nullopt;
         }
-        actions.push_back({a["frame"].get<long>(), a["do"].get<std::string>(), a});
+        actions.push_back({a["frame"].get<long>(), a["do"].get<std::string>(), a, i});
     }
     std::stable_sort(actions.begin(), actions.end(), [](auto& x, auto& y) { return x.frame < y.frame; });
     return actions;
@@ -278,10 +278,13 @@ std::optional<ActionOutcome> applyAction(const ScriptAction& a, std::string& err
         long long id = 0;
         engine::Vector2 at;
         std::string target;
-        const char* const needs = ": needs \"id\", \"phase\", and \"x\" and \"y\" or \"object\"";
-        if (!s.contains("id") || !engine::detail::readInteger(s["id"], INT32_MIN, INT32_MAX, id) ||
-            !needString(s, "phase", phase))
-            return error = describe(a) + needs, std::nullopt;
+        // Each field on its own, so that the message points at the one that is wrong.
+        if (!s.contains("id")) return error = describe(a) + ": needs \"id\"", std::nullopt;
+        if (!engine::detail::readInteger(s["id"], INT32_MIN, INT32_MAX, id))
+            return error =
+                       describe(a) + ": id: " + engine::detail::integerProblem(s["id"], INT32_MIN, INT32_MAX),
+                   std::nullopt;
+        if (!needString(s, "phase", phase)) return error = describe(a) + ": needs \"phase\"", std::nullopt;
         if (needString(s, "object", target)) {
             // At the centre of an interface element where it is on screen now, as a player aims at it.
             engine::Scene* scene = engine::SceneManager::instance().activeScene();
@@ -293,9 +296,14 @@ std::optional<ActionOutcome> applyAction(const ScriptAction& a, std::string& err
             if (!rect || !engine::ui::RectTransformUtility::screenRect(*rect, r))
                 return error = describe(a) + ": '" + target + "' is no interface element under a canvas", std::nullopt;
             at = r.center();
-        } else if (!s.contains("x") || !engine::detail::readFloat(s["x"], at.x) || !s.contains("y") ||
-                   !engine::detail::readFloat(s["y"], at.y)) {
-            return error = describe(a) + needs, std::nullopt;
+        } else {
+            for (const char* axis : {"x", "y"}) {
+                if (!s.contains(axis))
+                    return error = describe(a) + ": needs \"x\" and \"y\", or \"object\"", std::nullopt;
+                if (!engine::detail::readFloat(s[axis], axis[0] == 'x' ? at.x : at.y))
+                    return error = describe(a) + ": " + axis + ": " + engine::detail::floatProblem(s[axis]),
+                           std::nullopt;
+            }
         }
         engine::PointerPhase p;
         if (phase == "down") p = engine::PointerPhase::Down;

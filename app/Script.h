@@ -14,6 +14,7 @@ struct ScriptAction {
     long frame = 0;
     std::string kind; ///< key, pointer, mouse, pad, call, set, dump, screenshot, quit
     nlohmann::json fields;
+    size_t index = 0; ///< place in the script file, from 0
 };
 
 /// Reads and checks a script file (a JSON array of {"frame": F, "do": KIND, ...}); actions come back

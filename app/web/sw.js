@@ -12,6 +12,12 @@ const PAGE_TIMEOUT_MS = 4000;
 
 const versioned = (name) => `${name}?v=${BUILD.files[name]}`;
 
+// The build's names are the first 16 hex digits of each file's SHA-256 (app/web/pack.mjs).
+async function hashOf(bytes) {
+  const digest = new Uint8Array(await crypto.subtle.digest('SHA-256', bytes));
+  return Array.from(digest.subarray(0, 8), (b) => b.toString(16).padStart(2, '0')).join('');
+}
+
 // The page puts what it downloaded into this build's cache itself, so installing fetches only what is
 // not there yet (on a first visit: the page and little else).
 self.addEventListener('install', (event) => {
@@ -23,7 +29,12 @@ self.addEventListener('install', (event) => {
         if (await cache.match(url)) continue;
         const response = await fetch(url, { cache: 'no-store' });
         if (!response.ok) throw new Error(`${url}: HTTP ${response.status}`);
-        await cache.put(url, response);
+        // A server that already holds another build must not slip its file in under this build's name:
+        // the install fails and the build before stays.
+        const bytes = await response.arrayBuffer();
+        if ((await hashOf(bytes)) !== BUILD.files[name]) throw new Error(`${url}: the server holds another build`);
+        const type = response.headers.get('Content-Type') ?? 'application/octet-stream';
+        await cache.put(url, new Response(bytes, { headers: { 'Content-Type': type } }));
       }
       await self.skipWaiting();
     })(),

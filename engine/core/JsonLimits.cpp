@@ -1,5 +1,6 @@
 #include "engine/core/JsonLimits.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -34,6 +35,42 @@ int nestingDepth(std::string_view text, int limit) {
     return deepest;
 }
 
+// The library's document builder, noting where and why a parse stopped: a syntax error and a number too
+// large for a double ("1e400") alike, without throwing.
+struct SpotParser : nlohmann::detail::json_sax_dom_parser<nlohmann::json> {
+    explicit SpotParser(nlohmann::json& result) : json_sax_dom_parser(result, false) {}
+    template <class Exception>
+    bool parse_error(std::size_t at, const std::string& token, const Exception& ex) {
+        failed = true;
+        position = at;
+        what = ex.what();
+        return json_sax_dom_parser::parse_error(at, token, ex);
+    }
+    bool failed = false;
+    std::size_t position = 0;
+    std::string what;
+};
+
+// "at line L, column C: what the parser found". `byte` counts the characters read, the one at fault
+// included; lines and columns count from 1.
+std::string jsonErrorSpot(std::string_view text, std::size_t byte, std::string_view what) {
+    const std::size_t at = std::min(byte > 0 ? byte - 1 : 0, text.size());
+    std::size_t line = 1, lineStart = 0;
+    for (std::size_t i = 0; i < at; ++i)
+        if (text[i] == '\n') ++line, lineStart = i + 1;
+    std::string spot = "at line " + std::to_string(line) + ", column " + std::to_string(at - lineStart + 1);
+    // The library's words, without its own id and position: "[json.exception.parse_error.101] parse error
+    // at line 1, column 2: syntax error ..." or "[json.exception.out_of_range.406] number overflow ...".
+    std::size_t start = what.find("] ");
+    start = start == std::string_view::npos ? 0 : start + 2;
+    if (what.substr(start).starts_with("parse error")) {
+        const std::size_t colon = what.find(": ", start);
+        start = colon == std::string_view::npos ? what.size() : colon + 2;
+    }
+    if (start < what.size()) spot += ": " + std::string(what.substr(start));
+    return spot;
+}
+
 } // namespace
 
 bool parseJsonLimited(std::string_view text, nlohmann::json& out, std::string& error, std::size_t maxBytes,
@@ -46,10 +83,11 @@ bool parseJsonLimited(std::string_view text, nlohmann::json& out, std::string& e
         error = "nested deeper than " + std::to_string(maxDepth) + " levels";
         return false;
     }
-    out = nlohmann::json::parse(text, nullptr, false);
-    if (out.is_discarded()) {
+    out = nullptr;
+    SpotParser parser(out);
+    if (!nlohmann::json::sax_parse(text, &parser) || parser.failed) {
         out = nullptr;
-        error = "not valid JSON";
+        error = "not valid JSON " + jsonErrorSpot(text, parser.position, parser.what);
         return false;
     }
     return true;

@@ -14,8 +14,9 @@ inline constexpr std::size_t kMaxDataFileBytes = 16u * 1024u * 1024u;
 /// Deepest nesting of arrays and objects in one JSON text.
 inline constexpr int kMaxJsonDepth = 512;
 
-/// Parses `text` into `out`. False with `error` ("not valid JSON", "nested deeper than 512 levels", "larger
-/// than ... bytes") when the text is not JSON or passes a limit. Never throws.
+/// Parses `text` into `out`. False with `error` ("not valid JSON at line 3, column 14: syntax error ...",
+/// "nested deeper than 512 levels", "larger than ... bytes") when the text is not JSON or passes a limit.
+/// Never throws.
 bool parseJsonLimited(std::string_view text, nlohmann::json& out, std::string& error,
                       std::size_t maxBytes = kMaxDataFileBytes, int maxDepth = kMaxJsonDepth);
 

@@ -8,6 +8,8 @@
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneManager.h"
 
+#include "engine/core/JsonLimits.h"
+
 #include <nlohmann/json.hpp>
 
 namespace engine {
@@ -56,8 +58,9 @@ PhysicsWorld* activeWorld() {
 } // namespace
 
 std::string Physics::parseLayerMatrix(const std::string& text, Matrix& out) {
-    const nlohmann::json json = nlohmann::json::parse(text, nullptr, false);
-    if (json.is_discarded()) return "not valid JSON";
+    nlohmann::json json;
+    std::string why;
+    if (!parseJsonLimited(text, json, why)) return why;
     if (!json.is_object()) return "expected an object";
     Matrix m = allTouch();
     for (auto it = json.begin(); it != json.end(); ++it) {

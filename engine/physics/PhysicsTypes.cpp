@@ -15,6 +15,8 @@
 #include "engine/scene/SceneManager.h"
 #include "engine/scene/TypeBuilder.h"
 
+#include "engine/core/JsonLimits.h"
+
 #include <nlohmann/json.hpp>
 
 namespace engine {
@@ -35,8 +37,9 @@ namespace {
 std::shared_ptr<Asset> loadPhysicMaterial(AssetStore& store, const std::string& path, std::string& error) {
     auto text = store.readText(path, error);
     if (!text) return nullptr;
-    nlohmann::json json = nlohmann::json::parse(*text, nullptr, false);
-    if (json.is_discarded() || !json.is_object()) {
+    nlohmann::json json;
+    if (!parseJsonLimited(*text, json, error)) return nullptr;
+    if (!json.is_object()) {
         error = "expected a JSON object";
         return nullptr;
     }

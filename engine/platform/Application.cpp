@@ -82,6 +82,13 @@ void Application::quit() {
     g_quitRequested = true;
 #endif
 }
+bool Application::canQuit() {
+#ifdef __EMSCRIPTEN__
+    return false;
+#else
+    return true;
+#endif
+}
 bool Application::quitRequested() {
     return g_quitRequested;
 }

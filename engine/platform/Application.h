@@ -14,6 +14,8 @@ public:
 
     /// Asks the app to end; the frame loop finishes the current frame and stops.
     static void quit();
+    /// False where quit() cannot end the app (a page cannot close its tab).
+    static bool canQuit();
     /// True once quit() was called (until resetQuit()).
     static bool quitRequested();
     /// Clears the quit request (tests, and runners that play several runs in one process).

@@ -115,12 +115,16 @@ bool writeAll(int fd, const std::string& text) {
     return true;
 }
 
+bool clearTemp(const std::string& temp);
+
 // Replaces `path` with `text` so that a crash at any moment leaves the old file or the new one: write a
 // temporary file beside it, make it durable, rename it over the old one, then make the rename durable.
 // Returns an empty string on success, else what failed.
 std::string replaceFile(const std::string& directory, const std::string& path, const std::string& text) {
     const std::string temp = path + std::string(kTempSuffix);
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (!clearTemp(temp)) return "cannot clear " + temp + ": " + errnoText(errno);
+    // Made afresh: a link planted at the temporary name must not send the store's bytes elsewhere.
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0) return "cannot create " + temp + ": " + errnoText(errno);
     std::string failure;
     if (!writeAll(fd, text))
@@ -157,19 +161,39 @@ bool pathExists(const std::string& path) {
     return ::lstat(path.c_str(), &st) == 0;
 }
 
-// Keeps an unreadable store file for whoever wants to look at it, under a name nothing else uses.
-void moveAside(const std::string& path, const std::string& reason) {
+// Renames `path` to "<path>.unreadable-<UTC time>" (a free name); returns the new name, or empty with errno
+// set when it cannot.
+std::string renameAside(const std::string& path) {
     const std::string base = path + ".unreadable-" + utcStamp();
     std::string aside = base;
     for (int n = 2; pathExists(aside); ++n)
         aside = base + "-" + std::to_string(n);
-    if (::rename(path.c_str(), aside.c_str()) == 0) {
+    return ::rename(path.c_str(), aside.c_str()) == 0 ? aside : std::string();
+}
+
+// Keeps an unreadable store file for whoever wants to look at it, under a name nothing else uses.
+void moveAside(const std::string& path, const std::string& reason) {
+    const std::string aside = renameAside(path);
+    if (!aside.empty()) {
         Log::warning("Settings store: " + path + " could not be read (" + reason + "); moved it to " + aside +
                      " and started empty");
     } else {
         Log::warning("Settings store: " + path + " could not be read (" + reason + ") nor moved aside (" +
                      errnoText(errno) + "); started empty");
     }
+}
+
+// Frees the temporary name. A regular file there is only a flush that did not finish and goes; anything
+// else (a folder, say) is not ours to delete and is moved aside like an unreadable store, so saving goes
+// on. False, with errno set, when the name stays taken.
+bool clearTemp(const std::string& temp) {
+    struct stat st;
+    if (::lstat(temp.c_str(), &st) != 0) return errno == ENOENT;
+    if (!S_ISDIR(st.st_mode)) return ::unlink(temp.c_str()) == 0 || errno == ENOENT;
+    const std::string aside = renameAside(temp);
+    if (aside.empty()) return false;
+    Log::warning("Settings store: " + temp + " is in the way of saving (a folder); moved it to " + aside);
+    return true;
 }
 
 } // namespace
@@ -214,7 +238,7 @@ void SettingsStore::load() {
     if (m_directory.empty()) return;
     const std::string path = filePath();
     // A temporary file is only ever a flush that did not finish; the store file itself is intact.
-    ::unlink((path + std::string(kTempSuffix)).c_str());
+    clearTemp(path + std::string(kTempSuffix));
 
     std::string text, error;
     bool missing = false;
@@ -225,7 +249,7 @@ void SettingsStore::load() {
     nlohmann::json doc;
     std::string reason;
     if (!parseJsonLimited(text, doc, reason))
-        reason = reason == "not valid JSON" ? "not JSON" : reason;
+        reason = reason.starts_with("not valid JSON") ? "not JSON" + reason.substr(14) : reason;
     else if (!doc.is_object())
         reason = "not a JSON object";
     for (auto it = doc.begin(); reason.empty() && it != doc.end(); ++it)
@@ -311,7 +335,16 @@ bool SettingsStore::save() {
     nlohmann::json doc = nlohmann::json::object();
     for (const auto& [key, value] : m_values)
         doc[key] = value;
-    const std::string text = doc.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+    std::string text = doc.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+    // Never write what the next start would refuse to read: past the limit the compact form is tried,
+    // and a store too large even so is not written (what is on disk stays readable).
+    if (text.size() > kMaxDataFileBytes)
+        text = doc.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    if (text.size() > kMaxDataFileBytes) {
+        Log::warning("Settings store: could not save " + path + ": " + std::to_string(text.size()) +
+                     " bytes, over the " + std::to_string(kMaxDataFileBytes) + "-byte limit of a store file");
+        return false;
+    }
     const std::string failure = replaceFile(m_directory, path, text);
     if (!failure.empty()) {
         Log::warning("Settings store: could not save " + path + ": " + failure);

@@ -55,8 +55,10 @@ public:
     /// Removes every key.
     void deleteAll();
 
-    /// Writes the whole store to its file now. Returns false (with a log line) if the write failed,
-    /// and for a store in memory only; the changes then stay unsaved.
+    /// Writes the whole store to its file now. Returns false (with a log line) if the write failed, if
+    /// the file would pass the size the store reads (kMaxDataFileBytes, even written compact: what is on
+    /// disk is then left as it was), and for a store in memory only; the changes then stay unsaved. A
+    /// folder in the way of the temporary file is moved aside like an unreadable store file.
     bool save();
     /// save() if anything changed since the last successful save; true when there was nothing to do.
     bool saveIfDirty();

@@ -7,8 +7,13 @@
 #include <stb_image_write.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <string>
+
+#include <sys/stat.h>
 
 namespace engine {
 
@@ -84,8 +89,32 @@ bool writePng(const std::string& path, const Image& image, std::string* error) {
     }
     Image topDown = image;
     topDown.flipVertically();
-    if (!stbi_write_png(path.c_str(), topDown.width, topDown.height, 4, topDown.pixels.data(), topDown.width * 4)) {
-        if (error) *error = path + ": cannot write PNG file";
+    // Encoded in memory and written here, so that a short write or a failed close (a full disk) is seen:
+    // stb's own file writer does not check them.
+    std::string png;
+    auto append = [](void* context, void* data, int size) {
+        static_cast<std::string*>(context)->append(static_cast<const char*>(data),
+                                                   static_cast<std::size_t>(size));
+    };
+    if (!stbi_write_png_to_func(append, &png, topDown.width, topDown.height, 4, topDown.pixels.data(),
+                                topDown.width * 4)) {
+        if (error) *error = path + ": cannot encode PNG";
+        return false;
+    }
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) {
+        if (error) *error = path + ": cannot write PNG file (" + std::strerror(errno) + ")";
+        return false;
+    }
+    const bool written = std::fwrite(png.data(), 1, png.size(), file) == png.size();
+    const int writeErrno = errno;
+    const bool closed = std::fclose(file) == 0;
+    if (!written || !closed) {
+        if (error)
+            *error = path + ": cannot write PNG file (" + std::strerror(written ? errno : writeErrno) + ")";
+        // A torn file must not pass for a screenshot; only a regular file is ours to take away.
+        struct stat st;
+        if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) std::remove(path.c_str());
         return false;
     }
     return true;

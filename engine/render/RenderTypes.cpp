@@ -16,6 +16,8 @@
 #include "engine/scene/AssetStore.h"
 #include "engine/scene/SceneFile.h"
 
+#include "engine/core/JsonLimits.h"
+
 #include <nlohmann/json.hpp>
 
 namespace engine {
@@ -75,11 +77,8 @@ std::shared_ptr<Asset> loadTexture(AssetStore& store, const std::string& path, s
 std::shared_ptr<Asset> loadMaterial(AssetStore& store, const std::string& path, std::string& error) {
     auto text = store.readText(path, error);
     if (!text) return nullptr;
-    nlohmann::json json = nlohmann::json::parse(*text, nullptr, false);
-    if (json.is_discarded()) {
-        error = "not valid JSON";
-        return nullptr;
-    }
+    nlohmann::json json;
+    if (!parseJsonLimited(*text, json, error)) return nullptr;
     MaterialResult result = Material::fromJson(json, store, {});
     if (!result.ok()) {
         error = result.error;

@@ -43,6 +43,12 @@ void addEnum(std::type_index type, EnumInfo info);
 nlohmann::json floatJson(float f);
 /// A JSON number that fits a finite 32-bit float; false (and `out` untouched) for anything else.
 bool readFloat(const nlohmann::json& v, float& out);
+/// Why readFloat() refuses `v`: "expected a number", or for a number past a 32-bit float's range
+/// "1e+39 is out of range (a 32-bit float: -3.4028235e+38 to 3.4028235e+38)".
+std::string floatProblem(const nlohmann::json& v);
+/// Why an integer reader refuses `v` for the range `lo` to `hi`: "expected an integer" (a fraction, not a
+/// number) or "4294967296 is out of range (-2147483648 to 2147483647)".
+std::string integerProblem(const nlohmann::json& v, long long lo, long long hi);
 /// A whole JSON number (an integer, or a float with no fraction) from `lo` to `hi`; false (and `out`
 /// untouched) for anything else, including integers beyond 64 bits.
 bool readInteger(const nlohmann::json& v, long long lo, long long hi, long long& out);
@@ -115,8 +121,7 @@ struct Codec<int> {
             out = static_cast<int>(x);
             return true;
         }
-        if (v.is_number_integer() || v.is_number_unsigned()) return ctx.fail("integer out of range");
-        return ctx.fail("expected an integer");
+        return ctx.fail(detail::integerProblem(v, INT32_MIN, INT32_MAX));
     }
     static nlohmann::json write(const int& v, const WriteContext&) { return v; }
     static void copy(int& d, const int& s, const CopyContext&) { d = s; }
@@ -126,7 +131,7 @@ template <>
 struct Codec<float> {
     static constexpr FieldKind kind = FieldKind::Float;
     static bool read(const nlohmann::json& v, float& out, ReadContext& ctx) {
-        if (!detail::readFloat(v, out)) return ctx.fail("expected a number");
+        if (!detail::readFloat(v, out)) return ctx.fail(detail::floatProblem(v));
         return true;
     }
     static nlohmann::json write(const float& v, const WriteContext&) { return detail::floatJson(v); }
@@ -152,8 +157,12 @@ bool readFloats(const nlohmann::json& v, float* out, ReadContext& ctx, int minCo
                                             "expected an array of 4 numbers"};
     if (!v.is_array() || static_cast<int>(v.size()) < minCount || static_cast<int>(v.size()) > N)
         return ctx.fail(minCount == N ? kMessages[N] : "expected an array of 3 or 4 numbers");
-    for (size_t i = 0; i < v.size(); ++i)
-        if (!readFloat(v[i], out[i])) return ctx.fail(kMessages[N]);
+    for (size_t i = 0; i < v.size(); ++i) {
+        if (readFloat(v[i], out[i])) continue;
+        // A number past the float range is a range error at its place, not a malformed array.
+        if (!v[i].is_number()) return ctx.fail(kMessages[N]);
+        return ctx.fail("number " + std::to_string(i + 1) + ": " + floatProblem(v[i]));
+    }
     return true;
 }
 } // namespace detail

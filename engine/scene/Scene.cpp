@@ -258,9 +258,27 @@ GameObject* Scene::find(std::string_view name) const {
         GameObject* o = findByPath(name);
         return o && o->activeInHierarchy() ? o : nullptr;
     }
-    for (auto& o : m_objects)
-        if (o->name() == name && o->activeInHierarchy() && !o->m_destroying) return o.get();
-    return nullptr;
+    GameObject* found = nullptr;
+    std::vector<const GameObject*> alike;
+    for (auto& o : m_objects) {
+        if (o->name() != name || !o->activeInHierarchy() || o->m_destroying) continue;
+        if (!found) found = o.get();
+        alike.push_back(o.get());
+    }
+    if (alike.size() > 1) warnSharedName(name, alike);
+    return found;
+}
+
+void Scene::warnSharedName(std::string_view name, const std::vector<const GameObject*>& alike) const {
+    if (std::find(m_sharedNamesWarned.begin(), m_sharedNamesWarned.end(), name) != m_sharedNamesWarned.end())
+        return;
+    m_sharedNamesWarned.emplace_back(name);
+    std::string paths;
+    for (const GameObject* o : alike)
+        paths += (paths.empty() ? "" : ", ") + pathOf(*o);
+    Log::warning((m_path.empty() ? m_name : m_path) + ": " + std::to_string(alike.size()) +
+                 " objects are named '" + std::string(name) + "' (" + paths +
+                 "); a search by that name takes the first");
 }
 
 GameObject* Scene::findWithTag(std::string_view tag) const {

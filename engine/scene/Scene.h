@@ -46,8 +46,13 @@ public:
     /// Every object, children included, in creation order (destroyed ones are gone).
     const std::vector<std::unique_ptr<GameObject>>& objects() const { return m_objects; }
     std::vector<GameObject*> rootObjects() const;
-    /// First active object with this name ("a/b" is a path from a root object).
+    /// First active object with this name ("a/b" is a path from a root object). A name that several
+    /// active objects share is warned about once (with their paths): which one is found is not the
+    /// designer's choice.
     GameObject* find(std::string_view name) const;
+    /// Warns once per name that `found` shares it with the other `alike` objects, naming their paths
+    /// (for searches by name, which take the first).
+    void warnSharedName(std::string_view name, const std::vector<const GameObject*>& alike) const;
     GameObject* findWithTag(std::string_view tag) const;
     std::vector<GameObject*> findGameObjectsWithTag(std::string_view tag) const;
     /// Object at a path of names from a root object ("Portals/Portal1"), active or not.
@@ -135,6 +140,8 @@ private:
     /// The systems in ascending order(); walked by index.
     std::vector<SceneSystem*> m_ordered;
     int m_walking = 0;
+    // Names already warned about as shared by several objects.
+    mutable std::vector<std::string> m_sharedNamesWarned;
 };
 
 } // namespace engine

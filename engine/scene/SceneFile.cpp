@@ -53,6 +53,14 @@ private:
 const std::set<std::string> kObjectKeys = {"name", "tag", "layer", "active", "position", "rotation", "scale",
                                            "components", "children", "template", "set", "hideFlags"};
 
+/// Why a whole number from `lo` to `hi` was refused, the range named either way.
+std::string rangeProblem(const nlohmann::json& v, long long lo, long long hi) {
+    const std::string problem = detail::integerProblem(v, lo, hi);
+    return problem.starts_with("expected")
+               ? "expected an integer " + std::to_string(lo) + " to " + std::to_string(hi)
+               : problem;
+}
+
 /// Building state shared by scenes and templates.
 struct Build {
     AssetStore& assets;
@@ -152,12 +160,14 @@ struct Build {
         return true;
     }
 
+    /// `place` names an object without a name in messages ("objects[3]", "children[0]"), until it has one.
     GameObject* buildObject(const nlohmann::json& desc, Transform* parent, const std::string& parentPath,
-                            int depth = 0) {
+                            const std::string& place, int depth = 0) {
         std::string name = desc.is_object() && desc.contains("name") && desc["name"].is_string()
                                ? desc["name"].get<std::string>()
                                : "";
-        std::string path = parentPath.empty() ? name : parentPath + "/" + name;
+        const std::string& shown = name.empty() ? place : name;
+        std::string path = parentPath.empty() ? shown : parentPath + "/" + shown;
         if (!desc.is_object()) return fail(parentPath, "an object must be a JSON object"), nullptr;
         for (auto it = desc.begin(); it != desc.end(); ++it)
             if (!kObjectKeys.count(it.key())) return fail(path, "unknown key '" + it.key() + "'"), nullptr;
@@ -195,13 +205,13 @@ struct Build {
         if (desc.contains("layer")) {
             long long layer = 0;
             if (!detail::readInteger(desc["layer"], 0, 31, layer))
-                return fail(path, "layer: expected an integer 0 to 31"), nullptr;
+                return fail(path, "layer: " + rangeProblem(desc["layer"], 0, 31)), nullptr;
             obj->setLayer(static_cast<int>(layer));
         }
         if (desc.contains("hideFlags")) {
             long long flags = 0;
             if (!detail::readInteger(desc["hideFlags"], 0, UINT32_MAX, flags))
-                return fail(path, "hideFlags: expected a number 0 to 4294967295"), nullptr;
+                return fail(path, "hideFlags: " + rangeProblem(desc["hideFlags"], 0, UINT32_MAX)), nullptr;
             obj->setHideFlags(static_cast<HideFlags>(flags));
         }
         Vector3 v;
@@ -224,8 +234,10 @@ struct Build {
         }
         if (desc.contains("children")) {
             if (!desc["children"].is_array()) return fail(path, "children: expected an array"), nullptr;
-            for (const auto& c : desc["children"])
-                if (!buildObject(c, &obj->transform(), path, depth + 1)) return nullptr;
+            for (size_t i = 0; i < desc["children"].size(); ++i)
+                if (!buildObject(desc["children"][i], &obj->transform(), path,
+                                 "children[" + std::to_string(i) + "]", depth + 1))
+                    return nullptr;
         }
         if (desc.contains("set")) {
             if (!desc["set"].is_object()) return fail(path, "set: expected an object"), nullptr;
@@ -307,7 +319,8 @@ bool SceneBuilder::buildNext(int maxObjects) {
     Build& b = m_impl->build;
     LoadingFromFile loading;
     for (int i = 0; i < maxObjects && m_next < total(); ++i, ++m_next)
-        if (!b.buildObject(m_impl->doc["objects"][static_cast<size_t>(m_next)], nullptr, "")) {
+        if (!b.buildObject(m_impl->doc["objects"][static_cast<size_t>(m_next)], nullptr, "",
+                           "objects[" + std::to_string(m_next) + "]")) {
             m_error = b.error;
             return false;
         }
@@ -343,7 +356,7 @@ GameObject* buildTemplate(AssetStore& assets, const std::string& displayPath, co
     const size_t before = into.objects().size();
     {
         LoadingFromFile loading;
-        top = b.buildObject(doc, nullptr, "");
+        top = b.buildObject(doc, nullptr, "", "");
     }
     if (!top || !b.resolve()) {
         // Take away whatever the failed build made, so no half template stays loaded. Templates it

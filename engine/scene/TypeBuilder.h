@@ -5,6 +5,7 @@
 #include "engine/scene/Component.h"
 #include "engine/scene/TypeInfo.h"
 
+#include <limits>
 #include <string_view>
 #include <tuple>
 #include <type_traits>
@@ -189,13 +190,20 @@ public:
     /// [lo, hi] is an error that leaves the field as it was.
     TypeBuilder& range(double lo, double hi) {
         FieldInfo& f = m_info.m_fields.back();
-        f.read = [read = std::move(f.read), lo, hi](void* o, const nlohmann::json& v, ReadContext& ctx) {
+        // A float field compares the float it would hold with float bounds, so that the shortest text of a
+        // bound (a saved slider end: "0.6" for 0.6f) is inside the range it came from.
+        const bool asFloat = f.kind == FieldKind::Float;
+        const double low = asFloat ? static_cast<float>(lo) : lo, high = asFloat ? static_cast<float>(hi) : hi;
+        f.read = [read = std::move(f.read), lo, hi, low, high, asFloat](void* o, const nlohmann::json& v,
+                                                                          ReadContext& ctx) {
             auto text = [](double d) {
                 return d == std::floor(d) && std::fabs(d) < 1e15 ? std::to_string(static_cast<long long>(d))
                                                                  : formatShortest(static_cast<float>(d));
             };
-            if (v.is_number() && !(v.get<double>() >= lo && v.get<double>() <= hi))
-                return ctx.fail("expected a number from " + text(lo) + " to " + text(hi));
+            double x = v.is_number() ? v.get<double>() : 0.0;
+            if (asFloat && std::fabs(x) <= std::numeric_limits<float>::max()) x = static_cast<float>(x);
+            if (v.is_number() && !(x >= low && x <= high))
+                return ctx.fail(v.dump() + " is out of range (" + text(lo) + " to " + text(hi) + ")");
             return read(o, v, ctx);
         };
         return *this;

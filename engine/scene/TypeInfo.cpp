@@ -228,6 +228,19 @@ bool readFloat(const nlohmann::json& v, float& out) {
     return true;
 }
 
+std::string floatProblem(const nlohmann::json& v) {
+    if (!v.is_number()) return "expected a number";
+    const std::string max = formatShortest(std::numeric_limits<float>::max());
+    return v.dump() + " is out of range (a 32-bit float: -" + max + " to " + max + ")";
+}
+
+std::string integerProblem(const nlohmann::json& v, long long lo, long long hi) {
+    const bool whole = v.is_number_integer() || v.is_number_unsigned() ||
+                       (v.is_number_float() && v.get<double>() == std::floor(v.get<double>()));
+    if (!whole) return "expected an integer";
+    return v.dump() + " is out of range (" + std::to_string(lo) + " to " + std::to_string(hi) + ")";
+}
+
 bool readInteger(const nlohmann::json& v, long long lo, long long hi, long long& out) {
     long long x = 0;
     if (v.is_number_unsigned()) {

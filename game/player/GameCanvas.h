@@ -2,6 +2,7 @@
 #include "engine/runtime/Behaviour.h"
 #include "engine/scene/Codec.h"
 #include "engine/scene/GameObject.h"
+#include "game/shell/PlayerSavings.h"
 
 #include <string>
 #include <vector>
@@ -30,8 +31,8 @@ class GameCanvas : public engine::Behaviour {
     /// Layer a released cube goes back to.
     static constexpr int kReleasedLayer = 13;
     /// Look speed of the slider's ends: value x kLookSpeedRange + kLookSpeedMin, degrees per pixel.
-    static constexpr float kLookSpeedMin = 0.125f;
-    static constexpr float kLookSpeedRange = 1.1f;
+    static constexpr float kLookSpeedMin = PlayerSavings::kLookSpeedMin;
+    static constexpr float kLookSpeedRange = PlayerSavings::kLookSpeedMax - PlayerSavings::kLookSpeedMin;
 
     // Found at set-up.
     engine::Handle<Player> player;

@@ -8,6 +8,10 @@ namespace game {
 struct PlayerSavings {
     GW_REFLECT(PlayerSavings);
 
+    /// Look speeds the sensitivity slider offers: kLookSpeedMin at its left end, kLookSpeedMax at its right.
+    static constexpr float kLookSpeedMin = 0.125f;
+    static constexpr float kLookSpeedMax = kLookSpeedMin + 1.1f;
+
     bool firsttime = true;
     int diamonds = 0;
     int highestscore = 0;
@@ -31,7 +35,8 @@ struct PlayerSavings {
     int selectedcolor2 = 1;
     /// Gun number 0 to 9: the model "PortalGun" + n.
     int selectedgun = 0;
-    /// Drag speed factor of the touch look area: degrees of turn per density-independent pixel of drag.
+    /// Drag speed factor of the touch look area, degrees of turn per density-independent pixel of drag;
+    /// kLookSpeedMin to kLookSpeedMax.
     float lookspeed = 0.43f;
     /// Mouse look, degrees of turn per mouse count; kMouseSensitivityMin to kMouseSensitivityMax (a stored
     /// value outside loads as the default). Records saved before it existed load with the default.
@@ -50,6 +55,8 @@ struct PlayerSavings {
     float level9besttime = 0.0f;
     float level10besttime = 0.0f;
     float level11besttime = 0.0f;
+    /// Longest best time a record keeps, s (a hundred hours).
+    static constexpr float kBestTimeMax = 360000.0f;
 
     friend bool operator==(const PlayerSavings&, const PlayerSavings&) = default;
 };

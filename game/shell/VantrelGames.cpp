@@ -1,24 +1,27 @@
 #include "game/shell/VantrelGames.h"
 
-#include "engine/core/Format.h"
 #include "engine/core/Log.h"
 #include "engine/platform/SettingsStore.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/RecordJson.h"
+#include "engine/scene/Scene.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/scene/TypeBuilder.h"
 
-#include <cmath>
+#include <climits>
 #include <vector>
 
 namespace game {
 
 GW_DEFINE_TYPE(PlayerSavings)
 void PlayerSavings::reflect(engine::TypeBuilder<PlayerSavings>& b) {
+    // A range makes a stored value that makes no sense load as the member's default (one log line), and a
+    // save store the default rather than it.
     b.field("firsttime", &PlayerSavings::firsttime)
         .field("diamonds", &PlayerSavings::diamonds)
         .field("highestscore", &PlayerSavings::highestscore)
         .field("numoflevelcompletions", &PlayerSavings::numoflevelcompletions)
+        .range(0, INT32_MAX)
         .field("audioenabled", &PlayerSavings::audioenabled)
         .field("shadows", &PlayerSavings::shadows)
         .field("nicegraphics", &PlayerSavings::nicegraphics)
@@ -34,31 +37,47 @@ void PlayerSavings::reflect(engine::TypeBuilder<PlayerSavings>& b) {
         .field("level10completed", &PlayerSavings::level10completed)
         .field("level11completed", &PlayerSavings::level11completed)
         .field("selectedcolor1", &PlayerSavings::selectedcolor1)
+        .range(0, VantrelGames::kColorCount - 1)
         .field("selectedcolor2", &PlayerSavings::selectedcolor2)
+        .range(0, VantrelGames::kColorCount - 1)
         .field("selectedgun", &PlayerSavings::selectedgun)
+        .range(0, VantrelGames::kGunCount - 1)
         .field("lookspeed", &PlayerSavings::lookspeed)
+        .range(PlayerSavings::kLookSpeedMin, PlayerSavings::kLookSpeedMax)
         .field("mousesensitivity", &PlayerSavings::mousesensitivity)
+        .range(PlayerSavings::kMouseSensitivityMin, PlayerSavings::kMouseSensitivityMax)
         .field("level1besttime", &PlayerSavings::level1besttime)
+        .range(0.0f, PlayerSavings::kBestTimeMax)
         .omittedWhenDefault()
         .field("level2besttime", &PlayerSavings::level2besttime)
+        .range(0.0f, PlayerSavings::kBestTimeMax)
         .omittedWhenDefault()
         .field("level3besttime", &PlayerSavings::level3besttime)
+        .range(0.0f, PlayerSavings::kBestTimeMax)
         .omittedWhenDefault()
         .field("level4besttime", &PlayerSavings::level4besttime)
+        .range(0.0f, PlayerSavings::kBestTimeMax)
         .omittedWhenDefault()
         .field("level5besttime", &PlayerSavings::level5besttime)
+        .range(0.0f, PlayerSavings::kBestTimeMax)
         .omittedWhenDefault()
         .field("level6besttime", &PlayerSavings::level6besttime)
+        .range(0.0f, PlayerSavings::kBestTimeMax)
         .omittedWhenDefault()
         .field("level7besttime", &PlayerSavings::level7besttime)
+        .range(0.0f, PlayerSavings::kBestTimeMax)
         .omittedWhenDefault()
         .field("level8besttime", &PlayerSavings::level8besttime)
+        .range(0.0f, PlayerSavings::kBestTimeMax)
         .omittedWhenDefault()
         .field("level9besttime", &PlayerSavings::level9besttime)
+        .range(0.0f, PlayerSavings::kBestTimeMax)
         .omittedWhenDefault()
         .field("level10besttime", &PlayerSavings::level10besttime)
+        .range(0.0f, PlayerSavings::kBestTimeMax)
         .omittedWhenDefault()
         .field("level11besttime", &PlayerSavings::level11besttime)
+        .range(0.0f, PlayerSavings::kBestTimeMax)
         .omittedWhenDefault();
 }
 
@@ -85,72 +104,78 @@ void keepUnreadable(engine::SettingsStore& store, const std::string& text) {
     store.setString(key, text);
 }
 
-/// Numbers that index the colour and gun tables must lie inside them.
-void clampChoices(PlayerSavings& ps) {
-    const PlayerSavings defaults;
-    auto fix = [](int& value, int count, int fallback, const char* name) {
-        if (value >= 0 && value < count) return;
-        engine::Log::warning(std::string("Saved ") + name + " " + std::to_string(value) +
-                             " is out of range; using " + std::to_string(fallback));
-        value = fallback;
-    };
-    fix(ps.selectedcolor1, VantrelGames::kColorCount, defaults.selectedcolor1, "selectedcolor1");
-    fix(ps.selectedcolor2, VantrelGames::kColorCount, defaults.selectedcolor2, "selectedcolor2");
-    fix(ps.selectedgun, VantrelGames::kGunCount, defaults.selectedgun, "selectedgun");
-    if (!(ps.mousesensitivity >= PlayerSavings::kMouseSensitivityMin &&
-          ps.mousesensitivity <= PlayerSavings::kMouseSensitivityMax)) {
-        engine::Log::warning("Saved mousesensitivity " + engine::formatFloat(ps.mousesensitivity) +
-                             " is out of range; using " + engine::formatFloat(defaults.mousesensitivity));
-        ps.mousesensitivity = defaults.mousesensitivity;
+/// The stored record as Load reads it, with the stored members this build does not know. False when
+/// nothing is stored.
+bool readStored(engine::SettingsStore& store, PlayerSavings& record,
+                std::vector<engine::ExtraMember>& extra) {
+    record = PlayerSavings{};
+    extra.clear();
+    const std::string text = store.getString(VantrelGames::kStoreKey, "0");
+    if (text == "0") return false;
+    PlayerSavings read;
+    std::vector<engine::SkippedMember> skipped;
+    std::vector<engine::ExtraMember> unknown;
+    if (auto error = engine::fromJsonMembers(text, read, skipped, &unknown)) {
+        engine::Log::warning("Saved progress could not be read (" + *error + "); starting from a new record");
+        if (!text.empty()) keepUnreadable(store, text);
+        return true;
     }
+    // One bad member costs only that member: the rest of the progress loads.
+    for (const engine::SkippedMember& m : skipped)
+        engine::Log::warning("Saved " + m.name + ": " + m.reason + "; using its default");
+    if (!skipped.empty()) keepUnreadable(store, text);
+    record = read;
+    extra = std::move(unknown);
+    return true;
 }
 
 } // namespace
 
 void VantrelGames::Save() {
-    engine::Log::debug("Saving");
     engine::SettingsStore& store = engine::SettingsStore::main();
-    // The stored text must read back: a number JSON cannot hold is saved as the member's default.
-    if (!std::isfinite(ps.lookspeed)) {
-        engine::Log::warning("Saved lookspeed is not a finite number; storing its default");
-        ps.lookspeed = PlayerSavings{}.lookspeed;
+    if (!s_loaded) {
+        // Nothing has read the store yet (a level opened directly): what is still a new record's value
+        // takes the stored one, and only what was really chosen since launch goes over it.
+        PlayerSavings stored;
+        if (readStored(store, stored, s_extra)) {
+            const PlayerSavings fresh;
+            engine::CopyContext copy;
+            copy.remap = [](engine::Object* o) { return o; };
+            const engine::WriteContext write;
+            for (auto [declaredBy, f] : engine::typeOf<PlayerSavings>().allFields())
+                if (f->write(&ps, write) == f->write(&fresh, write)) f->copy(&ps, &stored, copy);
+        }
+        s_loaded = true;
     }
-    if (!std::isfinite(ps.mousesensitivity)) ps.mousesensitivity = PlayerSavings{}.mousesensitivity;
-    store.setString(kStoreKey, engine::toJson(ps));
+    engine::Log::debug("Saving");
+    std::vector<engine::SkippedMember> replaced;
+    const std::string text = engine::toCheckedJson(ps, s_extra, replaced);
+    // The stored text must read back: a value the load would refuse is saved as the member's default.
+    for (const engine::SkippedMember& m : replaced)
+        engine::Log::warning("Saved " + m.name + ": " + m.reason + "; storing its default");
+    store.setString(kStoreKey, text);
     store.save();
 }
 
 void VantrelGames::Load() {
     engine::Log::debug("Loading");
-    engine::SettingsStore& store = engine::SettingsStore::main();
-    std::string text = store.getString(kStoreKey, "0");
     PlayerSavings record;
-    if (text != "0") {
-        PlayerSavings read;
-        std::vector<engine::SkippedMember> skipped;
-        if (auto error = engine::fromJsonMembers(text, read, skipped)) {
-            engine::Log::warning("Saved progress could not be read (" + *error +
-                                 "); starting from a new record");
-            if (!text.empty()) keepUnreadable(store, text);
-        } else {
-            // One bad member costs only that member: the rest of the progress loads.
-            for (const engine::SkippedMember& m : skipped)
-                engine::Log::warning("Saved " + m.name + " could not be read (" + m.reason +
-                                     "); using its default");
-            if (!skipped.empty()) keepUnreadable(store, text);
-            record = read;
-            clampChoices(record);
-        }
-    }
+    readStored(engine::SettingsStore::main(), record, s_extra);
     ps = record;
+    s_loaded = true;
 }
 
 engine::GameObject* VantrelGames::FindInActiveObjectByName(const std::string& name) {
+    engine::GameObject* found = nullptr;
+    std::vector<const engine::GameObject*> alike;
     for (engine::GameObject* o : engine::SceneManager::instance().allLoadedObjects(true)) {
-        if (engine::any(o->hideFlags())) continue;
-        if (o->name() == name) return o;
+        if (engine::any(o->hideFlags()) || o->name() != name) continue;
+        if (!found) found = o;
+        alike.push_back(o);
     }
-    return nullptr;
+    // The listing order decides between objects of one name: the level must not leave that to chance.
+    if (alike.size() > 1) found->scene().warnSharedName(name, alike);
+    return found;
 }
 
 engine::Transform* VantrelGames::FindDeepChild(engine::Transform* aParent, const std::string& aName) {
@@ -164,6 +189,8 @@ engine::Transform* VantrelGames::FindDeepChild(engine::Transform* aParent, const
 
 void VantrelGames::resetForLaunch() {
     ps = PlayerSavings{};
+    s_loaded = false;
+    s_extra.clear();
     scenetoload = "MainMenuScene";
     currentlevel = 1;
     maxlevels = 7;

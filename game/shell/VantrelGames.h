@@ -1,8 +1,10 @@
 #pragma once
+#include "engine/scene/RecordJson.h"
 #include "engine/scene/TypeInfo.h"
 #include "game/shell/PlayerSavings.h"
 
 #include <string>
+#include <vector>
 
 namespace engine {
 class GameObject;
@@ -31,10 +33,19 @@ public:
     static inline int currentlevel = 1;
     static inline int maxlevels = 7;
 
-    /// Writes the whole record to the settings store and flushes it.
+    /// Writes the whole record to the settings store and flushes it, with the stored members this build
+    /// does not know as they came. A save before any load of this launch first takes the stored values of
+    /// every member still at its new-record value, so an entry that skipped the loading screen never
+    /// writes defaults over saved progress.
     static void Save();
-    /// Replaces the record with the stored one, or a new one when none is stored.
+    /// Replaces the record with the stored one, or a new one when none is stored. A member outside its
+    /// sense (a colour number past the table, a look speed the slider does not offer) keeps its default
+    /// with one log line.
     static void Load();
+    /// True once the record was loaded (or adopted by a save) in this launch.
+    static bool loaded() { return s_loaded; }
+    /// Stored members this build does not know, kept for the next save.
+    static const std::vector<engine::ExtraMember>& extraMembers() { return s_extra; }
     /// The first loaded object with this exact name, inactive ones included; hidden objects are skipped.
     static engine::GameObject* FindInActiveObjectByName(const std::string& name);
     /// The first transform below `aParent` named `aName`: direct children first, then depth-first.
@@ -44,6 +55,10 @@ public:
     static void resetForLaunch();
 
     VantrelGames() = delete;
+
+private:
+    static inline bool s_loaded = false;
+    static inline std::vector<engine::ExtraMember> s_extra;
 };
 
 } // namespace game

@@ -2,6 +2,7 @@
 // full copies, read-back and screenshots.
 #include "RenderTestContext.h"
 #include "RenderTestUtil.h"
+#include "ScratchDir.h"
 
 #include "engine/render/Graphics.h"
 #include "engine/render/Material.h"
@@ -133,7 +134,7 @@ TEST_F(DeviceTest, ScreenshotWritesThePixelsOfTheScreenTopRowFirst) {
     ASSERT_TRUE(Renderer::bindMaterial(m));
     Renderer::drawMesh(*primitives::quad(), 0, math::trs({0, 0.5f, 0}, math::identity(), Vector3(2, 1, 1)));
 
-    const std::string path = testing::TempDir() + "gw_screenshot.png";
+    const std::string path = testing_support::scratchPath("screenshot").string() + ".png";
     std::string error;
     ASSERT_TRUE(Graphics::saveScreenshot(path, &error)) << error;
     const ImageResult loaded = loadImage(path);

@@ -2,6 +2,7 @@
 // modes, material files, and values reaching the GPU.
 #include "RenderTestContext.h"
 #include "RenderTestUtil.h"
+#include "ScratchDir.h"
 
 #include "engine/render/Material.h"
 #include "engine/render/Primitives.h"
@@ -98,8 +99,7 @@ protected:
     void SetUp() override {
         MaterialTest::SetUp();
         // One folder per test: ctest runs the cases of this suite side by side.
-        m_root = fs::path(testing::TempDir()) /
-                 ("gw_material_assets_" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+        m_root = testing_support::scratchPath("material_assets");
         fs::create_directories(m_root / "materials");
         fs::create_directories(m_root / "textures");
         ASSERT_TRUE(writePng((m_root / "textures/tiles.png").string(), Image(4, 4, Color(0, 1, 0))));

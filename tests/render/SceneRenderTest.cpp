@@ -1,6 +1,7 @@
 // The scene renderer through its components: projection and placement, culling masks, camera order,
 // render textures on request, sorting, sky, lighting and shadows, frame figures.
 #include "SceneRenderTest.h"
+#include "ScratchDir.h"
 
 #include "engine/render/Graphics.h"
 #include "engine/render/ProceduralTextures.h"
@@ -356,7 +357,7 @@ class BrokenSkyTest : public gwtest::SceneRenderTest {};
 
 TEST_F(BrokenSkyTest, ACameraClearingToTheSkyShowsItsBackgroundWhenTheSkyShaderDoesNotLoad) {
     namespace fs = std::filesystem;
-    const fs::path dir = fs::path(testing::TempDir()) / "gw_broken_sky";
+    const fs::path dir = testing_support::scratchPath("broken_sky");
     fs::remove_all(dir);
     fs::create_directories(dir);
     fs::copy(fs::path(gwtest::assetsFolder()) / "shaders", dir / "shaders", fs::copy_options::recursive);

@@ -1,6 +1,7 @@
 // Shaders: every file passes the offline GLSL ES validator and builds on the device; names map to files;
 // the directives that describe a shader to the engine are read or rejected with the line.
 #include "RenderTestContext.h"
+#include "ScratchDir.h"
 
 #include "engine/core/Log.h"
 #include "engine/render/Shader.h"
@@ -69,7 +70,7 @@ TEST(ShaderFilesTest, EveryShippedShaderPassesTheOfflineValidatorWithBothStagesL
 
 TEST(ShaderFilesTest, TheValidatorCatchesABrokenShader) {
     // Guards the test above against a validator call that passes everything.
-    const fs::path dir = fs::path(testing::TempDir()) / ("gw_broken_shader_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    const fs::path dir = testing_support::scratchPath("broken_shader");
     fs::create_directories(dir);
     FILE* f = std::fopen((dir / "x.frag").c_str(), "w");
     ASSERT_NE(f, nullptr);

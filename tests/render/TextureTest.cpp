@@ -2,6 +2,7 @@
 // wrap modes).
 #include "RenderTestContext.h"
 #include "RenderTestUtil.h"
+#include "ScratchDir.h"
 
 #include "engine/render/Material.h"
 #include "engine/render/Primitives.h"
@@ -20,7 +21,12 @@ namespace {
 using namespace engine;
 using gwtest::colourNear;
 
-std::string tempPath(const char* name) { return testing::TempDir() + name; }
+// In a folder of this process and test: the file's own name is the texture's name.
+std::string tempPath(const char* name) {
+    const std::filesystem::path dir = testing_support::scratchPath("texture");
+    std::filesystem::create_directories(dir);
+    return (dir / name).string();
+}
 
 TEST(ImageFileTest, PngRoundTripKeepsEveryPixelAndStoresTheTopRowFirst) {
     Image image(3, 2, Color(0, 0, 1, 1));

@@ -68,14 +68,21 @@ TEST_F(BadInputTest, ValuesThatDoNotFitAreSceneErrorsNamingFileObjectAndField) {
         const char* reason;
     };
     const Case cases[] = {
-        {"LayerPast32Bits", "LayerPast32Bits.json: Box: layer: expected an integer 0 to 31"},
-        {"CullingMaskPast32Bits", "CullingMaskPast32Bits.json: Eye: Camera.cullingMask: expected layer numbers 0 to 31"},
-        {"LightTypeOutsideEnum", "LightTypeOutsideEnum.json: Sun: Light.lightType: expected one of: Spot, Directional, Point"},
-        {"FloatPastFloatRange", "FloatPastFloatRange.json: Sun: Light.intensity: expected a number"},
-        {"AmbientNotAColour", "AmbientNotAColour.json: settings.ambient: expected an array of 3 or 4 numbers"},
-        {"ButtonCallsNothing", "ButtonCallsNothing.json: Canvas/Play: Button.onClick[0]: Canvas has no operation 'Nope'"},
-        {"ParticlesTooMany", "ParticlesTooMany.json: Sparks: ParticleEffect.maxParticles: expected a number from 0 to 100000"},
-        {"EmissionRateTooHigh", "EmissionRateTooHigh.json: Sparks: ParticleEffect.emissionRate: expected a number from 0 to 100000"},
+        {"LayerPast32Bits", "LayerPast32Bits.json: Box: layer: 4294967297 is out of range (0 to 31)"},
+        {"CullingMaskPast32Bits",
+         "CullingMaskPast32Bits.json: Eye: Camera.cullingMask: expected layer numbers 0 to 31"},
+        {"LightTypeOutsideEnum",
+         "LightTypeOutsideEnum.json: Sun: Light.lightType: expected one of: Spot, Directional, Point"},
+        {"FloatPastFloatRange",
+         "FloatPastFloatRange.json: Sun: Light.intensity: 1e+39 is out of range (a 32-bit float"},
+        {"AmbientNotAColour",
+         "AmbientNotAColour.json: settings.ambient: expected an array of 3 or 4 numbers"},
+        {"ButtonCallsNothing",
+         "ButtonCallsNothing.json: Canvas/Play: Button.onClick[0]: Canvas has no operation 'Nope'"},
+        {"ParticlesTooMany", "ParticlesTooMany.json: Sparks: ParticleEffect.maxParticles: 2000000000 is out "
+                             "of range (0 to 100000)"},
+        {"EmissionRateTooHigh", "EmissionRateTooHigh.json: Sparks: ParticleEffect.emissionRate: 1e+30 is out "
+                                "of range (0 to 100000)"},
     };
     for (const Case& c : cases) {
         const Outcome r = run("--frames 2 --scene " + source("tests/scenes/bad/" + std::string(c.scene) + ".json"));
@@ -126,18 +133,41 @@ TEST_F(BadInputTest, ScriptsCannotPushParticleCountsOrNumbersPastTheirLimits) {
     };
     const Case cases[] = {
         {R"([{"frame": 1, "do": "set", "object": "Sparks", "component": "ParticleEffect", "field": "maxParticles", "value": 2e9}])",
-         4, "ParticleEffect.maxParticles: expected a number from 0 to 100000"},
+         4, "ParticleEffect.maxParticles: 2000000000.0 is out of range (0 to 100000)"},
         {R"([{"frame": 1, "do": "set", "object": "Sparks", "component": "ParticleEffect", "field": "emissionRate", "value": 1e30}])",
-         4, "ParticleEffect.emissionRate: expected a number from 0 to 100000"},
-        {R"([{"frame": 1, "do": "pointer", "id": 0, "phase": "down", "x": 1e39, "y": 0}])", 4, "needs \"id\", \"phase\""},
-        {R"([{"frame": 1, "do": "pointer", "id": 4294967296, "phase": "down", "x": 1, "y": 0}])", 4, "needs \"id\", \"phase\""},
-        {R"([{"frame": 1, "do": "pointer", "id": -1, "phase": "down", "object": "Nope"}])", 4, "no object 'Nope' on screen"},
+         4, "ParticleEffect.emissionRate: 1e+30 is out of range (0 to 100000)"},
+        // A pointer's fields are checked one by one, each error at its field.
+        {R"([{"frame": 1, "do": "pointer", "id": 0, "phase": "down", "x": 1e39, "y": 0}])", 4,
+         "frame 1: pointer: x: 1e+39 is out of range (a 32-bit float"},
+        {R"([{"frame": 1, "do": "pointer", "id": 0, "phase": "down", "x": 1, "y": -1e39}])", 4,
+         "frame 1: pointer: y: -1e+39 is out of range (a 32-bit float"},
+        {R"([{"frame": 1, "do": "pointer", "id": 1099511627776, "phase": "down", "x": 1, "y": 0}])", 4,
+         "frame 1: pointer: id: 1099511627776 is out of range (-2147483648 to 2147483647)"},
+        {R"([{"frame": 1, "do": "pointer", "id": 4294967296, "phase": "down", "x": 1, "y": 0}])", 4,
+         "frame 1: pointer: id: 4294967296 is out of range"},
+        {R"([{"frame": 1, "do": "pointer", "id": 0.5, "phase": "down", "x": 1, "y": 0}])", 4,
+         "frame 1: pointer: id: expected an integer"},
+        {R"([{"frame": 1, "do": "pointer", "phase": "down", "x": 1, "y": 0}])", 4,
+         "frame 1: pointer: needs \"id\""},
+        {R"([{"frame": 1, "do": "pointer", "id": 0, "x": 1, "y": 0}])", 4,
+         "frame 1: pointer: needs \"phase\""},
+        {R"([{"frame": 1, "do": "pointer", "id": 0, "phase": "down", "x": 1}])", 4,
+         "frame 1: pointer: needs \"x\" and \"y\", or \"object\""},
+        {R"([{"frame": 1, "do": "pointer", "id": -1, "phase": "down", "object": "Nope"}])", 4,
+         "no object 'Nope' on screen"},
         {R"([{"frame": 1, "do": "pointer", "id": -1, "phase": "down", "object": "Sparks"}])", 4,
          "'Sparks' is no interface element under a canvas"},
         // In range: the effect holds no more than its own maximum, whatever is asked of it.
         {R"([{"frame": 1, "do": "call", "object": "Sparks", "component": "ParticleEffect", "method": "Emit", "args": [2000000000]},
              {"frame": 2, "do": "set", "object": "Sparks", "component": "ParticleEffect", "field": "emissionRate", "value": 100000}])",
          0, ""},
+        // What the run cannot do is said, though the run goes on.
+        {R"([{"frame": 9223372036854775807, "do": "dump"}, {"frame": 6, "do": "quit"}, {"frame": 5, "do": "dump"}])",
+         0, "action 0 (dump) is at frame 9223372036854775807, past the run's last frame 5; it never runs"},
+        {R"([{"frame": 6, "do": "quit"}])", 0, "action 0 (quit) is at frame 6, past the run's last frame 5"},
+        {R"([{"frame": 2, "do": "screenshot", "path": "/dev/full"}])", 0, "screenshot '/dev/full' failed"},
+        {R"([{"frame": 2, "do": "screenshot", "path": "/nonexistent-folder/shot.png"}])", 0,
+         "screenshot '/nonexistent-folder/shot.png' failed"},
     };
     for (const Case& c : cases) {
         const Outcome r = run("--frames 5 --scene " + source("tests/scenes/bad/Sparks.json") + " --script " +

@@ -1,6 +1,7 @@
 // The portal gun, the held cube, the launch and the level interface, played through the game binary on a
 // small room ("GunRoom") and on the first level. Every scenario runs twice and must dump the same.
 #include "ScenarioRun.h"
+#include "ScratchDir.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -71,8 +72,7 @@ bool placed(const json& line, int n) {
 class GunTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        m_dir = fs::path(::testing::TempDir()) /
-                ("gw_gun_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        m_dir = testing_support::scratchPath("gun");
         fs::remove_all(m_dir);
         fs::create_directories(m_dir);
     }
@@ -283,7 +283,9 @@ TEST_F(GunTest, SettingsApplyAtStartAndEachToggleAppliesAndSaves) {
     }
     const auto d = play(room, "settings.script.json");
     ASSERT_EQ(d.size(), 6u);
-    EXPECT_EQ(d[0]["log"], json::parse(R"(["Saving", "Saving", "Saving"])")); // the three settings at start
+    // The room opens without the loading screen, so the launch reads the record; then the three settings
+    // at start.
+    EXPECT_EQ(d[0]["log"], json::parse(R"(["Loading", "Saving", "Saving", "Saving"])"));
     EXPECT_FALSE(object(d[0], "GameCanvas/Running/SettingsPanel")["active"].get<bool>());
     EXPECT_TRUE(object(d[1], "GameCanvas/Running/SettingsPanel")["active"].get<bool>());
 

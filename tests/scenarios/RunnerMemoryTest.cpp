@@ -1,5 +1,6 @@
 // A long headless run holds its memory steady: the runner, driven in-process, is watched by a count of
 // the bytes every malloc in the process (the GL driver's included) holds.
+#include "ScratchDir.h"
 #include "app/Runner.h"
 #include "app/RunnerOptions.h"
 
@@ -86,7 +87,7 @@ std::int64_t peakGrowth(const std::string& scene, long frames) {
     o.frames = frames;
     o.dt = 0.02f;
     o.assets = GW_BUILD_ASSET_DIR;
-    o.settingsDir = (fs::path(::testing::TempDir()) / "gw_runner_memory").string();
+    o.settingsDir = testing_support::scratchPath("runner_memory").string();
     const std::int64_t before = g_live.load();
     g_peak.store(before);
     EXPECT_EQ(app::runGame(o), app::kExitOk) << scene;

@@ -1,4 +1,5 @@
 // The game binary driven as acceptance scenarios drive it: flags, script, dump and exit status.
+#include "ScratchDir.h"
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -23,7 +24,7 @@ struct RunResult {
 std::string source(const std::string& rel) { return std::string(GW_SOURCE_DIR) + "/" + rel; }
 
 RunResult runGame(const std::string& args) {
-    fs::path err = fs::path(::testing::TempDir()) / ("gw_runner_stderr.txt_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    fs::path err = testing_support::scratchPath("runner_stderr");
     std::string cmd = std::string(GW_GAME_BINARY) + " " + args + " 2>" + err.string() + " >/dev/null";
     int raw = std::system(cmd.c_str());
     RunResult r;
@@ -51,7 +52,7 @@ const nlohmann::json* object(const nlohmann::json& line, const std::string& path
 class RunnerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        m_dir = fs::path(::testing::TempDir()) / ("gw_runner_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        m_dir = testing_support::scratchPath("runner");
         fs::remove_all(m_dir);
         fs::create_directories(m_dir);
     }

@@ -4,7 +4,8 @@
 // - a second visit with the network cut: the game starts from the service worker's cache and level 1 plays;
 // - a new build served over the old one: the next visit runs it whole, and only its cache is left;
 // - the same first visit over a throttled link (4 Mbit/s, 150 ms): the download and the first menu frame;
-// - a browser without WebGL 2: the page says so before 200 KB have been sent.
+// - a browser without WebGL 2: the page says so before 200 KB have been sent;
+// - an upright phone with a 3x screen: fullscreen on the first touch, a word to turn it, a 2x drawing buffer.
 import { cp, mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
 import os from 'node:os';
 import path from 'node:path';
@@ -110,6 +111,7 @@ export class AppChecks {
       await this.visits();
       await this.throttled();
       await this.withoutWebGL2();
+      await this.uprightDensePhone();
     } finally {
       await this.server.close();
       if (this.newBuild) await rm(this.newBuild, { recursive: true, force: true });
@@ -345,6 +347,32 @@ export class AppChecks {
         say(`throttled first visit: the game's files in by ${(downloadMs / 1000).toFixed(1)} s, first menu frame at ` +
           `${(menuMs / 1000).toFixed(1)} s (${verdict} the ${MENU_FRAME_TARGET_MS / 1000} s target on this machine)`);
         expect(downloadMs <= MAX_THROTTLED_DOWNLOAD_MS, `the game's files took ${(downloadMs / 1000).toFixed(1)} s over the throttled link`);
+      } finally {
+        await b.close();
+      }
+    });
+  }
+
+  async uprightDensePhone() {
+    await this.test.step('app: on an upright 3x phone the first touch asks for fullscreen, the page says to turn it, and the drawing buffer is 2x', async () => {
+      const css = { width: 390, height: 844 };
+      const b = await this.browser('upright', { options: { viewport: css, deviceScaleFactor: 3 }, deadlineMs: 90000 });
+      try {
+        await b.page.goto(`${this.server.url}gatewalker.html`);
+        await untilWithoutGesture(b.cdp, 'window.Module?.gwReady === true', 'the game running', 90000);
+        await b.page.touchscreen.tap(css.width / 2, css.height / 2);
+        // Headless Chromium grants fullscreen but cannot turn its screen: the lock fails, as on a phone
+        // whose browser allows none, and the word to turn the phone stays.
+        await untilInPage(b.page, 'fullscreen after the first touch', () => document.fullscreenElement !== null, null, 10000);
+        const seen = await b.page.evaluate(() => ({
+          turn: !document.getElementById('turn').hidden && document.getElementById('turn').textContent.trim(),
+          buffer: [document.getElementById('canvas').width, document.getElementById('canvas').height],
+          orientation: screen.orientation?.type,
+        }));
+        await b.page.screenshot({ path: path.join(this.test.options.out, '10-upright.png') });
+        if (/^portrait/.test(seen.orientation)) expect(/Turn your phone/.test(seen.turn || ''), `held upright, the page shows no word to turn the phone (${seen.turn})`);
+        expect(seen.buffer[0] === css.width * 2 && seen.buffer[1] === css.height * 2,
+          `the drawing buffer is ${seen.buffer.join('x')}, not twice the page's ${css.width}x${css.height}`);
       } finally {
         await b.close();
       }

@@ -1,4 +1,5 @@
 #include "SceneFixture.h"
+#include "ScratchDir.h"
 
 #include "engine/audio/Audio.h"
 #include "engine/audio/AudioClip.h"
@@ -73,8 +74,7 @@ protected:
         game::VantrelGames::resetForLaunch();
         for (const char* name : {"zero", "click", "menu_open", "music1", "music2", "hum"})
             engine::AssetStore::main().add(std::string("sounds/") + name + ".wav", tone(name, 0.2f));
-        m_dir = std::filesystem::path(::testing::TempDir()) /
-                ("gw_gm_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        m_dir = testing_support::scratchPath("gm");
         std::filesystem::create_directories(m_dir);
         AudioDevice::drainStartedClips();
     }

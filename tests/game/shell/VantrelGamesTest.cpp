@@ -3,6 +3,7 @@
 #include "engine/platform/SettingsStore.h"
 #include "engine/scene/Objects.h"
 #include "engine/scene/RecordJson.h"
+#include "engine/scene/Scene.h"
 #include "game/shell/LevelProgress.h"
 #include "game/shell/VantrelGames.h"
 
@@ -19,8 +20,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-using engine::destroyImmediate;
 using engine::Log;
+using engine::destroyImmediate;
 using engine::SettingsStore;
 using game::PlayerSavings;
 using game::VantrelGames;
@@ -34,6 +35,25 @@ const char* const kNewRecordText =
     R"("level7completed":false,"level8completed":false,"level9completed":false,"level10completed":false,)"
     R"("level11completed":false,"selectedcolor1":0,"selectedcolor2":1,"selectedgun":0,"lookspeed":0.43,)"
     R"("mousesensitivity":0.12})";
+
+/// A record with every member away from its default.
+PlayerSavings progress() {
+    PlayerSavings ps;
+    ps.firsttime = false;
+    ps.diamonds = 5;
+    ps.highestscore = 70;
+    ps.numoflevelcompletions = 12;
+    ps.audioenabled = false;
+    ps.shadows = true;
+    ps.nicegraphics = true;
+    ps.level2completed = true;
+    ps.level7completed = true;
+    ps.selectedcolor1 = 4;
+    ps.selectedcolor2 = 6;
+    ps.selectedgun = 3;
+    ps.lookspeed = 0.9f;
+    return ps;
+}
 
 class VantrelGamesTest : public testing_support::SceneFixture {
 protected:
@@ -54,8 +74,7 @@ protected:
     SettingsStore& store() { return SettingsStore::main(); }
     std::vector<std::string> logTexts() {
         std::vector<std::string> out;
-        for (auto& l : Log::drain())
-            out.push_back(l.text);
+        for (auto& l : Log::drain()) out.push_back(l.text);
         return out;
     }
     /// Emulates a new launch: the static state starts over and the store is read from disk again.
@@ -115,23 +134,187 @@ TEST_F(VantrelGamesTest, SaveThenLoadGivesTheSameRecordInEveryField) {
     EXPECT_EQ(std::memcmp(&VantrelGames::ps.lookspeed, &saved.lookspeed, sizeof(float)), 0);
 }
 
-TEST_F(VantrelGamesTest, ExtraMembersAreSkippedAndMissingOnesKeepTheirDefaults) {
-    store().setString("playersavings",
-                      R"({"coins":99,"selectedgun":3,"nested":{"a":[1,2]},"lookspeed":0.9})");
+TEST_F(VantrelGamesTest, UnknownMembersAreKeptThroughASaveAsTheyCameAndMissingOnesKeepTheirDefaults) {
+    // What a newer build may have written: each member must come back byte for byte after it.
+    struct Case {
+        const char* member;
+        const char* value;
+    };
+    const Case cases[] = {
+        {"coins", "99"},
+        {"nested", R"({"a":[1,2],"b":{"c":null}})"},
+        {"besttimes", R"({ "1" : 42.50 , "2": [1e2, -0.0] })"},
+        {"name", R"("caf\u00e9 \"quoted\"")"},
+        {"big", "123456789012345678901234567890"},
+        {"flag", "false"},
+        {"sp ace", "[]"},
+    };
+    std::string text = "{";
+    for (const Case& c : cases)
+        text += std::string("\"") + c.member + "\" :\n " + c.value + " ,";
+    text += R"("selectedgun":3,"lookspeed":0.9})";
+    store().setString("playersavings", text);
+    Log::clear();
     VantrelGames::Load();
+    EXPECT_EQ(logTexts(), std::vector<std::string>{"Loading"});
     EXPECT_EQ(VantrelGames::ps.selectedgun, 3);
     EXPECT_EQ(VantrelGames::ps.lookspeed, 0.9f);
     EXPECT_EQ(VantrelGames::ps.selectedcolor2, 1);
     EXPECT_TRUE(VantrelGames::ps.audioenabled);
     EXPECT_EQ(VantrelGames::ps.mousesensitivity, 0.12f); // a record from before the member existed
-    VantrelGames::Save();
-    std::string text = SettingsStore(m_dir).getString("playersavings");
-    EXPECT_EQ(text.find("coins"), std::string::npos);
-    EXPECT_NE(text.find(R"("selectedgun":3)"), std::string::npos);
+    ASSERT_EQ(VantrelGames::extraMembers().size(), std::size(cases));
+    for (int round = 0; round < 2; ++round) {
+        // Saved, then loaded and saved again by a later launch: still there, in their order.
+        VantrelGames::Save();
+        const std::string saved = SettingsStore(m_dir).getString("playersavings");
+        size_t last = 0;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.member);
+            const size_t at = saved.find(nlohmann::json(c.member).dump() + ":" + c.value);
+            ASSERT_NE(at, std::string::npos) << saved;
+            EXPECT_GT(at, last);
+            last = at;
+        }
+        EXPECT_NE(saved.find(R"("selectedgun":3)"), std::string::npos);
+        EXPECT_TRUE(nlohmann::json::accept(saved)) << saved;
+        relaunch();
+        VantrelGames::Load();
+        EXPECT_EQ(VantrelGames::ps.selectedgun, 3);
+    }
+}
+
+TEST_F(VantrelGamesTest, ValuesThatMakeNoSenseKeepTheirDefaultWithOneLineNamingTheRange) {
+    struct Case {
+        const char* member;
+        const char* value;
+        const char* line; // the warning, after "Saved "
+    };
+    const Case cases[] = {
+        {"lookspeed", "3.4e38", "lookspeed: 3.4e+38 is out of range (0.125 to 1.225)"},
+        {"lookspeed", "1e30", "lookspeed: 1e+30 is out of range (0.125 to 1.225)"},
+        {"lookspeed", "0", "lookspeed: 0 is out of range (0.125 to 1.225)"},
+        {"lookspeed", "-0.5", "lookspeed: -0.5 is out of range (0.125 to 1.225)"},
+        {"lookspeed", "1.3", "lookspeed: 1.3 is out of range (0.125 to 1.225)"},
+        {"selectedcolor1", "18", "selectedcolor1: 18 is out of range (0 to 17)"},
+        {"selectedcolor2", "-1", "selectedcolor2: -1 is out of range (0 to 17)"},
+        {"selectedgun", "10", "selectedgun: 10 is out of range (0 to 9)"},
+        {"numoflevelcompletions", "-4", "numoflevelcompletions: -4 is out of range (0 to 2147483647)"},
+    };
+    const std::string good = engine::toJson(progress());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.member) + ": " + c.value);
+        std::string text = good;
+        const std::string key = std::string("\"") + c.member + "\":";
+        const size_t at = text.find(key) + key.size();
+        text.replace(at, text.find_first_of(",}", at) - at, c.value);
+        store().deleteAll();
+        store().setString("playersavings", text);
+        Log::clear();
+        VantrelGames::Load();
+        PlayerSavings want = progress();
+        const PlayerSavings defaults;
+        engine::CopyContext identity;
+        identity.remap = [](engine::Object* o) { return o; };
+        engine::typeOf<PlayerSavings>().findField(c.member)->copy(&want, &defaults, identity);
+        EXPECT_EQ(VantrelGames::ps, want);
+        EXPECT_EQ(logTexts(), (std::vector<std::string>{"Loading", std::string("Saved ") + c.line +
+                                                                       "; using its default"}));
+    }
+    // The slider's own ends load as they are.
+    for (const float end : {PlayerSavings::kLookSpeedMin, PlayerSavings::kLookSpeedMax}) {
+        VantrelGames::ps = progress();
+        VantrelGames::ps.lookspeed = end;
+        VantrelGames::Save();
+        relaunch();
+        Log::clear();
+        VantrelGames::Load();
+        EXPECT_EQ(VantrelGames::ps.lookspeed, end);
+        EXPECT_EQ(logTexts(), std::vector<std::string>{"Loading"});
+    }
+}
+
+TEST_F(VantrelGamesTest, ASaveNeverStoresAValueTheLoadWouldRefuse) {
+    struct Case {
+        const char* member;
+        void (*spoil)(PlayerSavings&);
+        const char* stored;
+    };
+    const Case cases[] = {
+        {"lookspeed", [](PlayerSavings& p) { p.lookspeed = 3.4e38f; }, R"("lookspeed":0.43)"},
+        {"lookspeed", [](PlayerSavings& p) { p.lookspeed = 0.01f; }, R"("lookspeed":0.43)"},
+        {"selectedgun", [](PlayerSavings& p) { p.selectedgun = 12; }, R"("selectedgun":0)"},
+        {"selectedcolor2", [](PlayerSavings& p) { p.selectedcolor2 = 99; }, R"("selectedcolor2":1)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.member);
+        VantrelGames::ps = progress();
+        c.spoil(VantrelGames::ps);
+        Log::clear();
+        VantrelGames::Save();
+        const auto lines = logTexts();
+        ASSERT_EQ(lines.size(), 2u);
+        EXPECT_NE(lines[1].find(std::string("Saved ") + c.member + ": "), std::string::npos) << lines[1];
+        const std::string text = SettingsStore(m_dir).getString("playersavings");
+        EXPECT_NE(text.find(c.stored), std::string::npos) << text;
+        relaunch();
+        Log::clear();
+        VantrelGames::Load();
+        EXPECT_EQ(logTexts(), std::vector<std::string>{"Loading"});
+    }
+}
+
+TEST_F(VantrelGamesTest, ASaveBeforeAnyLoadKeepsTheStoredProgress) {
+    // A launch that skips the loading screen saves before anything has loaded the record.
+    PlayerSavings stored = progress();
+    stored.level1completed = true;
+    stored.level3completed = true;
+    stored.selectedgun = 7;
+    struct Case {
+        const char* name;
+        void (*change)(PlayerSavings&); // what the game changed before its first save
+        void (*expect)(PlayerSavings&); // the same change applied to the stored record
+    };
+    const Case cases[] = {
+        {"nothing changed", [](PlayerSavings&) {}, [](PlayerSavings&) {}},
+        {"a colour chosen", [](PlayerSavings& p) { p.selectedcolor1 = 9; },
+         [](PlayerSavings& p) { p.selectedcolor1 = 9; }},
+        {"a level completed", [](PlayerSavings& p) { p.level5completed = true; },
+         [](PlayerSavings& p) { p.level5completed = true; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        VantrelGames::ps = stored;
+        VantrelGames::Save();
+        relaunch();
+        c.change(VantrelGames::ps);
+        VantrelGames::Save();
+        PlayerSavings want = stored;
+        c.expect(want);
+        EXPECT_EQ(VantrelGames::ps, want);
+        relaunch();
+        VantrelGames::Load();
+        EXPECT_EQ(VantrelGames::ps, want);
+    }
+}
+
+TEST_F(VantrelGamesTest, ANameLookedUpThatSeveralObjectsShareIsWarnedOnceWithTheirPaths) {
+    engine::GameObject& first = scene().createObject("DLight");
+    engine::GameObject& room = scene().createObject("Room");
+    scene().createObject("DLight").transform().setParent(&room.transform());
+    scene().createObject("Running");
+    Log::clear();
+    EXPECT_EQ(VantrelGames::FindInActiveObjectByName("DLight"), &first);
+    EXPECT_EQ(VantrelGames::FindInActiveObjectByName("DLight"), &first);
+    EXPECT_NE(VantrelGames::FindInActiveObjectByName("Running"), nullptr);
+    const auto lines = logTexts();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("2 objects are named 'DLight' (DLight, Room/DLight)"), std::string::npos)
+        << lines[0];
 }
 
 TEST_F(VantrelGamesTest, UnreadableTextGivesDefaultsOnceLoggedAndIsKeptThroughTheNextSave) {
-    const char* cases[] = {R"({"selectedgun":3,)", R"({"lookspeed":"fast"})", "[1,2]", R"({"shadows":1})"};
+    const char* cases[] = {R"({"selectedgun":3,)", R"({"lookspeed":"fast"})", "[1,2]", R"({"shadows":1})",
+                           R"({"selectedgun":3,"lookspeed":1e400})"};
     for (const char* text : cases) {
         SCOPED_TRACE(text);
         store().deleteAll();
@@ -161,36 +344,16 @@ TEST_F(VantrelGamesTest, UnreadableTextGivesDefaultsOnceLoggedAndIsKeptThroughTh
     EXPECT_FALSE(store().hasKey("playersavings.unreadable"));
 }
 
-/// A record with every member away from its default.
-PlayerSavings progress() {
-    PlayerSavings ps;
-    ps.firsttime = false;
-    ps.diamonds = 5;
-    ps.highestscore = 70;
-    ps.numoflevelcompletions = 12;
-    ps.audioenabled = false;
-    ps.shadows = true;
-    ps.nicegraphics = true;
-    ps.level2completed = true;
-    ps.level7completed = true;
-    ps.selectedcolor1 = 4;
-    ps.selectedcolor2 = 6;
-    ps.selectedgun = 3;
-    ps.lookspeed = 0.9f;
-    return ps;
-}
-
 TEST_F(VantrelGamesTest, AMemberThatCannotBeReadKeepsItsDefaultAndEveryOtherMemberLoads) {
     struct Case {
         const char* member;
         const char* value;
     };
     const Case cases[] = {
-        {"lookspeed", "1e39"},          {"lookspeed", "1e50"},
-        {"lookspeed", "null"},          {"diamonds", "1.5"},
-        {"diamonds", "null"},           {"audioenabled", "\"false\""},
-        {"highestscore", "4294967296"}, {"selectedgun", "\"3\""},
-        {"level7completed", "1"},       {"numoflevelcompletions", "-9223372036854775809"},
+        {"lookspeed", "1e39"},          {"lookspeed", "1e50"},          {"lookspeed", "null"},
+        {"diamonds", "1.5"},            {"diamonds", "null"},           {"audioenabled", "\"false\""},
+        {"highestscore", "4294967296"}, {"selectedgun", "\"3\""},       {"level7completed", "1"},
+        {"numoflevelcompletions", "-9223372036854775809"},
     };
     const std::string good = engine::toJson(progress());
     for (const Case& c : cases) {
@@ -321,12 +484,10 @@ TEST_F(VantrelGamesTest, ColourAndGunNumbersOutsideTheirTablesFallBackToDefaults
         int wantC1, wantC2, wantGun;
         size_t lines;
     };
-    const Case cases[] = {
-        {17, 0, 9, 17, 0, 9, 1}, {18, 1, 0, 0, 1, 0, 2}, {-1, 40, 10, 0, 1, 0, 4}, {3, 2, -5, 3, 2, 0, 2}};
+    const Case cases[] = {{17, 0, 9, 17, 0, 9, 1}, {18, 1, 0, 0, 1, 0, 2}, {-1, 40, 10, 0, 1, 0, 4}, {3, 2, -5, 3, 2, 0, 2}};
     for (const Case& c : cases) {
-        store().setString("playersavings", "{\"selectedcolor1\":" + std::to_string(c.c1) +
-                                               ",\"selectedcolor2\":" + std::to_string(c.c2) +
-                                               ",\"selectedgun\":" + std::to_string(c.gun) + "}");
+        store().setString("playersavings", "{\"selectedcolor1\":" + std::to_string(c.c1) + ",\"selectedcolor2\":" +
+                                               std::to_string(c.c2) + ",\"selectedgun\":" + std::to_string(c.gun) + "}");
         Log::clear();
         VantrelGames::Load();
         EXPECT_EQ(VantrelGames::ps.selectedcolor1, c.wantC1);

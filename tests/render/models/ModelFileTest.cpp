@@ -1,6 +1,7 @@
 // Meshes from glTF files: the generator's binaries and a hand-written text file load with their
 // sub-meshes, poses and faces the right way round; two materials draw where their triangles are; broken
 // files are refused with an error that names them.
+#include "ScratchDir.h"
 #include "SceneRenderTest.h"
 
 #include "engine/render/ModelFile.h"
@@ -96,7 +97,7 @@ TEST(ModelFileTest, TheGeneratorsBinariesLoadWithUnitNormalsOutwardFacesAndTheir
 }
 
 TEST(ModelFileTest, BrokenFilesAreRefusedWithAnErrorNamingTheFile) {
-    const fs::path dir = fs::path(testing::TempDir()) / "gw_models";
+    const fs::path dir = testing_support::scratchPath("models");
     fs::create_directories(dir / "models");
     const nlohmann::json good = nlohmann::json::parse(readBytes(fixture("TwoMaterials.gltf")));
     const std::string glb = readBytes(fs::path(GW_BUILD_ASSET_DIR) / "models" / "Gun0.glb");

@@ -426,4 +426,112 @@ TEST_F(SettingsStoreTest, KilledDuringFlushesLeavesTheOldOrTheNewContents) {
     RecordProperty("killedMidFlush", killedMidFlush);
 }
 
+TEST(SettingsStoreBlocked, ThingsInTheWayOfTheTemporaryFileAreMovedAsideAndSavingGoesOn) {
+    struct Case {
+        const char* name;
+        void (*block)(const std::string& temp, const std::string& outside);
+        bool whenOpened; // in the way already when the store opens, or only once it saves
+        bool keptAside;  // a folder is kept beside the store; a link just goes
+    };
+    const Case cases[] = {
+        {"an empty folder at open", [](const std::string& t, const std::string&) { fs::create_directory(t); },
+         true, true},
+        {"a folder with files, at save",
+         [](const std::string& t, const std::string&) {
+             fs::create_directories(t + "/inner");
+             writeBytes(t + "/inner/note.txt", "kept");
+         },
+         false, true},
+        // A link there must not send the store's bytes to what it points at.
+        {"a link to another file, at save",
+         [](const std::string& t, const std::string& outside) { fs::create_symlink(outside, t); }, false,
+         false},
+        {"a link to a folder, at open",
+         [](const std::string& t, const std::string& outside) {
+             fs::create_symlink(fs::path(outside).parent_path(), t);
+         },
+         true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string pattern = testing::TempDir() + "gw-settings-blocked-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        const std::string dir = pattern;
+        const std::string temp = dir + "/settings.json.tmp";
+        const std::string outside = dir + "/outside.txt";
+        writeBytes(outside, "not the store's");
+        Log::clear();
+        if (c.whenOpened) c.block(temp, outside);
+        SettingsStore store(dir);
+        if (!c.whenOpened) c.block(temp, outside);
+        for (int save = 1; save <= 3; ++save) {
+            store.setInt("saves", save);
+            EXPECT_TRUE(store.save()) << "save " << save;
+        }
+        EXPECT_EQ(SettingsStore(dir).getInt("saves"), 3);
+        EXPECT_EQ(readBytes(outside), "not the store's");
+        EXPECT_FALSE(fs::exists(fs::symlink_status(temp)));
+        // A folder is kept, contents and all, beside the store, with one line.
+        const auto aside = filesStartingWith(dir, "settings.json.tmp.unreadable-");
+        const bool folder = c.keptAside;
+        EXPECT_EQ(aside.size(), folder ? 1u : 0u);
+        EXPECT_EQ(Log::pending().size(), folder ? 1u : 0u);
+        if (folder && !c.whenOpened) {
+            EXPECT_EQ(readBytes(aside.at(0) + "/inner/note.txt"), "kept");
+        }
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+}
+
+TEST_F(SettingsStoreTest, AStoreIsNeverWrittenLargerThanItsReadLimit) {
+    // Values whose pretty form passes the limit while their compact form fits, and values past it anyway.
+    struct Case {
+        const char* name;
+        size_t values; // this many values of `size` bytes
+        size_t size;
+        bool saved; // written (compact), else refused with the old file left as it was
+    };
+    const size_t limit = 16u * 1024u * 1024u;
+    const Case cases[] = {
+        {"pretty past the limit, compact within", 200000, 68, true},
+        {"one value at the limit", 1, limit, false},
+        {"many values past the limit", 40, limit / 32, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(storeFile());
+        {
+            SettingsStore before(m_dir);
+            before.setString("playersavings", "{\"level1completed\":true}");
+            ASSERT_TRUE(before.save());
+        }
+        const std::string old = readBytes(storeFile());
+        SettingsStore store(m_dir);
+        for (size_t i = 0; i < c.values; ++i)
+            store.setString("k" + std::to_string(i), std::string(c.size, 'x'));
+        Log::clear();
+        EXPECT_EQ(store.save(), c.saved);
+        const std::string bytes = readBytes(storeFile());
+        EXPECT_LE(bytes.size(), limit);
+        if (c.saved) {
+            EXPECT_EQ(Log::pending().size(), 0u);
+        } else {
+            EXPECT_EQ(bytes, old);
+            ASSERT_EQ(Log::pending().size(), 1u);
+            EXPECT_NE(Log::pending()[0].text.find("over the 16777216-byte limit"), std::string::npos)
+                << Log::pending()[0].text;
+        }
+        // Whatever is on disk reads back whole at the next start.
+        Log::clear();
+        SettingsStore reread(m_dir);
+        EXPECT_EQ(Log::pending().size(), 0u);
+        EXPECT_EQ(reread.getString("playersavings"), "{\"level1completed\":true}");
+        if (c.saved) {
+            EXPECT_EQ(reread.getString("k0").size(), c.size);
+        }
+        EXPECT_TRUE(filesStartingWith(m_dir, "settings.json.unreadable").empty());
+    }
+}
+
 } // namespace

@@ -1,4 +1,5 @@
 #include "engine/ui/text/Font.h"
+#include "ScratchDir.h"
 
 #include "engine/ui/text/GlyphAtlas.h"
 #include "tests/unit/ui/text/TextTestFont.h"
@@ -25,7 +26,7 @@ TEST(Font, LoadsTheShippedFace) {
 }
 
 TEST(Font, BadSourcesGiveAnErrorNamingThem) {
-    const std::filesystem::path dir = std::filesystem::path(testing::TempDir()) / ("gw_font_test_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    const std::filesystem::path dir = testing_support::scratchPath("font_test");
     std::filesystem::create_directories(dir);
     const std::string textFile = (dir / "notes.ttf").string();
     std::ofstream(textFile) << "this is not a font";
