@@ -4,12 +4,14 @@
 #include "engine/scene/Clone.h"
 #include "engine/scene/Codec.h"
 #include "engine/core/JsonLimits.h"
+#include "engine/core/Log.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/TypeInfo.h"
 
 #include <algorithm>
 #include <map>
 #include <set>
+#include <unordered_map>
 
 namespace engine {
 namespace {
@@ -275,7 +277,20 @@ SceneBuilder::SceneBuilder(AssetStore& assets, std::string displayPath, std::str
     Build& b = m_impl->build;
     b.ctx.assets = &assets;
     Scene* scene = m_impl->scene.get();
-    b.ctx.resolvePath = [scene](std::string_view p) { return scene->findByPath(p); };
+    // References run once every object exists. A path that several objects share is warned about once:
+    // which of them a reference gets is then not the designer's choice.
+    auto paths = std::make_shared<std::unordered_map<std::string, int>>();
+    b.ctx.resolvePath = [scene, paths, file = &b.file](std::string_view p) {
+        if (paths->empty())
+            for (const auto& o : scene->objects())
+                ++(*paths)[Scene::pathOf(*o)];
+        if (auto it = paths->find(std::string(p)); it != paths->end() && it->second > 1) {
+            Log::warning(*file + ": " + std::to_string(it->second) + " objects have the path '" + it->first +
+                         "'; a reference to it takes the first");
+            it->second = 1; // once
+        }
+        return scene->findByPath(p);
+    };
 }
 
 SceneBuilder::~SceneBuilder() = default;

@@ -225,7 +225,7 @@ Model gun9() { // the lance: a stepped spire with a cross guard, held from above
 Model cubeModel() { // the cube, one unit wide (its template scales it): rounded shell, dark panels, lit core
     Model m;
     m.materials = {"Cube", "CubePanel", "CubeCore"};
-    m.add(box(glm::vec3(1.0f), 0.1f, 3, 0.5f));
+    m.add(box(glm::vec3(1.0f), 0.1f, 2, 0.5f));
     for (int axis = 0; axis < 3; ++axis) {
         glm::vec3 size(0.62f);
         size[axis] = 1.04f;
@@ -233,7 +233,7 @@ Model cubeModel() { // the cube, one unit wide (its template scales it): rounded
     }
     for (glm::vec3 e : {glm::vec3(90, 0, 0), glm::vec3(-90, 0, 0), glm::vec3(0, 0, 90), glm::vec3(0, 0, -90),
                         glm::vec3(0, 0, 0), glm::vec3(180, 0, 0)})
-        m.add(cylinder(0.14f, 0.02f, 16).translate({0, 0.525f, 0}).rotate(e).withMaterial(2));
+        m.add(cylinder(0.14f, 0.02f, 12).translate({0, 0.525f, 0}).rotate(e).withMaterial(2));
     m.bakeAmbientOcclusion(0.2f, 0.6f);
     return m;
 }
@@ -269,7 +269,7 @@ Model doorShutter() { // the shutter behind the leaves: 4 x 3.2 x 0.1 of horizon
     Model m;
     m.materials = {"DoorShutter"};
     for (int i = 0; i < 8; ++i)
-        m.add(box({4.0f, 0.38f, 0.1f}, 0.03f, 1, 1.0f)
+        m.add(box({4.0f, 0.38f, 0.1f}, 0.0f, 1, 1.0f)
                   .translate({0, -1.6f + 0.2f + 0.4f * static_cast<float>(i), 0}));
     return m;
 }
@@ -401,10 +401,10 @@ Model bridge() {
 Model dispenserHood() { // the dispenser's cap (1.5 x 0.16 x 1.3) with the chute rising out of it
     Model m;
     m.materials = {"MechanismMetal", "Dark", "DispenserGlow"};
-    m.add(box({1.5f, 0.16f, 1.3f}, 0.04f, 2));
-    m.add(cylinder(0.48f, 0.2f, 32, 0.02f).translate({0, 0.16f, 0}).withMaterial(1));
-    m.add(ring(0.4f, 0.46f, 1.0f, 32).translate({0, 0.7f, 0}));
-    m.add(ring(0.46f, 0.5f, 0.06f, 32).translate({0, 0.45f, 0}).withMaterial(2));
+    m.add(box({1.5f, 0.16f, 1.3f}, 0.04f, 1));
+    m.add(cylinder(0.48f, 0.2f, 20, 0.02f).translate({0, 0.16f, 0}).withMaterial(1));
+    m.add(ring(0.4f, 0.46f, 1.0f, 20).translate({0, 0.7f, 0}));
+    m.add(ring(0.46f, 0.5f, 0.06f, 20).translate({0, 0.45f, 0}).withMaterial(2));
     for (float x : {-0.72f, 0.72f})
         for (float z : {-0.62f, 0.62f})
             m.add(box({0.08f, 1.3f, 0.08f}, 0.015f, 1).translate({x, -0.7f, z}).withMaterial(1));

@@ -154,6 +154,41 @@ TEST_F(SceneFileTest, ErrorsNameTheFileTheObjectAndTheFieldAndKeepTheOpenScene) 
     }
 }
 
+TEST_F(SceneFileTest, AReferenceToAPathSeveralObjectsShareIsWarnedOnceAndTakesTheFirst) {
+    struct Case {
+        const char* name;
+        const char* text;
+        int warnings;
+    };
+    const Case cases[] = {
+        {"two siblings",
+         R"({"objects": [{"name": "Room", "children": [{"name": "Door"}, {"name": "Door"}]},
+             {"name": "A", "components": [{"type": "Recorder", "target": {"ref": "Room/Door"}},
+                                          {"type": "Recorder", "target": {"ref": "Room/Door"}}]}]})",
+         1},
+        {"two roots", R"({"objects": [{"name": "Door"}, {"name": "Door"},
+             {"name": "A", "components": [{"type": "Recorder", "target": {"ref": "Door"}}]}]})",
+         1},
+        // One name under two parents is two paths: nothing to warn about.
+        {"one name, two parents", R"({"objects": [{"name": "P", "children": [{"name": "Door"}]},
+             {"name": "Q", "children": [{"name": "Door"}]},
+             {"name": "A", "components": [{"type": "Recorder", "target": {"ref": "Q/Door"}}]}]})",
+         0},
+    };
+    const std::string path = tempFile("shared.json");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ofstream(path) << c.text;
+        engine::Log::clear();
+        std::string error;
+        ASSERT_TRUE(scenes().loadScene(path, &error)) << error;
+        int warnings = 0;
+        for (const engine::LogLine& l : engine::Log::pending())
+            warnings += l.text.find("objects have the path") != std::string::npos;
+        EXPECT_EQ(warnings, c.warnings);
+    }
+}
+
 TEST_F(SceneFileTest, NumbersThatFitAreStillRead) {
     // The edges of what is refused above: -1 is every layer, a whole float is an integer, 2^31-1 fits.
     std::string path = tempFile("edges.json");
