@@ -1,9 +1,9 @@
 #include "app/Registration.h"
 
-#include "app/MeshColliderSource.h"
 #include "engine/audio/AudioTypes.h"
 #include "engine/physics/PhysicsTypes.h"
 #include "engine/render/Graphics.h"
+#include "engine/render/MeshColliderSource.h"
 #include "engine/render/RenderTypes.h"
 #include "engine/scene/SceneDump.h"
 #include "engine/scene/Transform.h"
@@ -24,7 +24,7 @@ void registerAllTypes() {
     engine::registerRenderTypes();
     engine::registerAudioTypes();
     engine::ui::registerUiTypes();
-    installMeshColliderSource();
+    engine::installMeshColliderSource();
     engine::registerDumpSection("render", [] {
         engine::FrameStats f = engine::Graphics::lastFrame();
         return nlohmann::json{{"drawCalls", f.drawCalls},

@@ -9,7 +9,11 @@ namespace {
 AssertHandler g_handler = nullptr;
 }
 
-void setAssertHandler(AssertHandler handler) { g_handler = handler; }
+AssertHandler setAssertHandler(AssertHandler handler) {
+    const AssertHandler previous = g_handler;
+    g_handler = handler;
+    return previous;
+}
 
 void assertFailed(const char* message, const char* file, int line) {
     Log::error(std::string("assertion failed: ") + message + " (" + file + ":" + std::to_string(line) + ")");

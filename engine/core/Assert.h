@@ -6,7 +6,8 @@ namespace engine {
 /// Handler for failed engine assertions (programmer errors). The default logs and aborts;
 /// tests install one that fails the running test instead.
 using AssertHandler = void (*)(const char* message, const char* file, int line);
-void setAssertHandler(AssertHandler handler);
+/// Installs a handler (null: the default) and returns the one it replaces.
+AssertHandler setAssertHandler(AssertHandler handler);
 [[noreturn]] void assertFailed(const char* message, const char* file, int line);
 void reportAssert(const std::string& message, const char* file, int line);
 

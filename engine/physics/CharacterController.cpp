@@ -1,6 +1,8 @@
 #include "engine/physics/CharacterController.h"
 
+#include "engine/core/Assert.h"
 #include "engine/physics/PhysicsWorld.h"
+#include "engine/physics/detail/Finite.h"
 #include "engine/scene/TypeBuilder.h"
 
 namespace engine {
@@ -20,6 +22,8 @@ void CharacterController::reflect(TypeBuilder<CharacterController>& b) {
 
 // A controller that is disabled or not in a running scene does not move.
 CollisionFlags CharacterController::move(Vector3 motion) {
+    GW_ASSERT(detail::finite(motion), "CharacterController::move(): the motion is not finite");
+    if (!detail::finite(motion)) return CollisionFlags::None;
     return world() ? world()->move(*this, motion) : CollisionFlags::None;
 }
 

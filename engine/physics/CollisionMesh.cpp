@@ -2,6 +2,7 @@
 
 #include "engine/core/Assert.h"
 #include "engine/physics/detail/CollisionMeshCache.h"
+#include "engine/physics/detail/Finite.h"
 
 #include <LinearMath/btConvexHullComputer.h>
 
@@ -15,6 +16,14 @@ std::shared_ptr<CollisionMesh> CollisionMesh::fromTriangles(std::vector<Vector3>
     GW_ASSERT(indices.size() % 3 == 0, "CollisionMesh::fromTriangles(): index count is not a multiple of 3");
     for (std::uint32_t i : indices)
         GW_ASSERT(i < positions.size(), "CollisionMesh::fromTriangles(): index past the end of positions");
+    const bool finite =
+        std::all_of(positions.begin(), positions.end(), [](Vector3 p) { return detail::finite(p); });
+    GW_ASSERT(finite, "CollisionMesh::fromTriangles(): a position is not finite");
+    // Refused triangles leave an empty mesh, which collides with nothing.
+    if (!finite) {
+        positions.clear();
+        indices.clear();
+    }
     std::shared_ptr<CollisionMesh> mesh(new CollisionMesh());
     mesh->setName(std::move(name));
     mesh->m_positions = std::move(positions);

@@ -19,8 +19,8 @@ struct CollisionMeshCache;
 /// depends on the renderer.
 class CollisionMesh final : public Asset {
 public:
-    /// Makes a mesh from a triangle list. Indices past the end of `positions` and a count that is not a
-    /// multiple of three are programmer errors.
+    /// Makes a mesh from a triangle list. Indices past the end of `positions`, a count that is not a
+    /// multiple of three and a non-finite position are programmer errors (the last leaves the mesh empty).
     static std::shared_ptr<CollisionMesh>
     fromTriangles(std::vector<Vector3> positions, std::vector<std::uint32_t> indices, std::string name = {});
     /// An axis-aligned box mesh centred on the origin (12 triangles), for tests and built-in shapes.

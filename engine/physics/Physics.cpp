@@ -3,6 +3,7 @@
 #include "engine/core/Assert.h"
 #include "engine/core/Log.h"
 #include "engine/physics/PhysicsWorld.h"
+#include "engine/physics/detail/Finite.h"
 #include "engine/physics/detail/WorldRegistry.h"
 #include "engine/scene/AssetStore.h"
 #include "engine/scene/Scene.h"
@@ -11,6 +12,8 @@
 #include "engine/core/JsonLimits.h"
 
 #include <nlohmann/json.hpp>
+
+#include <cmath>
 
 namespace engine {
 
@@ -48,6 +51,11 @@ void loadLayers(Settings& s) {
         Log::error("assets/physics.json: " + problem);
         s.layers = allTouch();
     }
+}
+
+// A cast may reach to infinity, but not from or along a non-finite vector, nor over NaN metres.
+bool castIsFinite(Vector3 origin, Vector3 direction, float maxDistance) {
+    return detail::finite(origin) && detail::finite(direction) && !std::isnan(maxDistance);
 }
 
 PhysicsWorld* activeWorld() {
@@ -116,6 +124,8 @@ Vector3 Physics::gravity() {
 }
 
 void Physics::setGravity(Vector3 g) {
+    GW_ASSERT(detail::finite(g), "Physics::setGravity(): the gravity is not finite");
+    if (!detail::finite(g)) return;
     settings().gravity = g;
     for (PhysicsWorld* w : detail::liveWorlds())
         w->setGravity(g);
@@ -143,8 +153,10 @@ void Physics::syncTransforms() {
 
 bool Physics::raycast(Vector3 origin, Vector3 direction, RaycastHit& hit, float maxDistance,
                       std::uint32_t layerMask, QueryTriggerInteraction triggers) {
+    const bool ok = castIsFinite(origin, direction, maxDistance);
+    GW_ASSERT(ok, "Physics::raycast(): the origin, direction or distance is not finite");
     PhysicsWorld* w = activeWorld();
-    if (!w) return false;
+    if (!w || !ok) return false;
     auto found = w->raycast(origin, direction, maxDistance, layerMask, triggers);
     if (!found) return false;
     hit = *found;
@@ -159,14 +171,18 @@ bool Physics::raycast(Vector3 origin, Vector3 direction, float maxDistance, std:
 
 std::vector<RaycastHit> Physics::raycastAll(Vector3 origin, Vector3 direction, float maxDistance,
                                             std::uint32_t layerMask, QueryTriggerInteraction triggers) {
-    PhysicsWorld* w = activeWorld();
+    const bool ok = castIsFinite(origin, direction, maxDistance);
+    GW_ASSERT(ok, "Physics::raycastAll(): the origin, direction or distance is not finite");
+    PhysicsWorld* w = ok ? activeWorld() : nullptr;
     return w ? w->raycastAll(origin, direction, maxDistance, layerMask, triggers) : std::vector<RaycastHit>{};
 }
 
 bool Physics::sphereCast(Vector3 origin, float radius, Vector3 direction, RaycastHit& hit, float maxDistance,
                          std::uint32_t layerMask, QueryTriggerInteraction triggers) {
+    const bool ok = castIsFinite(origin, direction, maxDistance) && detail::finite(radius);
+    GW_ASSERT(ok, "Physics::sphereCast(): the origin, radius, direction or distance is not finite");
     PhysicsWorld* w = activeWorld();
-    if (!w) return false;
+    if (!w || !ok) return false;
     auto found = w->sphereCast(origin, radius, direction, maxDistance, layerMask, triggers);
     if (!found) return false;
     hit = *found;
@@ -175,7 +191,9 @@ bool Physics::sphereCast(Vector3 origin, float radius, Vector3 direction, Raycas
 
 std::vector<Collider*> Physics::overlapSphere(Vector3 centre, float radius, std::uint32_t layerMask,
                                               QueryTriggerInteraction triggers) {
-    PhysicsWorld* w = activeWorld();
+    const bool ok = detail::finite(centre) && detail::finite(radius);
+    GW_ASSERT(ok, "Physics::overlapSphere(): the centre or radius is not finite");
+    PhysicsWorld* w = ok ? activeWorld() : nullptr;
     return w ? w->overlapSphere(centre, radius, layerMask, triggers) : std::vector<Collider*>{};
 }
 

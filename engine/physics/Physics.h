@@ -17,6 +17,9 @@ enum class QueryTriggerInteraction { UseGlobal = 0, Ignore = 1, Collide = 2 };
 
 /// Physics settings shared by every scene, and casts into the active scene's world. Casts see the world as
 /// of the last step plus every transform moved since.
+/// A NaN or infinite value handed to the physics API (a cast's origin, direction or radius, a velocity,
+/// force, torque, pose or gravity; a distance may be +infinity) is a programmer error and the call does
+/// nothing.
 class Physics {
 public:
     /// Every layer but 2 ("Ignore Raycast").

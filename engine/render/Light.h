@@ -7,7 +7,8 @@ namespace engine {
 
 /// Kinds of light; this renderer lights with directional lights only (the others are kept for files).
 enum class LightType { Spot = 0, Directional = 1, Point = 2 };
-/// Shadows a light casts. Soft is drawn as hard (one shadow-map sample).
+/// Shadows a light casts. Hard: one filtered shadow-map look-up (an edge a map texel wide); Soft: four,
+/// for a penumbra about 4 cm wide.
 enum class LightShadows { None = 0, Hard = 1, Soft = 2 };
 
 /// A light. The first enabled directional light of the scene lights every camera's view, with a shadow

@@ -279,9 +279,9 @@ TEST_F(FrameAllocationTest, DrawingAFrameAllocatesNothingOnceWarm) {
         system.endFrame();
     };
     for (int i = 0; i < 200; ++i) drawFrame(); // fills particle pools and every list to its working size
-    const std::size_t before = gwtest::allocationCount();
+    const std::size_t before = testing_support::allocationCount();
     for (int i = 0; i < 20; ++i) drawFrame();
-    EXPECT_EQ(gwtest::allocationCount() - before, 0u);
+    EXPECT_EQ(testing_support::allocationCount() - before, 0u);
     EXPECT_EQ(Graphics::lastFrame().cameraRenders, 2);
     EXPECT_EQ(Graphics::lastFrame().textureCopies, 1);
 }

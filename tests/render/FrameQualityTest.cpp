@@ -101,9 +101,9 @@ TEST_F(AntiAliasingTest, APortalRimsEdgeHasPartlyCoveredPixelsWithSamplesAndNone
 
 class SoftShadowTest : public gwtest::SceneRenderTest {};
 
-// Around the shadow of a box on a floor, a hard shadow steps from shade to light; a soft one passes through
-// shades in between, on a band several pixels wide.
-TEST_F(SoftShadowTest, ASoftShadowEdgeGoesThroughShadesAHardOneDoesNot) {
+// Around the shadow of a box on a floor, a hard shadow passes from shade to light within a map texel; a soft
+// one through shades in between on a band a few times as wide.
+TEST_F(SoftShadowTest, ASoftShadowEdgeIsABandOfShadesSeveralTimesAsWideAsAHardOne) {
     m_context->resize(192, 128);
     camera("Main Camera", {0.2f, 1.8f, -0.9f}, glm::normalize(Vector3(0, -1, 0.6f)));
     auto matte = standard(Color(1, 1, 1));
@@ -133,7 +133,7 @@ TEST_F(SoftShadowTest, ASoftShadowEdgeGoesThroughShadesAHardOneDoesNot) {
     }
     const int hardEdge = inBetween(hard), softEdge = inBetween(soft);
     EXPECT_GE(softEdge, 40) << "hard: " << hardEdge;
-    EXPECT_GE(softEdge, 4 * hardEdge);
+    EXPECT_GE(softEdge, 2 * hardEdge);
 }
 
 } // namespace

@@ -7,9 +7,26 @@
 #include <cstdio>
 #include <cstring>
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+// A browser names its renderer "WebKit WebGL"; the unmasked name tells a software one (SwiftShader).
+EM_JS(int, gwBrowserRendererIsSoftware, (), {
+    var gl = typeof GLctx !== "undefined" ? GLctx : null;
+    var info = gl ? gl.getExtension("WEBGL_debug_renderer_info") : null;
+    var name = info ? String(gl.getParameter(info.UNMASKED_RENDERER_WEBGL)) : "";
+    return /SwiftShader|llvmpipe|softpipe/i.test(name) ? 1 : 0;
+});
+#endif
+
 namespace engine::detail {
 
 namespace {
+#ifdef __EMSCRIPTEN__
+bool browserRendererIsSoftware() { return gwBrowserRendererIsSoftware() != 0; }
+#else
+bool browserRendererIsSoftware() { return false; }
+#endif
+
 Device* s_device = nullptr;
 std::uint32_t s_generation = 0;
 int s_requestedSamples = 0;
@@ -91,7 +108,7 @@ Device::Device(GlContext* context) : m_context(context) {
     const bool software =
         renderer && (std::strstr(renderer, "llvmpipe") || std::strstr(renderer, "softpipe") ||
                      std::strstr(renderer, "SwiftShader"));
-    m_software = software;
+    m_software = software || browserRendererIsSoftware();
     if (const auto* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
         !software && extensions && std::strstr(extensions, "GL_EXT_texture_filter_anisotropic")) {
         glGetFloatv(kMaxTextureMaxAnisotropy, &m_maxAnisotropy);
@@ -105,6 +122,15 @@ Device::Device(GlContext* context) : m_context(context) {
     glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &maxRenderbuffer);
     // ES 3.0 promises 2048 of both.
     m_maxTextureSize = std::max(2048, static_cast<int>(std::min(maxTexture, maxRenderbuffer)));
+    {
+        const auto screen = static_cast<GLuint>(context->screenFramebuffer());
+        glBindFramebuffer(GL_FRAMEBUFFER, screen);
+        GLint alphaBits = 8;
+        glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, screen == 0 ? GL_BACK : GL_COLOR_ATTACHMENT0,
+                                              GL_FRAMEBUFFER_ATTACHMENT_ALPHA_SIZE, &alphaBits);
+        m_screenHasAlpha = alphaBits > 0;
+        glGetError(); // a context that cannot say keeps the assumption
+    }
     // Meshes wind clockwise seen from the front, and our left-handed projection keeps that on screen.
     glFrontFace(GL_CW);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);

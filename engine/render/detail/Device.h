@@ -71,6 +71,8 @@ public:
     /// Samples camera renders use: the request within what the device's renderbuffers offer.
     int samples() const;
 
+    /// The screen's colour has an alpha channel (render textures always do).
+    bool screenHasAlpha() const { return m_screenHasAlpha; }
     /// Largest width and height of a texture and of a renderbuffer the device makes.
     int maxTextureSize() const { return m_maxTextureSize; }
 
@@ -115,6 +117,7 @@ private:
     GLuint m_emptyVao = 0;
     float m_maxAnisotropy = 1.0f;
     bool m_software = false;
+    bool m_screenHasAlpha = true;
     int m_maxSamples = 1;
     int m_maxTextureSize = 2048;
     bool m_countingFragments = false;

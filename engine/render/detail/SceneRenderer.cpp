@@ -83,11 +83,12 @@ SceneRenderer::~SceneRenderer() {
         if (m_shadowFramebuffer) glDeleteFramebuffers(1, &m_shadowFramebuffer);
         Device::current()->invalidateState();
     }
-    releaseMultisample();
+    releaseMultisample(0);
+    releaseMultisample(1);
 }
 
-void SceneRenderer::releaseMultisample() {
-    Multisample& m = m_multisample;
+void SceneRenderer::releaseMultisample(int slot) {
+    Multisample& m = m_multisample[slot];
     if (Device::current() && m.generation == Device::generation()) {
         if (m.framebuffer) glDeleteFramebuffers(1, &m.framebuffer);
         const GLuint buffers[2] = {m.colour, m.depth};
@@ -97,19 +98,19 @@ void SceneRenderer::releaseMultisample() {
     m = {};
 }
 
-GLuint SceneRenderer::ensureMultisample(int width, int height, int samples) {
-    Multisample& m = m_multisample;
+GLuint SceneRenderer::ensureMultisample(int width, int height, int samples, bool alpha) {
+    Multisample& m = m_multisample[alpha ? 1 : 0];
     if (m.generation == Device::generation() && m.width == width && m.height == height &&
         m.samples == samples)
         return m.failed ? 0 : m.framebuffer;
-    releaseMultisample();
+    releaseMultisample(alpha ? 1 : 0);
     m.generation = Device::generation();
     m.width = width;
     m.height = height;
     m.samples = samples;
     glGenRenderbuffers(1, &m.colour);
     glBindRenderbuffer(GL_RENDERBUFFER, m.colour);
-    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, width, height);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, alpha ? GL_RGBA8 : GL_RGB8, width, height);
     glGenRenderbuffers(1, &m.depth);
     glBindRenderbuffer(GL_RENDERBUFFER, m.depth);
     glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH_COMPONENT24, width, height);
@@ -138,20 +139,38 @@ std::shared_ptr<RenderTexture>& SceneRenderer::ensureTarget(std::shared_ptr<Rend
     return slot;
 }
 
-bool SceneRenderer::ensureShadowTarget() {
+int SceneRenderer::shadowMapSizeFor(float extent) const {
+    constexpr int kStep = 128;
+    const int needed = std::clamp(static_cast<int>(std::ceil(extent / kShadowTexel / kStep)) * kStep,
+                                  kMinShadowMapSize, kMaxShadowMapSize);
+    // Kept while a little larger than needed, so that a view moving about does not remake it.
+    if (m_shadowSize >= needed && static_cast<float>(m_shadowSize) * 0.75f <= static_cast<float>(needed))
+        return m_shadowSize;
+    return needed;
+}
+
+bool SceneRenderer::ensureShadowTarget(int size) {
     Device* device = Device::current();
-    if (m_shadowTexture && m_shadowGeneration == Device::generation()) return true;
+    if (m_shadowTexture && m_shadowGeneration == Device::generation() && m_shadowSize == size) return true;
+    if (m_shadowTexture && m_shadowGeneration == Device::generation()) {
+        glDeleteTextures(1, &m_shadowTexture);
+        glDeleteFramebuffers(1, &m_shadowFramebuffer);
+        device->invalidateState();
+    }
     m_shadowGeneration = Device::generation();
+    m_shadowSize = size;
     glGenTextures(1, &m_shadowTexture);
     device->bindTexture(15, GL_TEXTURE_2D, m_shadowTexture);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, kShadowMapSize, kShadowMapSize, 0, GL_DEPTH_COMPONENT,
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT,
                  GL_UNSIGNED_INT, nullptr);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    // Each look-up compares four texels and blends them: even a hard shadow's edge is a ramp one texel wide
+    // rather than a stair.
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glGenFramebuffers(1, &m_shadowFramebuffer);
     device->bindFramebuffer(m_shadowFramebuffer);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, m_shadowTexture, 0);
@@ -310,7 +329,7 @@ void SceneRenderer::shadowsFor(RenderSystem& system, const Camera& camera, const
 
 bool SceneRenderer::renderShadowMap(RenderSystem& system, Vector4 sphere, std::uint32_t mask, const Light& light,
                                     ViewUniforms& uniforms) {
-    if (!m_shadowCaster || !ensureShadowTarget()) return false;
+    if (!m_shadowCaster) return false;
     const Vector3 centre(sphere);
     const float radius = sphere.w;
     const LayerMask casterMask(mask);
@@ -345,7 +364,9 @@ bool SceneRenderer::renderShadowMap(RenderSystem& system, Vector4 sphere, std::u
     // Sizes in steps of 1/16 m and centres on whole texels, so that shadow edges hold still while the view
     // moves and the receivers stay.
     const float half = std::ceil(std::max(hi.x - lo.x, hi.y - lo.y) * 0.5f * 16.0f) / 16.0f;
-    const float texel = 2.0f * half / kShadowMapSize;
+    const int mapSize = shadowMapSizeFor(2.0f * half);
+    if (!ensureShadowTarget(mapSize)) return false;
+    const float texel = 2.0f * half / static_cast<float>(mapSize);
     c.x = std::floor((lo.x + hi.x) * 0.5f / texel) * texel;
     c.y = std::floor((lo.y + hi.y) * 0.5f / texel) * texel;
 
@@ -374,7 +395,7 @@ bool SceneRenderer::renderShadowMap(RenderSystem& system, Vector4 sphere, std::u
     Device& device = *Device::current();
     ++device.frame().shadowMaps;
     device.bindFramebuffer(m_shadowFramebuffer);
-    device.viewport(0, 0, kShadowMapSize, kShadowMapSize);
+    device.viewport(0, 0, mapSize, mapSize);
     RasterState clearState;
     device.setState(clearState);
     glClear(GL_DEPTH_BUFFER_BIT);
@@ -382,7 +403,7 @@ bool SceneRenderer::renderShadowMap(RenderSystem& system, Vector4 sphere, std::u
     shadowView.view = lightView;
     shadowView.projection = projection;
     shadowView.viewProjection = lightViewProjection;
-    shadowView.targetWidth = shadowView.targetHeight = kShadowMapSize;
+    shadowView.targetWidth = shadowView.targetHeight = mapSize;
     Renderer::beginView(shadowView);
     if (!Renderer::bindMaterial(*m_shadowCaster)) return false;
     glEnable(GL_POLYGON_OFFSET_FILL);
@@ -390,18 +411,13 @@ bool SceneRenderer::renderShadowMap(RenderSystem& system, Vector4 sphere, std::u
     for (const DrawItem& item : m_casters) Renderer::drawMesh(*item.mesh, -1, *item.objectToWorld, false);
     glDisable(GL_POLYGON_OFFSET_FILL);
 
-    const GLint filter = light.shadows == LightShadows::Soft ? GL_LINEAR : GL_NEAREST;
-    device.bindTexture(15, GL_TEXTURE_2D, m_shadowTexture);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
-
     const Matrix4 toTexture = glm::translate(Matrix4(1.0f), Vector3(0.5f)) * glm::scale(Matrix4(1.0f), Vector3(0.5f));
     uniforms.shadowMatrix = toTexture * lightViewProjection;
     uniforms.shadowStrength = math::clamp01(light.shadowStrength);
     // In the map's uv units: the map spans 2 x half metres.
     uniforms.shadowSoftness = light.shadows == LightShadows::Soft
                                   ? std::max(kSoftShadowWidth / (2.0f * half),
-                                             kSoftShadowTexels / static_cast<float>(kShadowMapSize))
+                                             kSoftShadowTexels / static_cast<float>(mapSize))
                                   : 0.0f;
     uniforms.shadowMap = m_shadowTexture;
     return true;
@@ -457,7 +473,8 @@ void SceneRenderer::renderCamera(RenderSystem& system, Camera& camera) {
     const GLuint resolveInto = device->boundFramebuffer();
     // Anti-aliased views draw into a multisampled image of the same size and are resolved into the target.
     const int samples = camera.allowMSAA ? device->samples() : 1;
-    const GLuint multisample = samples > 1 ? ensureMultisample(width, height, samples) : 0;
+    const bool alpha = drawTarget || device->screenHasAlpha();
+    const GLuint multisample = samples > 1 ? ensureMultisample(width, height, samples, alpha) : 0;
     if (multisample) device->bindFramebuffer(multisample);
     int vx = 0, vy = 0, vw = width, vh = height;
     if (!volume) {

@@ -53,7 +53,12 @@ public:
     /// Forgets the frame's shared shadow map and the views it was to cover.
     void endFrame();
 
-    static constexpr int kShadowMapSize = 2048;
+    /// A shadow map has texels of about this size across the light (unit: m), within its least and most
+    /// texels across: fitted to what receives shadows, a small room takes a small map, which costs a
+    /// software rasteriser far less to fill.
+    static constexpr float kShadowTexel = 0.03f;
+    static constexpr int kMinShadowMapSize = 256;
+    static constexpr int kMaxShadowMapSize = 2048;
     /// Views one shared shadow map can be asked to cover in a frame; more are left to their own maps.
     static constexpr int kMaxSharedViews = 48;
     /// A shared map is made only while it is at most this many times as wide as the widest view it covers,
@@ -80,11 +85,16 @@ private:
     void drawItems(std::size_t begin, std::size_t end);
     void postProcess(const PostProcessVolume& volume, RenderTexture& scene, const ViewUniforms& cameraView);
     Material* skyboxFor(RenderSystem& system, Camera& camera);
-    bool ensureShadowTarget();
+    /// The shadow map at `size` texels across, made again when it has another size.
+    bool ensureShadowTarget(int size);
+    /// The map size for receivers `extent` m across, kept while it stays fit (changes are rare and never
+    /// back and forth at a threshold).
+    int shadowMapSizeFor(float extent) const;
     /// The multisampled framebuffer a camera render of `width` x `height` draws into before its resolve;
-    /// 0 when the device cannot make one.
-    GLuint ensureMultisample(int width, int height, int samples);
-    void releaseMultisample();
+    /// 0 when the device cannot make one. `alpha`: the target it resolves into has an alpha channel (a
+    /// resolve needs the same colour format on both sides; a browser's screen may have none).
+    GLuint ensureMultisample(int width, int height, int samples, bool alpha);
+    void releaseMultisample(int slot);
     /// The texture in `slot`, remade when its size differs.
     static std::shared_ptr<RenderTexture>& ensureTarget(std::shared_ptr<RenderTexture>& slot, int width, int height,
                                                         int depth);
@@ -98,6 +108,7 @@ private:
 
     GLuint m_shadowTexture = 0;
     GLuint m_shadowFramebuffer = 0;
+    int m_shadowSize = 0;
     std::uint32_t m_shadowGeneration = 0;
 
     /// A view a shared map is to cover: its pose and lens, fitted once the light is known.
@@ -115,14 +126,14 @@ private:
     ShadowFocus m_sharedFocus;
     ViewUniforms m_sharedUniforms;
 
-    /// Colour and depth with several samples per pixel, shared by every camera render of one size (each
-    /// render resolves before the next begins).
+    /// Colour and depth with several samples per pixel, shared by every camera render of one size and
+    /// colour format (each render resolves before the next begins): [0] without alpha, [1] with.
     struct Multisample {
         GLuint framebuffer = 0, colour = 0, depth = 0;
         int width = 0, height = 0, samples = 0;
         std::uint32_t generation = 0;
         bool failed = false;
-    } m_multisample;
+    } m_multisample[2];
 
     std::unique_ptr<Material> m_defaultSky;
     std::unique_ptr<Material> m_shadowCaster;

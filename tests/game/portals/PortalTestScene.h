@@ -4,12 +4,9 @@
 #include "SceneFixture.h"
 
 #include "engine/core/Log.h"
-#include "engine/physics/CollisionMesh.h"
-#include "engine/physics/MeshCollider.h"
 #include "engine/physics/PhysicsTypes.h"
 #include "engine/render/Camera.h"
-#include "engine/render/Mesh.h"
-#include "engine/render/MeshFilter.h"
+#include "engine/render/MeshColliderSource.h"
 #include "engine/render/RenderTypes.h"
 #include "engine/render/Shader.h"
 #include "engine/scene/AssetStore.h"
@@ -46,25 +43,6 @@ inline int countLines(const std::vector<std::string>& lines, const std::string& 
     return n;
 }
 
-/// Collision triangles of an object's drawn mesh, so that the surfaces' mesh colliders have a shape.
-inline void installMeshSource() {
-    engine::MeshCollider::setMeshSource(
-        [](const engine::GameObject& object) -> std::shared_ptr<engine::CollisionMesh> {
-            static std::map<const engine::Mesh*, std::shared_ptr<engine::CollisionMesh>> cache;
-            const auto* filter = object.getComponent<engine::MeshFilter>();
-            if (!filter || !filter->mesh) return nullptr;
-            auto& entry = cache[filter->mesh.get()];
-            if (!entry) {
-                std::vector<std::uint32_t> indices;
-                for (int s = 0; s < filter->mesh->subMeshCount(); ++s)
-                    for (auto i : filter->mesh->triangles(s))
-                        indices.push_back(i);
-                entry = engine::CollisionMesh::fromTriangles(filter->mesh->vertices(), std::move(indices));
-            }
-            return entry;
-        });
-}
-
 class PortalScene : public testing_support::SceneFixture {
 protected:
     void SetUp() override {
@@ -75,7 +53,7 @@ protected:
         engine::AssetStore::setMainRoot(sourceAssets());
         engine::Shader::setAssetsFolder(sourceAssets());
         game::VantrelGames::resetForLaunch();
-        installMeshSource();
+        engine::installMeshColliderSource();
     }
 
     /// A copy of the "Portals" template with both roots placed, and a player with the main camera.

@@ -1,3 +1,4 @@
+#include "KilledWriter.h"
 #include "SceneFixture.h"
 
 #include "engine/platform/SettingsStore.h"
@@ -411,12 +412,6 @@ TEST_F(VantrelGamesTest, SaveNeverWritesANumberThatCannotBeReadBack) {
     }
 }
 
-/// Rounds of the kill tests: a few here, GW_KILL_ROUNDS=1000 for the long run.
-int killRounds(int normal) {
-    const char* env = std::getenv("GW_KILL_ROUNDS");
-    return env && std::atoi(env) > 0 ? std::atoi(env) : normal;
-}
-
 /// Generation n of a record that a killed writer saves; every member follows from n.
 PlayerSavings generationRecord(int n) {
     PlayerSavings ps;
@@ -434,35 +429,22 @@ TEST_F(VantrelGamesTest, AWriterKilledAtAnyMomentOfASaveLeavesAWholeRecord) {
     VantrelGames::Save();
     std::mt19937 rng(1357);
     int last = 0, killedMidSave = 0;
-    const int rounds = killRounds(4);
+    const int rounds = testing_support::killRounds(4);
     for (int round = 0; round < rounds; ++round) {
-        int ready[2];
-        ASSERT_EQ(::pipe(ready), 0);
-        const auto start = std::chrono::steady_clock::now();
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            // Save generation after generation until killed; tell the parent once the first is saved.
-            ::close(ready[0]);
-            relaunch();
-            VantrelGames::Load();
-            for (int n = VantrelGames::ps.numoflevelcompletions + 1;; ++n) {
-                VantrelGames::ps = generationRecord(n);
-                VantrelGames::Save();
-                if (SettingsStore::main().dirty()) ::_exit(2); // the save failed
-                if (n == last + 1 && ::write(ready[1], "x", 1) != 1) ::_exit(3);
-            }
-        }
-        ::close(ready[1]);
-        char byte;
-        const bool started = ::read(ready[0], &byte, 1) == 1;
-        ::close(ready[0]);
-        const auto save = std::chrono::steady_clock::now() - start;
-        std::this_thread::sleep_for(save * std::uniform_real_distribution<double>(0, 4)(rng));
-        ::kill(child, SIGKILL);
-        int status = 0;
-        ::waitpid(child, &status, 0);
-        ASSERT_TRUE(started) << "the writer could not save (exit status " << status << ")";
+        // Save generation after generation until killed; tell the parent once the first is saved.
+        const auto writer = testing_support::killWriterMidway(
+            [&](const std::function<bool()>& ready) {
+                relaunch();
+                VantrelGames::Load();
+                for (int n = VantrelGames::ps.numoflevelcompletions + 1;; ++n) {
+                    VantrelGames::ps = generationRecord(n);
+                    VantrelGames::Save();
+                    if (SettingsStore::main().dirty()) ::_exit(2); // the save failed
+                    if (n == last + 1 && !ready()) ::_exit(3);
+                }
+            },
+            rng, 4);
+        ASSERT_TRUE(writer.started) << "the writer could not save (exit status " << writer.status << ")";
         if (std::filesystem::exists(m_dir + "/settings.json.tmp")) ++killedMidSave;
 
         relaunch();

@@ -1,7 +1,7 @@
 // Live portal views drawn headless: what the player sees through a portal, how it follows the player's
 // camera, nested views, what a view must never show, and the surface shader's overlay.
+#include "AllocationCounter.h"
 #include "SceneFixture.h"
-#include "tests/render/AllocationCounter.h"
 #include "tests/render/RenderTestContext.h"
 #include "tests/render/RenderTestUtil.h"
 
@@ -596,9 +596,9 @@ TEST_F(PortalRenderTest, LiveViewsAllocateNothingOnceWarm) {
     auto allocationsOver20Frames = [&](bool live) {
         pmA->tarnickactive = pmB->tarnickactive = live;
         runFrames(30, 0.02f);
-        const std::size_t before = gwtest::allocationCount();
+        const std::size_t before = testing_support::allocationCount();
         runFrames(20, 0.02f);
-        return gwtest::allocationCount() - before;
+        return testing_support::allocationCount() - before;
     };
     const std::size_t idle = allocationsOver20Frames(false);
     EXPECT_EQ(engine::Graphics::lastFrame().cameraRenders, 1);

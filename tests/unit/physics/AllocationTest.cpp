@@ -55,9 +55,9 @@ protected:
     void warmUp() { runFrames(kWarmFrames, 0.02f); }
     /// What the next frames allocate.
     std::size_t countedFrames() {
-        const std::size_t before = allocationCount();
+        const std::size_t before = testing_support::allocationCount();
         runFrames(kCountedFrames, 0.02f);
-        return allocationCount() - before;
+        return testing_support::allocationCount() - before;
     }
 };
 

@@ -1,5 +1,6 @@
 #include "engine/platform/SettingsStore.h"
 
+#include "KilledWriter.h"
 #include "engine/core/Log.h"
 
 #include <gtest/gtest.h>
@@ -374,40 +375,24 @@ TEST_F(SettingsStoreTest, KilledDuringFlushesLeavesTheOldOrTheNewContents) {
     }
     std::mt19937 rng(20240611);
     int lastGeneration = 0, killedMidFlush = 0;
-    // GW_KILL_ROUNDS=1000 for the long run.
-    const char* env = std::getenv("GW_KILL_ROUNDS");
-    const int rounds = env && std::atoi(env) > 12 ? std::atoi(env) : 12;
+    const int rounds = testing_support::killRounds(12, 12);
     for (int round = 0; round < rounds; ++round) {
-        int ready[2];
-        ASSERT_EQ(::pipe(ready), 0);
-        const auto start = std::chrono::steady_clock::now();
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            // Flush the next generation over and over until killed; tell the parent after the first.
-            ::close(ready[0]);
-            SettingsStore store(m_dir);
-            int n = store.getInt("generation", -1);
-            for (bool first = true;; first = false) {
-                store.deleteAll();
-                for (const auto& [key, value] : generation(++n))
-                    store.setString(key, value);
-                if (!store.save()) ::_exit(2);
-                if (first && ::write(ready[1], "x", 1) != 1) ::_exit(3);
-            }
-        }
-        ::close(ready[1]);
-        char byte;
-        const bool started = ::read(ready[0], &byte, 1) == 1;
-        ::close(ready[0]);
-        // One flush took about this long; kill somewhere within the next few.
-        const auto flush = std::chrono::steady_clock::now() - start;
-        std::this_thread::sleep_for(flush * std::uniform_real_distribution<double>(0, 3)(rng));
-        ::kill(child, SIGKILL);
-        int status = 0;
-        ::waitpid(child, &status, 0);
-        ASSERT_TRUE(started) << "the child could not flush (exit status " << status << ")";
-        ASSERT_TRUE(WIFSIGNALED(status));
+        // Flush the next generation over and over until killed; tell the parent after the first.
+        const auto child = testing_support::killWriterMidway(
+            [&](const std::function<bool()>& ready) {
+                SettingsStore store(m_dir);
+                int n = store.getInt("generation", -1);
+                for (bool first = true;; first = false) {
+                    store.deleteAll();
+                    for (const auto& [key, value] : generation(++n))
+                        store.setString(key, value);
+                    if (!store.save()) ::_exit(2);
+                    if (first && !ready()) ::_exit(3);
+                }
+            },
+            rng, 3);
+        ASSERT_TRUE(child.started) << "the child could not flush (exit status " << child.status << ")";
+        ASSERT_TRUE(WIFSIGNALED(child.status));
 
         if (fs::exists(storeFile() + ".tmp")) ++killedMidFlush;
         const std::optional<Contents> onDisk = parseStoreFile(storeFile());

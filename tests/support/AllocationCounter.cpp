@@ -23,7 +23,7 @@ void* allocateAligned(std::size_t size, std::align_val_t align) {
 }
 } // namespace
 
-std::size_t physics_test::allocationCount() {
+std::size_t testing_support::allocationCount() {
     return g_allocations.load(std::memory_order_relaxed);
 }
 

@@ -1,4 +1,4 @@
-#include "app/MeshColliderSource.h"
+#include "engine/render/MeshColliderSource.h"
 
 #include "engine/physics/CollisionMesh.h"
 #include "engine/physics/MeshCollider.h"
@@ -9,27 +9,28 @@
 #include <map>
 #include <memory>
 
-namespace app {
+namespace engine {
 namespace {
 
 struct Cached {
-    std::weak_ptr<engine::Mesh> mesh;
+    std::weak_ptr<Mesh> mesh;
     std::uint64_t version = 0;
-    std::shared_ptr<engine::CollisionMesh> collision;
+    std::shared_ptr<CollisionMesh> collision;
 };
 
 } // namespace
 
 void installMeshColliderSource() {
     // Asked every step for each mesh collider without triangles: convert once per mesh version.
-    auto cache = std::make_shared<std::map<const engine::Mesh*, Cached>>();
-    engine::MeshCollider::setMeshSource([cache](const engine::GameObject& object) -> std::shared_ptr<engine::CollisionMesh> {
-        auto* filter = object.getComponent<engine::MeshFilter>();
-        std::shared_ptr<engine::Mesh> mesh = filter ? filter->mesh : nullptr;
+    auto cache = std::make_shared<std::map<const Mesh*, Cached>>();
+    MeshCollider::setMeshSource([cache](const GameObject& object) -> std::shared_ptr<CollisionMesh> {
+        auto* filter = object.getComponent<MeshFilter>();
+        std::shared_ptr<Mesh> mesh = filter ? filter->mesh : nullptr;
         if (!mesh) return nullptr;
         if (auto it = cache->find(mesh.get()); it != cache->end()) {
             const Cached& hit = it->second;
-            if (hit.collision && hit.mesh.lock() == mesh && hit.version == mesh->version()) return hit.collision;
+            if (hit.collision && hit.mesh.lock() == mesh && hit.version == mesh->version())
+                return hit.collision;
         }
         // A miss (rare): drop meshes of scenes gone by, so their collision meshes are not kept for the run.
         std::erase_if(*cache, [](const auto& entry) { return entry.second.mesh.expired(); });
@@ -41,9 +42,9 @@ void installMeshColliderSource() {
         }
         c.mesh = mesh;
         c.version = mesh->version();
-        c.collision = engine::CollisionMesh::fromTriangles(mesh->vertices(), std::move(indices), mesh->name());
+        c.collision = CollisionMesh::fromTriangles(mesh->vertices(), std::move(indices), mesh->name());
         return c.collision;
     });
 }
 
-} // namespace app
+} // namespace engine
