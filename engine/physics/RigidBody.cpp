@@ -45,7 +45,7 @@ Vector3 RigidBody::velocity() const {
 
 void RigidBody::setVelocity(Vector3 v) {
     GW_ASSERT(detail::finite(v), "RigidBody::setVelocity(): the velocity is not finite");
-    if (!(detail::finite(v))) return;
+    if (!detail::finite(v)) return;
     if (m_world)
         m_world->setVelocity(*this, v);
     else
@@ -58,7 +58,7 @@ Vector3 RigidBody::angularVelocity() const {
 
 void RigidBody::setAngularVelocity(Vector3 w) {
     GW_ASSERT(detail::finite(w), "RigidBody::setAngularVelocity(): the angular velocity is not finite");
-    if (!(detail::finite(w))) return;
+    if (!detail::finite(w)) return;
     if (m_world)
         m_world->setAngularVelocity(*this, w);
     else
@@ -68,13 +68,13 @@ void RigidBody::setAngularVelocity(Vector3 w) {
 // Forces on a body outside any world (disabled, or its scene not running) are dropped.
 void RigidBody::addForce(Vector3 force, ForceMode mode) {
     GW_ASSERT(detail::finite(force), "RigidBody::addForce(): the force is not finite");
-    if (!(detail::finite(force))) return;
+    if (!detail::finite(force)) return;
     if (m_world) m_world->addForce(*this, force, mode);
 }
 
 void RigidBody::addRelativeForce(Vector3 force, ForceMode mode) {
     GW_ASSERT(detail::finite(force), "RigidBody::addRelativeForce(): the force is not finite");
-    if (!(detail::finite(force))) return;
+    if (!detail::finite(force)) return;
     addForce(transform().rotation() * force, mode);
 }
 
@@ -87,13 +87,13 @@ void RigidBody::addForceAtPosition(Vector3 force, Vector3 position, ForceMode mo
 
 void RigidBody::addTorque(Vector3 torque, ForceMode mode) {
     GW_ASSERT(detail::finite(torque), "RigidBody::addTorque(): the torque is not finite");
-    if (!(detail::finite(torque))) return;
+    if (!detail::finite(torque)) return;
     if (m_world) m_world->addTorque(*this, torque, mode);
 }
 
 void RigidBody::addRelativeTorque(Vector3 torque, ForceMode mode) {
     GW_ASSERT(detail::finite(torque), "RigidBody::addRelativeTorque(): the torque is not finite");
-    if (!(detail::finite(torque))) return;
+    if (!detail::finite(torque)) return;
     addTorque(transform().rotation() * torque, mode);
 }
 
@@ -117,12 +117,12 @@ Quaternion RigidBody::rotation() const {
 }
 void RigidBody::movePosition(Vector3 p) {
     GW_ASSERT(detail::finite(p), "RigidBody::movePosition(): the position is not finite");
-    if (!(detail::finite(p))) return;
+    if (!detail::finite(p)) return;
     transform().setPosition(p);
 }
 void RigidBody::moveRotation(Quaternion r) {
     GW_ASSERT(detail::finite(r), "RigidBody::moveRotation(): the rotation is not finite");
-    if (!(detail::finite(r))) return;
+    if (!detail::finite(r)) return;
     transform().setRotation(r);
 }
 

@@ -4,6 +4,22 @@
 
 #include <csignal>
 
+#if defined(__linux__) && !defined(__SANITIZE_ADDRESS__)
+#include <dlfcn.h>
+
+namespace {
+bool g_backtraceFaults = false;
+}
+
+// The report's stack walk, standing in for libc's: it faults on demand, as walking a smashed stack can.
+extern "C" int backtrace(void** frames, int size) {
+    using Real = int (*)(void**, int);
+    static const Real real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "backtrace"));
+    if (g_backtraceFaults) std::raise(SIGSEGV);
+    return real ? real(frames, size) : 0;
+}
+#endif
+
 namespace {
 
 #if defined(__linux__) && !defined(__SANITIZE_ADDRESS__)
@@ -26,6 +42,21 @@ TEST(CrashReportDeathTest, AFatalSignalPrintsItsNameTheContextAndTheStackThenKil
         std::abort();
     };
     EXPECT_EXIT(abort(), testing::KilledBySignal(SIGABRT), "fatal signal 6 \\(ABRT\\)\n");
+}
+
+// A fault while the report reads the stack ends the report with a line that says so, and the process
+// still dies by the first signal, not by the second.
+TEST(CrashReportDeathTest, AFaultWhileReadingTheStackStillEndsByTheFirstSignal) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto crash = [] {
+        engine::installCrashReport();
+        engine::setCrashContext("frame 57 of scene Level1Scene");
+        g_backtraceFaults = true;
+        std::abort();
+    };
+    EXPECT_EXIT(crash(), testing::KilledBySignal(SIGABRT),
+                "fatal signal 6 \\(ABRT\\) in frame 57 of scene Level1Scene\n[^\n]*stack[^\n]*\n"
+                "gatewalker: the stack could not be read\n");
 }
 #endif
 
