@@ -1,5 +1,7 @@
 #include "app/Runner.h"
 
+#include "app/BotPlayer.h"
+#include "app/BotReferee.h"
 #include "app/Registration.h"
 #include "app/RunnerMeasure.h"
 #include "app/Script.h"
@@ -185,6 +187,12 @@ int GameSession::setUp() {
     engine::Runtime::instance().setHooks(hooks);
 
     if (o.measure) m_meter = std::make_unique<FrameMeter>(o.frames);
+    if (o.bot) m_bot = std::make_unique<BotPlayer>(o.seed.value_or(1));
+    if (o.bot || o.check) m_referee = std::make_unique<BotReferee>();
+    if (o.bot && !o.botScript.empty()) {
+        m_botScript.open(o.botScript, std::ios::trunc);
+        if (!m_botScript) return fail(kExitBadFlag, "cannot write the bot's script '" + o.botScript + "'");
+    }
     m_last = std::chrono::steady_clock::now();
     m_started = true;
     return kExitOk;
@@ -211,6 +219,17 @@ bool GameSession::frame() {
         }
         if (outcome->quit) quit = true;
     }
+    if (!quit && m_bot)
+        for (const ScriptAction& a : m_bot->actions(m_frame)) {
+            std::string error;
+            // The bot aims only at what is on screen, so its actions always apply.
+            if (!applyAction(a, error)) engine::Log::error("the bot's action failed: " + error);
+            if (m_botScript.is_open()) {
+                // One action a line, flushed, so that a run that crashes still leaves its actions.
+                m_botScript << (m_botActions++ ? ",\n  " : "[\n  ") << a.fields.dump();
+                m_botScript.flush();
+            }
+        }
     if (quit) {
         m_ended = true;
         return false;
@@ -238,7 +257,24 @@ bool GameSession::frame() {
     if (m_meter) m_meter->beginFrame();
     engine::Runtime::instance().frame(dt);
     if (m_meter) m_meter->endFrame();
+    if (m_referee) {
+        if (auto broken = m_referee->check(m_frame)) {
+            std::cerr << "gatewalker: check failed in frame " << m_frame << " of "
+                      << engine::SceneManager::instance().activeSceneName() << ": " << *broken << "\n";
+            m_status = kExitCheckFailed;
+            m_ended = true;
+            return false;
+        }
+        // Without a dump nothing else drains the log, and a long run must not keep every line.
+        if (!m_dump.is_open()) engine::Log::drain();
+    }
     return true;
+}
+
+void GameSession::keepBotScript() {
+    if (!m_botScript.is_open()) return;
+    m_botScript << (m_botActions ? "\n]\n" : "[]\n");
+    m_botScript.close();
 }
 
 bool GameSession::lastFrame() const {
@@ -262,6 +298,7 @@ void GameSession::noteCrashContext() {
 GameSession::~GameSession() {
     if (!m_started) return; // a set-up that failed said why and left the rest to the process's exit
     engine::setCrashContext("the shutdown");
+    keepBotScript();
     // A stream never opened still tests true: without --dump, build no dump at all.
     if (m_dump.is_open()) m_dump << dumpLine(m_meter.get()).dump() << "\n";
     if (m_meter) std::cout << "gatewalker: " << m_meter->summary() << std::endl;

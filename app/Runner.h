@@ -16,6 +16,8 @@ class Window;
 
 namespace app {
 
+class BotPlayer;
+class BotReferee;
 class FrameMeter;
 
 /// Exit statuses of the game binary.
@@ -26,6 +28,7 @@ enum ExitCode : int {
     kExitBadScene = 3,
     kExitBadScript = 4,
     kExitNoDisplay = 5,
+    kExitCheckFailed = 6, ///< a rule the random player's checks hold was broken
 };
 
 /// One run of the game, from its set-up to its last frame: runGame() loops over frame() itself, a browser
@@ -47,6 +50,7 @@ private:
     explicit GameSession(const RunnerOptions& o);
     int setUp();
     void noteCrashContext();
+    void keepBotScript();
     /// True when the frame about to run is the run's last: --frames ends it, or the script quits before the
     /// next.
     bool lastFrame() const;
@@ -57,6 +61,10 @@ private:
     std::unique_ptr<engine::Window> m_window;
     std::unique_ptr<engine::HeadlessGlContext> m_offscreen;
     std::unique_ptr<FrameMeter> m_meter;
+    std::unique_ptr<BotPlayer> m_bot;
+    std::unique_ptr<BotReferee> m_referee;
+    std::ofstream m_botScript; ///< what the bot does, as a script (--bot-script)
+    long m_botActions = 0;
     std::chrono::steady_clock::time_point m_last;
     bool m_open = true;
     bool m_started = false;

@@ -44,6 +44,10 @@ std::optional<RunnerOptions> parseOptions(int argc, char** argv, std::string& er
             o.measure = true;
         } else if (flag == "--verbose") {
             o.verbose = true;
+        } else if (flag == "--bot") {
+            o.bot = true;
+        } else if (flag == "--check") {
+            o.check = true;
         } else if (flag == "--size") {
             if (!value(v)) return std::nullopt;
             size_t x = v.find('x');
@@ -95,9 +99,10 @@ std::optional<RunnerOptions> parseOptions(int argc, char** argv, std::string& er
             }
             o.seed = seed;
         } else if (flag == "--script" || flag == "--dump" || flag == "--log" || flag == "--settings-dir" ||
-                   flag == "--assets") {
+                   flag == "--assets" || flag == "--bot-script") {
             if (!value(v)) return std::nullopt;
             std::string& slot = flag == "--script"         ? o.script
+                                : flag == "--bot-script"   ? o.botScript
                                 : flag == "--dump"         ? o.dump
                                 : flag == "--log"          ? o.log
                                 : flag == "--settings-dir" ? o.settingsDir

@@ -22,6 +22,12 @@ struct RunnerOptions {
     std::optional<std::uint64_t> seed;
     /// Device pixels per density-independent pixel; none takes the window's.
     std::optional<float> density;
+    /// The seeded random player plays (with --seed's seed, 1 without one); its checks run every frame.
+    bool bot = false;
+    /// The random player's checks run every frame, whoever plays.
+    bool check = false;
+    /// Where the random player's actions are kept as a script, to replay a run.
+    std::string botScript;
     std::string script, dump, log, settingsDir, assets;
 };
 

@@ -197,4 +197,14 @@ std::vector<Collider*> Physics::overlapSphere(Vector3 centre, float radius, std:
     return w ? w->overlapSphere(centre, radius, layerMask, triggers) : std::vector<Collider*>{};
 }
 
+std::vector<Penetration> Physics::penetrations(const Collider& collider, float minDepth) {
+    PhysicsWorld* w = activeWorld();
+    return w ? w->penetrations(collider, minDepth) : std::vector<Penetration>{};
+}
+
+bool Physics::bounds(const Collider& collider, Vector3& min, Vector3& max) {
+    PhysicsWorld* w = activeWorld();
+    return w && w->bounds(collider, min, max);
+}
+
 } // namespace engine

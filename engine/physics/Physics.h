@@ -12,6 +12,12 @@ namespace engine {
 
 class Collider;
 
+/// A solid collider that another one sinks into.
+struct Penetration {
+    Collider* other = nullptr;
+    float depth = 0.0f; ///< m, how far the two overlap at their deepest point
+};
+
 /// Whether a cast hits trigger volumes: as queriesHitTriggers says, never, or always.
 enum class QueryTriggerInteraction { UseGlobal = 0, Ignore = 1, Collide = 2 };
 
@@ -47,6 +53,13 @@ public:
     static std::vector<Collider*>
     overlapSphere(Vector3 centre, float radius, std::uint32_t layerMask = kAllLayers,
                   QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
+
+    /// Solid colliders that `collider` sinks into by more than `minDepth` m, each with its deepest overlap:
+    /// only those its layer touches, never triggers or colliders of its own body. Empty when it is not in
+    /// the active scene's world.
+    static std::vector<Penetration> penetrations(const Collider& collider, float minDepth = 0.0f);
+    /// The collider's world bounding box as the simulation holds it, m; false when it is not registered.
+    static bool bounds(const Collider& collider, Vector3& min, Vector3& max);
 
     /// m/s^2, (0, -9.81, 0) at first; setting it changes every world.
     static Vector3 gravity();

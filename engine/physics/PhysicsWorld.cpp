@@ -636,6 +636,24 @@ std::vector<Collider*> PhysicsWorld::overlapSphere(Vector3 centre, float radius,
     return out;
 }
 
+std::vector<Penetration> PhysicsWorld::penetrations(const Collider& collider, float minDepth) {
+    m_impl->sync();
+    std::vector<Penetration> out;
+    const ColliderSlot* self = collider.m_world == this ? collider.m_slot : nullptr;
+    if (!self || self->id == kNoId) return out;
+    for (const auto& p : m_impl->physics.penetrations(self->id, minDepth))
+        if (ColliderSlot* s = m_impl->slotOf(p.other)) out.push_back({s->collider, p.depth});
+    return out;
+}
+
+bool PhysicsWorld::bounds(const Collider& collider, Vector3& min, Vector3& max) {
+    m_impl->sync();
+    const ColliderSlot* self = collider.m_world == this ? collider.m_slot : nullptr;
+    if (!self || self->id == kNoId) return false;
+    m_impl->physics.colliderBounds(self->id, min, max);
+    return true;
+}
+
 nlohmann::json PhysicsWorld::debugDump() {
     const Impl& s = *m_impl;
     nlohmann::json list = nlohmann::json::array();

@@ -56,6 +56,8 @@ public:
                                          std::uint32_t layerMask, QueryTriggerInteraction triggers);
     std::vector<Collider*> overlapSphere(Vector3 centre, float radius, std::uint32_t layerMask,
                                          QueryTriggerInteraction triggers);
+    std::vector<Penetration> penetrations(const Collider& collider, float minDepth);
+    bool bounds(const Collider& collider, Vector3& min, Vector3& max);
 
     /// The debug view: every registered collider with its type, world centre and size, layer, trigger flag
     /// and body kind ("static", "dynamic", "kinematic", "character"), in registration order.

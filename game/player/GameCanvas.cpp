@@ -5,6 +5,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
+#include "engine/physics/CharacterController.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Physics.h"
 #include "engine/physics/RigidBody.h"
@@ -157,6 +158,8 @@ void GameCanvas::update() {
     if (Input::getKeyDown(engine::Key::E)) Grab();
     if (Input::getKeyDown(engine::Key::Space)) tojump = true;
     desktopControls();
+    // Landing on the cube one holds (a jump over it, a look down) lets it go: held, it would carry them.
+    if (player && player->objectgrabbed && standsOn(*player->objectgrabbed)) Grab();
 
     const float dt = engine::Time::deltaTime();
     if (taptocontinuetext) {
@@ -277,10 +280,30 @@ void GameCanvas::Grab() {
         return;
     engine::GameObject& cube = hit.collider->gameObject();
     if (!cube.compareTag("Box") || cube.name().find("CloneTarnick") != std::string::npos) return;
+    if (standsOn(cube)) return;
     player->objectgrabbed = &cube;
     if (auto* body = cube.getComponent<engine::RigidBody>())
         body->constraints = engine::RigidbodyConstraints::FreezeAll;
     setAlpha(cube, 0.5f);
+}
+
+bool GameCanvas::standsOn(const engine::GameObject& cube) const {
+    // A held cube follows the view, so one under the player's feet would carry them with it, faster and
+    // faster, through whatever it meets. Its layer touches the player's, so a sweep below finds it.
+    const auto* controller = player->gameObject().getComponent<engine::CharacterController>();
+    if (!controller) return false;
+    const engine::Transform& t = player->transform();
+    const engine::Vector3 scale = t.lossyScale();
+    const float radius = controller->radius * std::max(std::abs(scale.x), std::abs(scale.z)) * kFootProbe;
+    const float half = std::max(controller->height * std::abs(scale.y) * 0.5f - radius, 0.0f);
+    engine::RaycastHit hit;
+    if (!engine::Physics::sphereCast(t.transformPoint(controller->center), radius, -engine::math::kUp, hit,
+                                     half + controller->skinWidth + kFootReach, engine::Physics::kAllLayers,
+                                     engine::QueryTriggerInteraction::Ignore) ||
+        !hit.collider || &hit.collider->gameObject() != &cube)
+        return false;
+    // Met as ground, not beside the player (a cube held against them meets the sweep at its side).
+    return hit.normal.y > kGroundNormal;
 }
 
 void GameCanvas::ShootPortal(int n) {

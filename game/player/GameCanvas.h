@@ -28,6 +28,13 @@ class GameCanvas : public engine::Behaviour {
 
     /// Reach of the grab ray, m.
     static constexpr float kGrabDistance = 3.0f;
+    /// The probe under the player's feet that finds the cube they stand on: a sphere of this share of the
+    /// capsule's radius, reaching this far below the capsule (m).
+    static constexpr float kFootProbe = 0.9f;
+    static constexpr float kFootReach = 0.15f;
+    /// Up component of a surface normal that is ground to stand on (the controller's 45 degree slopes
+    /// and flatter), not a side.
+    static constexpr float kGroundNormal = 0.7f;
     /// Layer a released cube goes back to.
     static constexpr int kReleasedLayer = 13;
     /// Look speed of the slider's ends: value x kLookSpeedRange + kLookSpeedMin, degrees per pixel.
@@ -106,6 +113,8 @@ protected:
     void update() override;
 
 private:
+    /// The player stands on `cube` (held, it would lift them with it).
+    bool standsOn(const engine::GameObject& cube) const;
     void toMainMenu();
     /// Mouse, keys and pad: the desktop's and the pad's controls, every frame.
     void desktopControls();

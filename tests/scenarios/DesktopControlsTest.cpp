@@ -358,6 +358,62 @@ TEST_F(DesktopControlsTest, TheLevelEndTakesThePadsAAndB) {
     }
 }
 
+// In a level the pad's Back opens the settings panel; the d-pad walks its controls from the top, A flips
+// the focused toggle (and does not jump), right steps the focused slider by a tenth of its range.
+TEST_F(DesktopControlsTest, BackOpensTheSettingsAndThePadWorksTheirControls) {
+    const std::string panel = "GameCanvas/Running/SettingsPanel/";
+    json script = json::array({
+        padButton(5, "back", "down"),
+        padButton(6, "back", "up"),
+        padButton(8, "dpdown", "down"),
+        padButton(9, "dpdown", "up"), // the first control: Effects
+        dump(10),
+        padButton(11, "a", "down"),
+        padButton(12, "a", "up"),
+        dump(14),
+        padButton(15, "dpdown", "down"),
+        padButton(16, "dpdown", "up"), // Sound
+        padButton(17, "dpdown", "down"),
+        padButton(18, "dpdown", "up"), // Shadows
+        padButton(19, "dpdown", "down"),
+        padButton(20, "dpdown", "up"), // the touch look slider
+        padButton(21, "dpright", "down"),
+        padButton(22, "dpright", "up"),
+        dump(24),
+    });
+    const Run r = play(script, 25);
+    ASSERT_EQ(r.status, 0) << r.stderrText;
+    ASSERT_EQ(r.lines.size(), 4u);
+    EXPECT_TRUE(component(r.lines[0], "GameCanvas", "GameCanvas")["settingsopen"].get<bool>());
+    EXPECT_NE(object(r.lines[0], panel + "NiceGraphicsToggle/FocusFrame"), nullptr);
+    const bool before = component(r.lines[0], panel + "NiceGraphicsToggle", "Toggle")["isOn"].get<bool>();
+    EXPECT_EQ(component(r.lines[1], panel + "NiceGraphicsToggle", "Toggle")["isOn"].get<bool>(), !before);
+    EXPECT_EQ(r.lines[1]["static"]["VantrelGames"]["ps"]["nicegraphics"].get<bool>(), !before);
+    EXPECT_FALSE(component(r.lines[1], "Player", "FirstPersonController")["m_Jumping"].get<bool>());
+    const double slider0 =
+        component(r.lines[1], panel + "SensitivitySlider", "Slider")["value"].get<double>();
+    EXPECT_NE(object(r.lines[2], panel + "SensitivitySlider/FocusFrame"), nullptr);
+    EXPECT_NEAR(component(r.lines[2], panel + "SensitivitySlider", "Slider")["value"].get<double>(),
+                slider0 + 0.1, 1e-5);
+}
+
+// The arrow keys and Return work the menu as the d-pad and A do: right from Play to the level chooser's
+// arrow, Return steps the level.
+TEST_F(DesktopControlsTest, TheArrowsAndReturnWorkTheMenu) {
+    json script = json::array({
+        key(40, "right", "down"),
+        key(41, "right", "up"),
+        key(42, "return", "down"),
+        key(43, "return", "up"),
+        dump(45),
+    });
+    const Run r = play(script, 46, 0.02f, "menu", "MainMenuScene");
+    ASSERT_EQ(r.status, 0) << r.stderrText;
+    ASSERT_EQ(r.lines.size(), 2u);
+    EXPECT_EQ(component(r.lines[0], "MenuCanvas", "MainMenuCanvas")["selectedlevel"], 2);
+    EXPECT_NE(object(r.lines[0], "MenuCanvas/Normal/LevelUp/FocusFrame"), nullptr);
+}
+
 // A pad action that names no button or axis, or a value out of range, stops the run with a reason.
 TEST_F(DesktopControlsTest, BadMouseAndPadActionsStopTheRunWithAReason) {
     const json cases[] = {

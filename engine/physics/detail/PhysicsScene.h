@@ -152,6 +152,12 @@ struct QueryHit {
     float distance = 0.0f; ///< m along the cast from its origin
 };
 
+/// A solid collider that another one sinks into.
+struct PenetrationInfo {
+    PhysicsId other = kNoId;
+    float depth = 0.0f; ///< m, how far the two overlap at their deepest point (positive)
+};
+
 /// Which layer pairs touch: bit b of row a. Symmetric; all on by default.
 using LayerMatrix = std::array<std::uint32_t, 32>;
 LayerMatrix allLayersTouch();
@@ -243,6 +249,11 @@ public:
                                        const QueryFilter& filter) const;
     /// Colliders that overlap a sphere, in id order.
     std::vector<PhysicsId> overlapSphere(Vector3 centre, float radius, const QueryFilter& filter) const;
+    /// Solid colliders that `collider` sinks into by more than `minDepth` m, each once with its deepest
+    /// point, in id order: those whose layer touches its own, never triggers nor its own body's colliders.
+    std::vector<PenetrationInfo> penetrations(PhysicsId collider, float minDepth) const;
+    /// The collider's world bounding box as the simulation holds it now, m.
+    void colliderBounds(PhysicsId collider, Vector3& min, Vector3& max) const;
 
     std::size_t bodyCount() const;
     std::size_t colliderCount() const;

@@ -185,4 +185,33 @@ std::vector<PhysicsId> PhysicsScene::overlapSphere(Vector3 centre, float radius,
     return startOverlaps(*m_impl, sphere, centre, filter);
 }
 
+std::vector<PenetrationInfo> PhysicsScene::penetrations(PhysicsId id, float minDepth) const {
+    Impl& s = *m_impl;
+    const ColliderEntry& self = s.collider(id);
+    btCollisionShape* shape = self.object ? self.object->getCollisionShape() : self.shape.shape.get();
+    std::vector<PenetrationInfo> out;
+    if (!shape || self.desc.isTrigger) return out;
+    btCollisionObject probe;
+    probe.setCollisionShape(shape);
+    probe.setWorldTransform(toBt(colliderWorldPose(id)));
+    probe.setUserIndex(static_cast<int>(EntryKind::Probe));
+    const auto contacts = s.probeContacts(probe, -std::max(minDepth, 0.0f), [&](const ColliderEntry& c) {
+        return c.id != id && !c.desc.isTrigger && (c.desc.body == kNoId || c.desc.body != self.desc.body) &&
+               s.touch(self.desc.layer, c.desc.layer);
+    });
+    for (const auto& c : contacts)
+        out.push_back({c.collider, -c.distance});
+    std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.other < b.other; });
+    return out;
+}
+
+void PhysicsScene::colliderBounds(PhysicsId id, Vector3& min, Vector3& max) const {
+    const ColliderEntry& c = m_impl->collider(id);
+    const btCollisionShape* shape = c.object ? c.object->getCollisionShape() : c.shape.shape.get();
+    btVector3 lo(0, 0, 0), hi(0, 0, 0);
+    if (shape) shape->getAabb(toBt(colliderWorldPose(id)), lo, hi);
+    min = fromBt(lo);
+    max = fromBt(hi);
+}
+
 } // namespace engine::detail

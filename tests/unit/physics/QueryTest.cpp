@@ -125,5 +125,56 @@ TEST_F(Queries, CompoundBodyReportsTheChildThatWasHitAndItsLayer) {
     EXPECT_EQ(s.overlapSphere({5, 0.9f, 0}, 0.2f, {}), std::vector<PhysicsId>{upper});
 }
 
+// A 1 m cube sunk into a wall by a known depth, on layers that touch or not, beside a trigger and a
+// second collider of its own body.
+TEST(Penetrations, DepthIntoSolidsItsLayerTouchesOnly) {
+    PhysicsScene s;
+    LayerMatrix m = allLayersTouch();
+    m[3] &= ~(1u << 8);
+    m[8] &= ~(1u << 3);
+    s.setLayerMatrix(m);
+    const PhysicsId wall = addStatic(s, box({0.5f, 2, 2}), {0, 0, 0}); // x from -0.5 to 0.5
+    const PhysicsId placeable = addStatic(s, box({2, 2, 0.5f}), {0, 0, 3}, 8);
+    addStatic(s, box({3, 3, 3}), {0, 0, 0}, 0, true);
+    struct Case {
+        const char* name;
+        Vector3 at;
+        int layer;
+        float depth; // into the wall; < 0: none
+    };
+    const Case cases[] = {{"a quarter in", {0.75f, 0, 0}, 0, 0.25f},
+                          {"just touching", {1.0f, 0, 0}, 0, -1},
+                          {"clear of it", {1.5f, 0, 0}, 0, -1},
+                          {"on a layer that passes", {0.75f, 0, 0}, 3, 0.25f}};
+    for (const Case& c : cases) {
+        const BodyRef cube = addBody(s, box({0.5f, 0.5f, 0.5f}), c.at, BodyMotion::Dynamic, c.layer);
+        const auto found = s.penetrations(cube.collider, 0.01f);
+        if (c.depth < 0) {
+            EXPECT_TRUE(found.empty()) << c.name;
+        } else {
+            ASSERT_EQ(found.size(), 1u) << c.name;
+            EXPECT_EQ(found[0].other, wall) << c.name;
+            EXPECT_NEAR(found[0].depth, c.depth, 0.02f) << c.name;
+        }
+        s.removeCollider(cube.collider);
+        s.removeBody(cube.body);
+    }
+    // A quarter into both walls: the placeable one is found on layer 0 and passed through on layer 3.
+    for (int layer : {0, 3}) {
+        const BodyRef cube = addBody(s, box({0.5f, 0.5f, 0.5f}), {0, 0, 2.25f}, BodyMotion::Dynamic, layer);
+        const auto found = s.penetrations(cube.collider, 0.01f);
+        ASSERT_EQ(found.size(), layer == 0 ? 2u : 1u) << "layer " << layer;
+        EXPECT_EQ(found.back().other, layer == 0 ? placeable : wall);
+        // A deeper threshold leaves the shallow overlap out.
+        EXPECT_EQ(s.penetrations(cube.collider, 0.75f).size(), 0u);
+        s.removeCollider(cube.collider);
+        s.removeBody(cube.body);
+    }
+    Vector3 lo, hi;
+    s.colliderBounds(placeable, lo, hi);
+    EXPECT_TRUE(near(lo, {-2, -2, 2.5f}, 0.05f)) << lo.x << " " << lo.y << " " << lo.z;
+    EXPECT_TRUE(near(hi, {2, 2, 3.5f}, 0.05f)) << hi.x << " " << hi.y << " " << hi.z;
+}
+
 } // namespace
 } // namespace engine::detail
