@@ -54,13 +54,16 @@ nlohmann::json dumpLine(const FrameMeter* meter) {
     line["frame"] = engine::Time::frameCount();
     line["time"] = engine::detail::floatJson(engine::Time::time());
     line["scene"] = scenes.activeSceneName();
-    line["objects"] = scenes.activeScene() ? engine::dumpObjects(*scenes.activeScene()) : nlohmann::json::array();
+    line["objects"] =
+        scenes.activeScene() ? engine::dumpObjects(*scenes.activeScene()) : nlohmann::json::array();
     line["static"] = engine::dumpStatics();
     nlohmann::json log = nlohmann::json::array();
-    for (const engine::LogLine& l : engine::Log::drain()) log.push_back(l.text);
+    for (const engine::LogLine& l : engine::Log::drain())
+        log.push_back(l.text);
     line["log"] = log;
     nlohmann::json sections = engine::dumpSections();
-    for (auto it = sections.begin(); it != sections.end(); ++it) line[it.key()] = it.value();
+    for (auto it = sections.begin(); it != sections.end(); ++it)
+        line[it.key()] = it.value();
     if (meter) line["measure"] = meter->json();
     return line;
 }
@@ -93,17 +96,22 @@ int GameSession::setUp() {
     registerAllTypes();
     // Headless runs keep stderr for the one-line failure reason; the log goes to the dump and --log.
     engine::Log::setEcho(!o.headless);
-    if (!o.log.empty() && !engine::Log::setFile(o.log)) return fail(kExitBadFlag, "cannot write the log file '" + o.log + "'");
+    engine::Log::setVerbose(o.verbose);
+    if (!o.log.empty() && !engine::Log::setFile(o.log))
+        return fail(kExitBadFlag, "cannot write the log file '" + o.log + "'");
     if (o.seed) engine::Random::setSeed(*o.seed);
     if (o.msaa) engine::Graphics::setAntiAliasing(*o.msaa);
     engine::Application::setHeadless(o.headless);
     engine::SettingsStore::configure(o.settingsDir);
-    std::filesystem::path assets = o.assets.empty() ? executableDir() / "assets" : std::filesystem::path(o.assets);
-    if (!std::filesystem::is_directory(assets)) return fail(kExitBadFlag, "no assets folder at '" + assets.string() + "'");
+    std::filesystem::path assets =
+        o.assets.empty() ? executableDir() / "assets" : std::filesystem::path(o.assets);
+    if (!std::filesystem::is_directory(assets))
+        return fail(kExitBadFlag, "no assets folder at '" + assets.string() + "'");
     engine::AssetStore::setMainRoot(assets);
     engine::Shader::setAssetsFolder(assets.string());
     // The interface lays out for this size where no GL context reports one.
     engine::ui::Screen::setFallbackSize(o.width, o.height);
+    engine::ui::Screen::setDensity(o.density.value_or(1.0f));
 
     if (!o.script.empty()) {
         std::string error;
@@ -138,7 +146,8 @@ int GameSession::setUp() {
         // script's virtual pad starts the pads; one plugged into the machine never joins in).
         m_sdl = SDL_Init(SDL_INIT_EVENTS) == 0;
     } else {
-        if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return fail(kExitNoDisplay, std::string("no display: ") + SDL_GetError());
+        if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
+            return fail(kExitNoDisplay, std::string("no display: ") + SDL_GetError());
         m_sdl = true;
         engine::WindowSettings ws;
         ws.width = o.width;
@@ -147,6 +156,7 @@ int GameSession::setUp() {
         m_window = engine::Window::create(ws, &error);
         if (!m_window) return fail(kExitNoDisplay, "cannot open a window: " + error);
         engine::Graphics::attach(*m_window);
+        if (!o.density) engine::ui::Screen::setDensity(m_window->density());
         std::string padError;
         if (!engine::startGamepads(false, &padError)) engine::Log::warning("no gamepads: " + padError);
     }
@@ -165,6 +175,8 @@ int GameSession::setUp() {
         else if (m_sdl)
             m_open =
                 engine::pumpSdlEvents(engine::ui::Screen::width(), engine::ui::Screen::height()) && m_open;
+        // A page's pixel ratio changes with the browser's zoom and a move to another screen.
+        if (m_window && !m_o.density) engine::ui::Screen::setDensity(m_window->density());
         engine::Input::beginFrame(engine::Time::deltaTime());
     };
     if (m_window)

@@ -42,6 +42,8 @@ std::optional<RunnerOptions> parseOptions(int argc, char** argv, std::string& er
             o.headless = true;
         } else if (flag == "--measure") {
             o.measure = true;
+        } else if (flag == "--verbose") {
+            o.verbose = true;
         } else if (flag == "--bot") {
             o.bot = true;
         } else if (flag == "--check") {
@@ -72,6 +74,14 @@ std::optional<RunnerOptions> parseOptions(int argc, char** argv, std::string& er
                 return std::nullopt;
             }
             o.dt = dt;
+        } else if (flag == "--density") {
+            if (!value(v)) return std::nullopt;
+            float density = 0;
+            if (!parseNumber(v, density) || density < 0.5f || density > 8.0f) {
+                error = "--density expects device pixels per CSS pixel, 0.5 to 8, e.g. 3";
+                return std::nullopt;
+            }
+            o.density = density;
         } else if (flag == "--msaa") {
             if (!value(v)) return std::nullopt;
             int samples = 0;

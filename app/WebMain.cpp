@@ -2,16 +2,17 @@
 // settings store lives on IndexedDB, the assets come preloaded with the page, and the canvas is the
 // screen. A probe answers the page's tests.
 #include "app/Runner.h"
+#include "engine/core/Time.h"
 #include "engine/platform/PersistentStorage.h"
 #include "engine/platform/SettingsStore.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneManager.h"
-#include "engine/core/Time.h"
 #include "engine/scene/Transform.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/RectTransformUtility.h"
 #include "engine/ui/Screen.h"
+#include "engine/ui/Text.h"
 
 #include <emscripten.h>
 #include <emscripten/html5.h>
@@ -71,8 +72,16 @@ std::string screenRect(const std::string& path) {
     if (!rect || !engine::ui::RectTransformUtility::screenRect(*rect, r)) return {};
     const float w = static_cast<float>(engine::ui::Screen::width());
     const float h = static_cast<float>(engine::ui::Screen::height());
-    nlohmann::json out = {{"x", r.xMin() / w}, {"y", 1.0f - r.yMax() / h}, {"w", r.width / w}, {"h", r.height / h}};
+    nlohmann::json out = {
+        {"x", r.xMin() / w}, {"y", 1.0f - r.yMax() / h}, {"w", r.width / w}, {"h", r.height / h}};
     return out.dump();
+}
+
+// The words a text label shows, or empty.
+std::string labelText(const std::string& path) {
+    engine::GameObject* obj = findObject(path);
+    auto* text = obj ? obj->getComponent<engine::ui::Text>() : nullptr;
+    return text ? text->text : std::string();
 }
 
 std::string worldPosition(const std::string& path) {
@@ -85,7 +94,7 @@ std::string worldPosition(const std::string& path) {
 } // namespace
 
 /// The page's tests ask the running game: "scene", "frame", "rect:<object path>", "position:<object
-/// path>". Unknown questions and objects answer "".
+/// path>", "text:<object path>". Unknown questions and objects answer "".
 extern "C" EMSCRIPTEN_KEEPALIVE const char* gw_probe(const char* query) {
     static std::string answer;
     const std::string q = query ? query : "";
@@ -97,6 +106,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* gw_probe(const char* query) {
         answer = screenRect(q.substr(5));
     else if (q.rfind("position:", 0) == 0)
         answer = worldPosition(q.substr(9));
+    else if (q.rfind("text:", 0) == 0)
+        answer = labelText(q.substr(5));
     else
         answer.clear();
     return answer.c_str();

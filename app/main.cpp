@@ -13,7 +13,7 @@ int main(int argc, char** argv) {
         std::cerr << "gatewalker: " << error << "\n"
                   << "usage: gatewalker [--headless] [--size WxH] [--scene NAME|FILE] [--frames N] [--dt SECONDS]\n"
                      "                  [--seed N] [--script FILE] [--dump FILE] [--log FILE] [--settings-dir DIR]\n"
-                     "                  [--assets DIR] [--measure] [--msaa SAMPLES] [--bot] [--check] [--bot-script FILE]\n";
+                     "                  [--assets DIR] [--measure] [--msaa SAMPLES] [--bot] [--check] [--bot-script FILE] [--density D] [--verbose]\n";
         return app::kExitBadFlag;
     }
     return app::runGame(*options);

@@ -15,7 +15,8 @@ struct Window::Impl {
     // waits for present(), outside the event pump.
     static int watchKeys(void* self, SDL_Event* event) {
         auto* impl = static_cast<Impl*>(self);
-        if (event->type == SDL_KEYDOWN && !event->key.repeat && event->key.keysym.scancode == SDL_SCANCODE_F11 &&
+        if (event->type == SDL_KEYDOWN && !event->key.repeat &&
+            event->key.keysym.scancode == SDL_SCANCODE_F11 &&
             event->key.windowID == SDL_GetWindowID(impl->window))
             impl->fullscreenToggleAsked = true;
         return 1;
@@ -97,6 +98,13 @@ int Window::height() const {
     int w = 0, h = 0;
     SDL_GL_GetDrawableSize(m_impl->window, &w, &h);
     return h;
+}
+
+float Window::density() const {
+    int w = 0, h = 0, units = 0;
+    SDL_GL_GetDrawableSize(m_impl->window, &w, &h);
+    SDL_GetWindowSize(m_impl->window, &units, &h);
+    return w > 0 && units > 0 ? static_cast<float>(w) / static_cast<float>(units) : 1.0f;
 }
 
 std::string Window::rendererName() const {

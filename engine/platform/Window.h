@@ -33,6 +33,8 @@ public:
     /// Drawable size in pixels (may differ from the window size on high-density screens).
     int width() const override;
     int height() const override;
+    /// Drawable pixels per window unit: 1 on most desktops, the page's pixel ratio in a browser.
+    float density() const;
     bool headless() const override { return false; }
     std::string rendererName() const override;
 

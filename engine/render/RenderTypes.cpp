@@ -57,7 +57,8 @@ std::shared_ptr<Asset> loadTexture(AssetStore& store, const std::string& path, s
     if (isBuiltin(path)) {
         if (auto texture = procedural::builtin(std::string_view(path).substr(kBuiltin.size())))
             return texture;
-        error = "no built-in texture of that name (white, black, grey, checker, grid, noise)";
+        error = "no built-in texture of that name (white, black, grey, checker, grid, noise, particle, disc, "
+                "ring, frame)";
         return nullptr;
     }
     auto file = store.resolve(path);

@@ -12,12 +12,13 @@ void writeInto(std::string& out, const TypeInfo& type, const void* record, const
     out += '{';
     bool first = true;
     for (auto [declaredBy, f] : type.allFields()) {
+        void* owner = const_cast<void*>(record);
+        void* fallback = const_cast<void*>(defaults);
+        if (f->omitWhenDefault && fallback && !f->group && f->write(owner, ctx) == f->write(fallback, ctx)) continue;
         if (!first) out += ',';
         first = false;
         out += nlohmann::json(f->name).dump();
         out += ':';
-        void* owner = const_cast<void*>(record);
-        void* fallback = const_cast<void*>(defaults);
         if (f->group && f->groupAddress) {
             // Nested records keep their order too.
             writeInto(out, *f->group, f->groupAddress(owner), fallback ? f->groupAddress(fallback) : nullptr,

@@ -1,5 +1,6 @@
 #pragma once
 // Building TypeInfo from a type's reflect(); include in the .cpp that defines a reflected type.
+#include "engine/core/Assert.h"
 #include "engine/scene/Codec.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/TypeInfo.h"
@@ -17,8 +18,14 @@ struct ArgCodec {
     using V = std::remove_cvref_t<A>;
     static bool read(const nlohmann::json& j, V& out) {
         if constexpr (std::is_same_v<V, bool>) {
-            if (j.is_boolean()) { out = j.get<bool>(); return true; }
-            if (j.is_number_integer()) { out = j.get<long long>() != 0; return true; }
+            if (j.is_boolean()) {
+                out = j.get<bool>();
+                return true;
+            }
+            if (j.is_number_integer()) {
+                out = j.get<long long>() != 0;
+                return true;
+            }
             return false;
         } else if constexpr (std::is_same_v<V, int>) {
             long long v = 0;
@@ -47,13 +54,16 @@ MethodInfo makeMethod(const char* name, F call) {
     MethodInfo m;
     m.name = name;
     m.arity = static_cast<int>(sizeof...(A));
-    m.invoke = [call, name = std::string(name)](void* owner, const nlohmann::json& args) -> std::optional<std::string> {
+    m.invoke = [call, name = std::string(name)](void* owner,
+                                                const nlohmann::json& args) -> std::optional<std::string> {
         nlohmann::json list = args.is_null() ? nlohmann::json::array() : args;
         if (!list.is_array()) list = nlohmann::json::array({list});
         if (list.size() != sizeof...(A))
-            return name + ": expected " + std::to_string(sizeof...(A)) + " argument(s), got " + std::to_string(list.size());
+            return name + ": expected " + std::to_string(sizeof...(A)) + " argument(s), got " +
+                   std::to_string(list.size());
         std::tuple<std::remove_cvref_t<A>...> values;
-        if (!readArgs(list, values, std::index_sequence_for<A...>{})) return name + ": argument of the wrong type";
+        if (!readArgs(list, values, std::index_sequence_for<A...>{}))
+            return name + ": argument of the wrong type";
         std::apply([&](auto&... v) { call(owner, v...); }, values);
         return std::nullopt;
     };
@@ -63,8 +73,9 @@ MethodInfo makeMethod(const char* name, F call) {
 template <class T>
 const TypeInfo& buildType() {
     constexpr bool isComponent = std::is_base_of_v<Component, T>;
-    TypeInfo::Kind kind = isComponent ? TypeInfo::Kind::Component
-                                      : (requires { T::kStaticState; } ? TypeInfo::Kind::Static : TypeInfo::Kind::Group);
+    TypeInfo::Kind kind =
+        isComponent ? TypeInfo::Kind::Component
+                    : (requires { T::kStaticState; } ? TypeInfo::Kind::Static : TypeInfo::Kind::Group);
     // Types live for the whole run.
     auto* info = new TypeInfo(T::kTypeName, typeid(T), kind);
     if constexpr (isComponent) {
@@ -125,7 +136,9 @@ public:
         f.read = [staticMember](void*, const nlohmann::json& v, ReadContext& ctx) {
             return Codec<M>::read(v, *staticMember, ctx);
         };
-        f.write = [staticMember](const void*, const WriteContext& ctx) { return Codec<M>::write(*staticMember, ctx); };
+        f.write = [staticMember](const void*, const WriteContext& ctx) {
+            return Codec<M>::write(*staticMember, ctx);
+        };
         f.copy = [](void*, const void*, const CopyContext&) {};
         if constexpr (Codec<M>::kind == FieldKind::Group) {
             f.group = &typeOf<M>();
@@ -148,7 +161,9 @@ public:
             (c->*set)(value);
             return true;
         };
-        f.write = [get](const void* o, const WriteContext& ctx) { return Codec<M>::write((static_cast<const C*>(o)->*get)(), ctx); };
+        f.write = [get](const void* o, const WriteContext& ctx) {
+            return Codec<M>::write((static_cast<const C*>(o)->*get)(), ctx);
+        };
         f.copy = [get, set](void* d, const void* s, const CopyContext&) {
             (static_cast<C*>(d)->*set)((static_cast<const C*>(s)->*get)());
         };
@@ -159,13 +174,15 @@ public:
     /// An operation callable by name; arguments bool, int, float or string; the result is dropped.
     template <class R, class... A>
     TypeBuilder& method(const char* name, R (C::*fn)(A...)) {
-        m_info.m_methods.push_back(detail::makeMethod<A...>(name, [fn](void* o, auto&... args) { (static_cast<C*>(o)->*fn)(args...); }));
+        m_info.m_methods.push_back(detail::makeMethod<A...>(
+            name, [fn](void* o, auto&... args) { (static_cast<C*>(o)->*fn)(args...); }));
         return *this;
     }
     /// A static operation of a static state type.
     template <class R, class... A>
     TypeBuilder& method(const char* name, R (*fn)(A...)) {
-        m_info.m_methods.push_back(detail::makeMethod<A...>(name, [fn](void*, auto&... args) { fn(args...); }));
+        m_info.m_methods.push_back(
+            detail::makeMethod<A...>(name, [fn](void*, auto&... args) { fn(args...); }));
         return *this;
     }
 
@@ -181,7 +198,7 @@ public:
                                                                           ReadContext& ctx) {
             auto text = [](double d) {
                 return d == std::floor(d) && std::fabs(d) < 1e15 ? std::to_string(static_cast<long long>(d))
-                                                                  : formatShortest(static_cast<float>(d));
+                                                                 : formatShortest(static_cast<float>(d));
             };
             double x = v.is_number() ? v.get<double>() : 0.0;
             if (asFloat && std::fabs(x) <= std::numeric_limits<float>::max()) x = static_cast<float>(x);
@@ -194,7 +211,17 @@ public:
 
     /// Checks the values of a group once they are read (see TypeInfo::m_check).
     TypeBuilder& check(std::function<bool(C& value, ReadContext& ctx)> fn) {
-        m_info.m_check = [fn = std::move(fn)](void* o, ReadContext& ctx) { return fn(*static_cast<C*>(o), ctx); };
+        m_info.m_check = [fn = std::move(fn)](void* o, ReadContext& ctx) {
+            return fn(*static_cast<C*>(o), ctx);
+        };
+        return *this;
+    }
+
+    /// The field declared last is left out of a record's text while it holds its default, so members
+    /// added to a record do not change the text of records saved before them.
+    TypeBuilder& omittedWhenDefault() {
+        GW_ASSERT(!m_info.m_fields.empty(), "TypeBuilder::omittedWhenDefault(): no field declared yet");
+        m_info.m_fields.back().omitWhenDefault = true;
         return *this;
     }
 

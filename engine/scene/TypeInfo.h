@@ -21,8 +21,22 @@ class AssetStore;
 class TypeInfo;
 
 enum class FieldKind {
-    Bool, Int, Float, String, Vector2, Vector3, Vector4, Quaternion, Color, LayerMask, Enum,
-    ObjectRef, ComponentRef, AssetRef, List, Group
+    Bool,
+    Int,
+    Float,
+    String,
+    Vector2,
+    Vector3,
+    Vector4,
+    Quaternion,
+    Color,
+    LayerMask,
+    Enum,
+    ObjectRef,
+    ComponentRef,
+    AssetRef,
+    List,
+    Group
 };
 
 /// State of one read of field values from JSON (a scene file, a script `set`, a stored record).
@@ -69,6 +83,8 @@ struct FieldInfo {
     /// For nested groups held as data members: the group's type and its address inside `owner`.
     const TypeInfo* group = nullptr;
     std::function<void*(void* owner)> groupAddress;
+    /// Records leave the member out while it equals the record's default (RecordJson).
+    bool omitWhenDefault = false;
 };
 
 /// One operation callable by name (interface bindings, scripts).
@@ -84,7 +100,8 @@ class TypeInfo {
 public:
     enum class Kind { Component, Group, Static };
 
-    TypeInfo(std::string name, std::type_index cppType, Kind kind) : m_name(std::move(name)), m_cppType(cppType), m_kind(kind) {}
+    TypeInfo(std::string name, std::type_index cppType, Kind kind)
+        : m_name(std::move(name)), m_cppType(cppType), m_kind(kind) {}
 
     const std::string& name() const { return m_name; }
     std::type_index cppType() const { return m_cppType; }
@@ -148,7 +165,8 @@ class TypeBuilder;
 
 /// Reads the whole of a group or record from a JSON object: members by name, unknown members an error
 /// unless `skipUnknown`. ctx.fieldPath should name the group.
-bool readGroup(const TypeInfo& type, void* owner, const nlohmann::json& value, ReadContext& ctx, bool skipUnknown);
+bool readGroup(const TypeInfo& type, void* owner, const nlohmann::json& value, ReadContext& ctx,
+               bool skipUnknown);
 nlohmann::json writeGroup(const TypeInfo& type, const void* owner, const WriteContext& ctx);
 void copyGroup(const TypeInfo& type, void* dst, const void* src, const CopyContext& ctx);
 

@@ -36,6 +36,9 @@ float Canvas::scaleFactorFor(Vector2 screen) const {
     if (referenceResolution.x <= 0 || referenceResolution.y <= 0 || screen.x <= 0 || screen.y <= 0)
         return 1.0f;
     const float w = screen.x / referenceResolution.x, h = screen.y / referenceResolution.y;
+    // Lengths on the glass, until the screen is too small for the layout: then it shrinks to fit.
+    if (uiScaleMode == ScaleMode::ConstantPhysicalSize)
+        return std::min(Screen::density() * (scaleFactor > 0 ? scaleFactor : 1.0f), std::min(w, h));
     switch (screenMatchMode) {
     case ScreenMatchMode::Expand:
         return std::min(w, h);

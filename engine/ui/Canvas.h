@@ -16,8 +16,11 @@ class RectTransform;
 /// placed like any object, its RectTransform sized in world units, seen through `worldCamera` (or the
 /// main camera). Every mode is drawn after the cameras, on top of the scene.
 enum class RenderMode { ScreenSpaceOverlay = 0, ScreenSpaceCamera = 1, WorldSpace = 2 };
-/// How a screen-space canvas scales its contents: a fixed factor, or to a reference resolution.
-enum class ScaleMode { ConstantPixelSize = 0, ScaleWithScreenSize = 1 };
+/// How a screen-space canvas scales its contents: a fixed factor, to a reference resolution, or to lengths
+/// on the glass: with ConstantPhysicalSize one canvas unit is `scaleFactor` density-independent pixels
+/// (Screen::density()), so a 48-unit button is 9 mm on any phone; on a screen smaller than
+/// `referenceResolution` in those units the layout shrinks to fit, as Expand would.
+enum class ScaleMode { ConstantPixelSize = 0, ScaleWithScreenSize = 1, ConstantPhysicalSize = 2 };
 /// How the reference resolution is fitted to a screen of another shape.
 enum class ScreenMatchMode { MatchWidthOrHeight = 0, Expand = 1, Shrink = 2 };
 
@@ -41,7 +44,8 @@ class Canvas final : public Component {
     int sortingOrder = 0;
 
     ScaleMode uiScaleMode = ScaleMode::ScaleWithScreenSize;
-    /// Canvas pixels per screen pixel with ConstantPixelSize.
+    /// Screen pixels per canvas unit with ConstantPixelSize; density-independent pixels per canvas unit
+    /// with ConstantPhysicalSize.
     float scaleFactor = 1.0f;
     /// Screen size the layout was made for, px.
     Vector2 referenceResolution{1920.0f, 1080.0f};

@@ -3,6 +3,9 @@
 #include "engine/render/RenderTypes.h"
 #include "engine/scene/AssetStore.h"
 #include "engine/scene/Codec.h"
+#include "engine/scene/Scene.h"
+#include "engine/scene/SceneDump.h"
+#include "engine/scene/SceneManager.h"
 #include "engine/ui/AnimationCurve.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
@@ -10,11 +13,43 @@
 #include "engine/ui/FontAsset.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/RectTransformUtility.h"
+#include "engine/ui/Screen.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/Toggle.h"
 
 namespace engine::ui {
+
+namespace {
+
+// What a player's finger and eye meet: each active control's rectangle on screen (pixels, origin bottom
+// left) and each shown text's size in screen pixels, with the screen's density to turn them into lengths.
+nlohmann::json dumpInterface() {
+    nlohmann::json controls = nlohmann::json::array(), texts = nlohmann::json::array();
+    Scene* scene = SceneManager::instance().activeScene();
+    if (scene) {
+        for (Selectable* s : scene->findObjectsOfType<Selectable>()) {
+            const RectTransform* rt = s->gameObject().getComponent<RectTransform>();
+            Rect r;
+            if (!s->isActiveAndEnabled() || !rt || !RectTransformUtility::screenRect(*rt, r)) continue;
+            controls.push_back(
+                {{"path", Scene::pathOf(s->gameObject())}, {"rect", {r.x, r.y, r.width, r.height}}});
+        }
+        for (Text* t : scene->findObjectsOfType<Text>()) {
+            const RectTransform* rt = t->gameObject().getComponent<RectTransform>();
+            Rect r;
+            if (!t->isActiveAndEnabled() || t->text.empty() || t->color.a <= 0.0f || !rt ||
+                !RectTransformUtility::screenRect(*rt, r) || rt->rect().height <= 0.0f)
+                continue;
+            const float px = static_cast<float>(t->fontSize) * r.height / rt->rect().height;
+            texts.push_back({{"path", Scene::pathOf(t->gameObject())}, {"px", px}});
+        }
+    }
+    return {{"density", Screen::density()}, {"controls", controls}, {"texts", texts}};
+}
+
+} // namespace
 
 void registerUiTypes() {
     static bool done = false;
@@ -26,7 +61,8 @@ void registerUiTypes() {
                               {"ScreenSpaceCamera", RenderMode::ScreenSpaceCamera},
                               {"WorldSpace", RenderMode::WorldSpace}});
     registerEnum<ScaleMode>({{"ConstantPixelSize", ScaleMode::ConstantPixelSize},
-                             {"ScaleWithScreenSize", ScaleMode::ScaleWithScreenSize}});
+                             {"ScaleWithScreenSize", ScaleMode::ScaleWithScreenSize},
+                             {"ConstantPhysicalSize", ScaleMode::ConstantPhysicalSize}});
     registerEnum<ScreenMatchMode>({{"MatchWidthOrHeight", ScreenMatchMode::MatchWidthOrHeight},
                                    {"Expand", ScreenMatchMode::Expand},
                                    {"Shrink", ScreenMatchMode::Shrink}});
@@ -63,6 +99,7 @@ void registerUiTypes() {
     typeOf<Toggle>();
     typeOf<Slider>();
     typeOf<EventSystem>();
+    registerDumpSection("interface", dumpInterface);
 }
 
 } // namespace engine::ui

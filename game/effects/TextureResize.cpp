@@ -15,7 +15,7 @@ void TextureResize::reflect(engine::TypeBuilder<TextureResize>& b) {
 }
 
 void TextureResize::start() {
-    engine::Log::info("Start");
+    engine::Log::debug("Start");
     applyTiling();
 }
 

@@ -31,7 +31,8 @@ void EnergyBall::onTriggerEnter(engine::Collider& other) {
     if (const engine::MeshRenderer* r = o.getComponent<engine::MeshRenderer>()) {
         const std::shared_ptr<engine::Material> m = r->sharedMaterial();
         // Turned by the wall's orientation alone, not mirrored about it.
-        if (m && m->name().find("Walls") != std::string::npos) transform().setForward(-o.transform().forward());
+        if (m && m->name().find("Walls") != std::string::npos)
+            transform().setForward(-o.transform().forward());
     }
     if (o.compareTag("EnergyReceiver")) power(o);
 }
@@ -47,7 +48,7 @@ void EnergyBall::power(engine::GameObject& receiver) {
         r->ShowPowered();
         const int id = r->id;
         for (engine::GameObject* o : scene.findGameObjectsWithTag("MovingPlatform")) {
-            engine::Log::info(o->name());
+            engine::Log::debug(o->name());
             MovingPlatform* p = o->getComponent<MovingPlatform>();
             if (!p)
                 m_faults.reportMissingComponent(*o, "MovingPlatform", "MovingPlatform");

@@ -8,9 +8,8 @@
 #include "engine/scene/Scene.h"
 #include "engine/scene/TypeBuilder.h"
 #include "game/player/GameCanvas.h"
+#include "game/shell/LevelProgress.h"
 #include "game/shell/VantrelGames.h"
-
-#include <array>
 
 namespace game {
 
@@ -20,13 +19,7 @@ void Exit::reflect(engine::TypeBuilder<Exit>& b) {
 }
 
 void markLevelCompleted(int level) {
-    static constexpr std::array<bool PlayerSavings::*, 11> kFlags = {
-        &PlayerSavings::level1completed, &PlayerSavings::level2completed,  &PlayerSavings::level3completed,
-        &PlayerSavings::level4completed, &PlayerSavings::level5completed,  &PlayerSavings::level6completed,
-        &PlayerSavings::level7completed, &PlayerSavings::level8completed,  &PlayerSavings::level9completed,
-        &PlayerSavings::level10completed, &PlayerSavings::level11completed};
-    if (level < 1 || level > static_cast<int>(kFlags.size())) return;
-    VantrelGames::ps.*kFlags[static_cast<std::size_t>(level - 1)] = true;
+    LevelProgress::markCompleted(VantrelGames::ps, level);
 }
 
 void Exit::onTriggerEnter(engine::Collider& other) {

@@ -28,6 +28,7 @@
 #include "game/player/VirtualJoystick.h"
 #include "game/player/VirtualLookArea.h"
 #include "game/portals/PortalColors.h"
+#include "game/shell/LevelProgress.h"
 #include "game/shell/VantrelGames.h"
 
 #include <algorithm>
@@ -76,6 +77,8 @@ void GameCanvas::reflect(engine::TypeBuilder<GameCanvas>& b) {
 
 namespace {
 
+constexpr int kTransparentQueue = 3000;
+
 /// A named object the level must hold; a level without it says so once and carries on.
 engine::GameObject* required(const std::string& name) {
     engine::GameObject* found = VantrelGames::FindInActiveObjectByName(name);
@@ -87,7 +90,8 @@ engine::ui::Text* labelOn(engine::GameObject* object) {
     return object ? object->getComponent<engine::ui::Text>() : nullptr;
 }
 
-/// Alpha of the first mesh renderer's own material on the object or below it, colour kept.
+/// Alpha of the first mesh renderer's own material on the object or below it, colour kept. A material
+/// made partly see-through blends in the transparent queue, so the scene behind a held cube shows.
 void setAlpha(engine::GameObject& object, float alpha) {
     auto* renderer = object.getComponentInChildren<engine::MeshRenderer>(true);
     const auto material = renderer ? renderer->material() : nullptr;
@@ -95,6 +99,9 @@ void setAlpha(engine::GameObject& object, float alpha) {
     engine::Color c = material->color();
     c.a = alpha;
     material->setColor(c);
+    const bool seeThrough = alpha < 1.0f;
+    material->setBlendMode(seeThrough ? engine::BlendMode::Transparent : engine::BlendMode::Opaque);
+    material->setRenderQueue(seeThrough ? kTransparentQueue : -1);
 }
 
 } // namespace
@@ -109,6 +116,9 @@ void GameCanvas::start() {
     levelend = required("LevelEnd");
     taptocontinuetext = labelOn(required("TapToContinueText"));
     timetext = labelOn(required("TimeText"));
+    if (engine::Transform* best =
+            levelend ? VantrelGames::FindDeepChild(&levelend->transform(), kBestTextName) : nullptr)
+        m_besttext = best->gameObject().getComponent<engine::ui::Text>();
 
     if (nicegraphicstoggle) nicegraphicstoggle->setIsOnWithoutNotify(VantrelGames::ps.nicegraphics);
     NiceGraphicsToggled();
@@ -254,7 +264,8 @@ void GameCanvas::Grab() {
     if (!player) return;
     if (engine::GameObject* held = player->objectgrabbed.get()) {
         held->transform().setParent(nullptr, true);
-        if (auto* body = held->getComponent<engine::RigidBody>()) body->constraints = engine::RigidbodyConstraints::None;
+        if (auto* body = held->getComponent<engine::RigidBody>())
+            body->constraints = engine::RigidbodyConstraints::None;
         held->setLayer(kReleasedLayer);
         setAlpha(*held, 1.0f);
         player->objectgrabbed = nullptr;
@@ -271,7 +282,8 @@ void GameCanvas::Grab() {
     if (!cube.compareTag("Box") || cube.name().find("CloneTarnick") != std::string::npos) return;
     if (standsOn(cube)) return;
     player->objectgrabbed = &cube;
-    if (auto* body = cube.getComponent<engine::RigidBody>()) body->constraints = engine::RigidbodyConstraints::FreezeAll;
+    if (auto* body = cube.getComponent<engine::RigidBody>())
+        body->constraints = engine::RigidbodyConstraints::FreezeAll;
     setAlpha(cube, 0.5f);
 }
 
@@ -360,8 +372,9 @@ void GameCanvas::MouseSensitivityChanged() {
 void GameCanvas::ResetLevel() {
     engine::Scene& scene = gameObject().scene();
     // A level from the assets folder reloads by name; one opened from a file path reloads that file.
-    const bool named = engine::AssetStore::main().resolve("scenes/" + scene.name() + ".json").has_value() &&
-                       std::filesystem::exists(*engine::AssetStore::main().resolve("scenes/" + scene.name() + ".json"));
+    const bool named =
+        engine::AssetStore::main().resolve("scenes/" + scene.name() + ".json").has_value() &&
+        std::filesystem::exists(*engine::AssetStore::main().resolve("scenes/" + scene.name() + ".json"));
     engine::SceneManager::instance().loadScene(named || scene.path().empty() ? scene.name() : scene.path());
 }
 
@@ -376,10 +389,7 @@ void GameCanvas::toMainMenu() {
 }
 
 std::string GameCanvas::timeText(float seconds) {
-    const int minutes = static_cast<int>(std::floor(seconds / 60.0f));
-    std::string rest = engine::formatFloat(std::fmod(seconds, 60.0f));
-    if (rest.size() < 2) rest.insert(0, 2 - rest.size(), '0');
-    return engine::formatInt(minutes) + ":" + rest;
+    return LevelProgress::timeText(seconds);
 }
 
 void GameCanvas::ToLevelEnd() {
@@ -395,6 +405,11 @@ void GameCanvas::ToLevelEnd() {
     if (auto* events = gameObject().getComponent<engine::ui::EventSystem>(); events && levelend)
         events->selectFirstIn(*levelend);
     if (timetext) timetext->text = timeText(time);
+    const int level = VantrelGames::currentlevel;
+    m_newBest = LevelProgress::offerTime(VantrelGames::ps, level, time) || m_newBest;
+    if (m_besttext)
+        m_besttext->text = m_newBest ? std::string("New best!")
+                                     : "Best " + timeText(LevelProgress::bestTime(VantrelGames::ps, level));
     VantrelGames::Save();
 }
 

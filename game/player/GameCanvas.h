@@ -97,8 +97,7 @@ class GameCanvas : public engine::Behaviour {
     /// Ends the level: the level-end panel with the time taken; called by the exit.
     void ToLevelEnd();
 
-    /// The time text of a level that took `seconds`: whole minutes, ":", the rest of the seconds with
-    /// their fraction, padded to two characters ("0:00", "1:05", "2:5.5").
+    /// The time text of a level that took `seconds`: minutes, seconds and hundredths ("2:05.50").
     static std::string timeText(float seconds);
     /// Slider value (0..1) to mouse sensitivity and back: even steps of the slider multiply the
     /// sensitivity alike, from PlayerSavings::kMouseSensitivityMin to kMouseSensitivityMax.
@@ -106,6 +105,8 @@ class GameCanvas : public engine::Behaviour {
     static float sliderOfMouseSensitivity(float sensitivity);
     /// A trigger counts as pressed from this far in (0..1).
     static constexpr float kTriggerPressed = 0.5f;
+    /// Name of the level-end label that tells the best time, or that this one is a new best.
+    static constexpr const char* kBestTextName = "BestText";
 
 protected:
     void start() override;
@@ -127,6 +128,10 @@ private:
 
     bool m_leftTrigger = false;
     bool m_rightTrigger = false;
+    // The level-end best-time label, when the layout has one.
+    engine::Handle<engine::ui::Text> m_besttext;
+    // This run of the level set a new best (kept when the exit is reached again).
+    bool m_newBest = false;
 };
 
 } // namespace game

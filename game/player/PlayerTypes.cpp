@@ -2,10 +2,12 @@
 
 #include "game/player/Bullet.h"
 #include "game/player/CameraBobs.h"
+#include "game/player/Crosshair.h"
 #include "game/player/FirstPersonController.h"
 #include "game/player/GameCanvas.h"
 #include "game/player/MouseLook.h"
 #include "game/player/Player.h"
+#include "game/player/TurnScreen.h"
 #include "game/player/VirtualJoystick.h"
 #include "game/player/VirtualLookArea.h"
 
@@ -21,6 +23,8 @@ void registerPlayerTypes() {
     (void)Bullet::staticType();
     (void)VirtualJoystick::staticType();
     (void)VirtualLookArea::staticType();
+    (void)Crosshair::staticType();
+    (void)TurnScreen::staticType();
 }
 
 } // namespace game

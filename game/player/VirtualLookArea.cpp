@@ -1,12 +1,16 @@
 #include "game/player/VirtualLookArea.h"
 
+#include "engine/core/Time.h"
 #include "engine/render/Camera.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/TypeBuilder.h"
 #include "engine/ui/PointerEventData.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/RectTransformUtility.h"
+#include "engine/ui/Screen.h"
 #include "game/player/CameraUpright.h"
+
+#include <algorithm>
 
 namespace game {
 
@@ -28,26 +32,48 @@ void VirtualLookArea::start() {
     cam = engine::Camera::main();
 }
 
-void VirtualLookArea::update() { FixCameraZAxis(); }
+void VirtualLookArea::update() {
+    FixCameraZAxis();
+}
 
 void VirtualLookArea::FixCameraZAxis() {
     if (cam) game::FixCameraZAxis(cam->transform());
 }
 
+bool VirtualLookArea::plausibleStep(float mm, float speed, float seconds) {
+    const float reach = (speed + kFingerAcceleration * seconds) * seconds;
+    return mm <= reach * kStepMargin + kStepSlackMm;
+}
+
 void VirtualLookArea::onPointerDown(engine::ui::PointerEventData& e) {
     if (!isActiveAndEnabled()) return;
     if (lookAreaRT &&
-        RectTransformUtility::screenPointToLocalPointInRectangle(*lookAreaRT, e.position, e.pressEventCamera.get(), posLA) &&
-        lookAreaRT->rect().contains(posLA))
+        RectTransformUtility::screenPointToLocalPointInRectangle(*lookAreaRT, e.position,
+                                                                 e.pressEventCamera.get(), posLA) &&
+        lookAreaRT->rect().contains(posLA)) {
         indexLA = e.pointerId;
-    // Every press moves the reference point, also one outside the look zone.
-    lastPos = e.position;
+        // Only the look finger's own press moves the reference: another finger landing elsewhere must not
+        // cost the look finger a step.
+        lastPos = e.position;
+        m_fingerSpeed = 0.0f;
+    }
 }
 
 void VirtualLookArea::onDrag(engine::ui::PointerEventData& e) {
     if (!isActiveAndEnabled() || e.pointerId != indexLA) return;
     engine::Vector2 delta = e.position - lastPos;
-    if (glm::length(delta) > kMaxDragStep) delta = engine::Vector2(0.0f);
+    const float seconds = std::max(engine::Time::deltaTime(), 1e-3f);
+    const float mm =
+        glm::length(delta) / engine::ui::Screen::density() / engine::ui::Screen::kPixelsPerMillimetre;
+    if (plausibleStep(mm, m_fingerSpeed, seconds)) {
+        m_fingerSpeed = mm / seconds;
+    } else {
+        // Farther than a finger goes in a frame: a lost event, not a move.
+        delta = engine::Vector2(0.0f);
+        m_fingerSpeed = 0.0f;
+    }
+    // Turn by distance on the glass: density-independent pixels, the same per centimetre on any phone.
+    delta /= engine::ui::Screen::density();
     if (cam) {
         cam->transform().rotate({-delta.y * lookSpeed, delta.x * lookSpeed, 0.0f}, engine::Space::Self);
         FixCameraZAxis();
@@ -56,7 +82,10 @@ void VirtualLookArea::onDrag(engine::ui::PointerEventData& e) {
 }
 
 void VirtualLookArea::onPointerUp(engine::ui::PointerEventData& e) {
-    if (isActiveAndEnabled() && e.pointerId == indexLA) indexLA = kNoPointer;
+    if (isActiveAndEnabled() && e.pointerId == indexLA) {
+        indexLA = kNoPointer;
+        m_fingerSpeed = 0.0f;
+    }
 }
 
 } // namespace game

@@ -17,6 +17,8 @@
 #include "game/portals/PortalColors.h"
 #include "game/portals/PortalManager.h"
 #include "game/shell/GameManager.h"
+#include "game/shell/LevelInfo.h"
+#include "game/shell/LevelProgress.h"
 #include "game/shell/OutsideLinks.h"
 #include "game/shell/VantrelGames.h"
 
@@ -28,13 +30,6 @@ constexpr int kClickSfx = 1;
 constexpr int kOpenSfx = 2;
 const engine::Color kNotCompleted(0.25f, 0.25f, 0.25f, 1.0f);
 const engine::Color kCompleted(0.0f, 1.0f, 0.0f, 1.0f);
-
-bool levelCompleted(const PlayerSavings& ps, int level) {
-    const bool flags[] = {ps.level1completed, ps.level2completed,  ps.level3completed, ps.level4completed,
-                          ps.level5completed, ps.level6completed,  ps.level7completed, ps.level8completed,
-                          ps.level9completed, ps.level10completed, ps.level11completed};
-    return level >= 1 && level <= MainMenuCanvas::kRecordLevels && flags[level - 1];
-}
 
 // The marker sits on the chosen button; a number the list has no button for leaves it where it is.
 void placeMarker(const engine::Handle<engine::GameObject>& marker,
@@ -61,6 +56,9 @@ void MainMenuCanvas::reflect(engine::TypeBuilder<MainMenuCanvas>& b) {
         .field("playercam", &MainMenuCanvas::playercam)
         .field("playerrotationspeed", &MainMenuCanvas::playerrotationspeed)
         .field("levelcompletedimage", &MainMenuCanvas::levelcompletedimage)
+        .field("levelcompletedtick", &MainMenuCanvas::levelcompletedtick)
+        .field("levelnametext", &MainMenuCanvas::levelnametext)
+        .field("levelstatetext", &MainMenuCanvas::levelstatetext)
         .field("colorbuttons", &MainMenuCanvas::colorbuttons)
         .field("colorbuttonsb", &MainMenuCanvas::colorbuttonsb)
         .field("pgbuttons", &MainMenuCanvas::pgbuttons)
@@ -79,6 +77,12 @@ void MainMenuCanvas::reflect(engine::TypeBuilder<MainMenuCanvas>& b) {
 
 std::string MainMenuCanvas::playLabel(int level) {
     return "Level <#E0C587>" + std::to_string(level) + "</color>";
+}
+
+std::string MainMenuCanvas::stateLabel(const PlayerSavings& ps, int level) {
+    if (!LevelProgress::completed(ps, level)) return "Not completed yet";
+    const float best = LevelProgress::bestTime(ps, level);
+    return best > 0.0f ? "Completed, best " + LevelProgress::timeText(best) : std::string("Completed");
 }
 
 std::string MainMenuCanvas::storePage(const std::string& appId) {
@@ -125,8 +129,14 @@ void MainMenuCanvas::update() {
     if (playbuttontext) playbuttontext->text = playLabel(selectedlevel);
     if (playbutton && selectedlevel <= kRecordLevels) playbutton->interactable = true;
     const PlayerSavings& ps = VantrelGames::ps;
-    if (levelcompletedimage)
-        levelcompletedimage->color = levelCompleted(ps, selectedlevel) ? kCompleted : kNotCompleted;
+    const bool done = LevelProgress::completed(ps, selectedlevel);
+    if (levelcompletedimage) levelcompletedimage->color = done ? kCompleted : kNotCompleted;
+    if (levelcompletedtick && levelcompletedtick->activeSelf() != done) levelcompletedtick->setActive(done);
+    if (levelstatetext) levelstatetext->text = stateLabel(ps, selectedlevel);
+    if (levelnametext) {
+        const LevelInfo* info = LevelInfo::of(selectedlevel);
+        levelnametext->text = info ? info->name : "";
+    }
     placeMarker(selectedcolor1marker, colorbuttons, ps.selectedcolor1);
     placeMarker(selectedcolor2marker, colorbuttonsb, ps.selectedcolor2);
     placeMarker(selectedpgmarker, pgbuttons, ps.selectedgun);

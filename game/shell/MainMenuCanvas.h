@@ -19,6 +19,7 @@ namespace game {
 
 class GameManager;
 class PortalColors;
+struct PlayerSavings;
 
 /// The main menu, on the menu's interface object: the level stepper and play button, the colour and gun
 /// choices with their markers, the version label, the outside links; it also turns the main camera on
@@ -51,6 +52,11 @@ class MainMenuCanvas : public engine::Behaviour {
     /// Turning speed of the main camera, degrees per second.
     float playerrotationspeed = 45.0f;
     engine::Handle<engine::ui::Image> levelcompletedimage;
+    /// The completion mark's tick, shown only once the selected level is done.
+    engine::Handle<engine::GameObject> levelcompletedtick;
+    /// The selected level's name, and its standing ("Not completed yet", or done with the best time).
+    engine::Handle<engine::ui::Text> levelnametext;
+    engine::Handle<engine::ui::Text> levelstatetext;
     /// One button per colour number, first and second portal, in colour-number order.
     std::vector<engine::Handle<engine::GameObject>> colorbuttons;
     std::vector<engine::Handle<engine::GameObject>> colorbuttonsb;
@@ -76,6 +82,8 @@ class MainMenuCanvas : public engine::Behaviour {
 
     /// The play label's rich text for level `level`.
     static std::string playLabel(int level);
+    /// What the chooser says of a level's standing in the record.
+    static std::string stateLabel(const PlayerSavings& ps, int level);
     /// The store page address of the app with identifier `appId`.
     static std::string storePage(const std::string& appId);
 

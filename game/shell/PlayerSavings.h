@@ -35,13 +35,28 @@ struct PlayerSavings {
     int selectedcolor2 = 1;
     /// Gun number 0 to 9: the model "PortalGun" + n.
     int selectedgun = 0;
-    /// Drag speed factor of the touch look area, kLookSpeedMin to kLookSpeedMax.
+    /// Drag speed factor of the touch look area, degrees of turn per density-independent pixel of drag;
+    /// kLookSpeedMin to kLookSpeedMax.
     float lookspeed = 0.43f;
     /// Mouse look, degrees of turn per mouse count; kMouseSensitivityMin to kMouseSensitivityMax (a stored
     /// value outside loads as the default). Records saved before it existed load with the default.
     float mousesensitivity = 0.12f;
     static constexpr float kMouseSensitivityMin = 0.02f;
     static constexpr float kMouseSensitivityMax = 0.6f;
+    /// Best time of each level in seconds; 0 until the level is first completed. Stored only once set.
+    float level1besttime = 0.0f;
+    float level2besttime = 0.0f;
+    float level3besttime = 0.0f;
+    float level4besttime = 0.0f;
+    float level5besttime = 0.0f;
+    float level6besttime = 0.0f;
+    float level7besttime = 0.0f;
+    float level8besttime = 0.0f;
+    float level9besttime = 0.0f;
+    float level10besttime = 0.0f;
+    float level11besttime = 0.0f;
+    /// Longest best time a record keeps, s (a hundred hours).
+    static constexpr float kBestTimeMax = 360000.0f;
 
     friend bool operator==(const PlayerSavings&, const PlayerSavings&) = default;
 };

@@ -45,7 +45,40 @@ void PlayerSavings::reflect(engine::TypeBuilder<PlayerSavings>& b) {
         .field("lookspeed", &PlayerSavings::lookspeed)
         .range(PlayerSavings::kLookSpeedMin, PlayerSavings::kLookSpeedMax)
         .field("mousesensitivity", &PlayerSavings::mousesensitivity)
-        .range(PlayerSavings::kMouseSensitivityMin, PlayerSavings::kMouseSensitivityMax);
+        .range(PlayerSavings::kMouseSensitivityMin, PlayerSavings::kMouseSensitivityMax)
+        .field("level1besttime", &PlayerSavings::level1besttime)
+        .range(0.0f, PlayerSavings::kBestTimeMax)
+        .omittedWhenDefault()
+        .field("level2besttime", &PlayerSavings::level2besttime)
+        .range(0.0f, PlayerSavings::kBestTimeMax)
+        .omittedWhenDefault()
+        .field("level3besttime", &PlayerSavings::level3besttime)
+        .range(0.0f, PlayerSavings::kBestTimeMax)
+        .omittedWhenDefault()
+        .field("level4besttime", &PlayerSavings::level4besttime)
+        .range(0.0f, PlayerSavings::kBestTimeMax)
+        .omittedWhenDefault()
+        .field("level5besttime", &PlayerSavings::level5besttime)
+        .range(0.0f, PlayerSavings::kBestTimeMax)
+        .omittedWhenDefault()
+        .field("level6besttime", &PlayerSavings::level6besttime)
+        .range(0.0f, PlayerSavings::kBestTimeMax)
+        .omittedWhenDefault()
+        .field("level7besttime", &PlayerSavings::level7besttime)
+        .range(0.0f, PlayerSavings::kBestTimeMax)
+        .omittedWhenDefault()
+        .field("level8besttime", &PlayerSavings::level8besttime)
+        .range(0.0f, PlayerSavings::kBestTimeMax)
+        .omittedWhenDefault()
+        .field("level9besttime", &PlayerSavings::level9besttime)
+        .range(0.0f, PlayerSavings::kBestTimeMax)
+        .omittedWhenDefault()
+        .field("level10besttime", &PlayerSavings::level10besttime)
+        .range(0.0f, PlayerSavings::kBestTimeMax)
+        .omittedWhenDefault()
+        .field("level11besttime", &PlayerSavings::level11besttime)
+        .range(0.0f, PlayerSavings::kBestTimeMax)
+        .omittedWhenDefault();
 }
 
 GW_DEFINE_TYPE(VantrelGames)
@@ -114,7 +147,7 @@ void VantrelGames::Save() {
         }
         s_loaded = true;
     }
-    engine::Log::info("Saving");
+    engine::Log::debug("Saving");
     std::vector<engine::SkippedMember> replaced;
     const std::string text = engine::toCheckedJson(ps, s_extra, replaced);
     // The stored text must read back: a value the load would refuse is saved as the member's default.
@@ -125,7 +158,7 @@ void VantrelGames::Save() {
 }
 
 void VantrelGames::Load() {
-    engine::Log::info("Loading");
+    engine::Log::debug("Loading");
     PlayerSavings record;
     readStored(engine::SettingsStore::main(), record, s_extra);
     ps = record;

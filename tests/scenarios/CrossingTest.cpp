@@ -28,7 +28,9 @@ namespace {
 namespace fs = std::filesystem;
 using json = nlohmann::json;
 
-std::string source(const std::string& rel) { return std::string(GW_SOURCE_DIR) + "/" + rel; }
+std::string source(const std::string& rel) {
+    return std::string(GW_SOURCE_DIR) + "/" + rel;
+}
 
 struct V3 {
     double x = 0, y = 0, z = 0;
@@ -36,12 +38,15 @@ struct V3 {
     V3 operator-(const V3& o) const { return {x - o.x, y - o.y, z - o.z}; }
     double length() const { return std::sqrt(x * x + y * y + z * z); }
 };
-std::ostream& operator<<(std::ostream& os, const V3& v) { return os << "(" << v.x << ", " << v.y << ", " << v.z << ")"; }
+std::ostream& operator<<(std::ostream& os, const V3& v) {
+    return os << "(" << v.x << ", " << v.y << ", " << v.z << ")";
+}
 
 /// Rotation as x y z w, compared up to sign.
 double quatDistance(const json& a, const json& b) {
     double dot = 0;
-    for (int i = 0; i < 4; ++i) dot += a[i].get<double>() * b[i].get<double>();
+    for (int i = 0; i < 4; ++i)
+        dot += a[i].get<double>() * b[i].get<double>();
     return 1.0 - std::fabs(dot);
 }
 
@@ -83,34 +88,46 @@ struct Frame {
     const json* cameraOf(const json& o) const {
         const std::string prefix = o["path"].get<std::string>() + "/";
         for (const auto& c : line["objects"])
-            if (c["path"].get<std::string>().rfind(prefix, 0) == 0 && c["components"].contains("Camera")) return &c;
+            if (c["path"].get<std::string>().rfind(prefix, 0) == 0 && c["components"].contains("Camera"))
+                return &c;
         return nullptr;
     }
     int frame() const { return line["frame"]; }
 };
 
-const char* const kTables[] = {"CollidedObjs",         "CollidedObjsInitName",       "CollidedObjsInitMaterials",
-                               "StandardObjShader",    "CollidedObjsAlwaysTeleport", "CollidedObjsFirstTrig",
-                               "CollidedObjsFirstTrigDist", "ProxDetCollidedObjs",   "CloneCollidedObjs",
-                               "CollidedObjVelocity",  "ContinueTriggerEvents"};
+const char* const kTables[] = {"CollidedObjs",
+                               "CollidedObjsInitName",
+                               "CollidedObjsInitMaterials",
+                               "StandardObjShader",
+                               "CollidedObjsAlwaysTeleport",
+                               "CollidedObjsFirstTrig",
+                               "CollidedObjsFirstTrigDist",
+                               "ProxDetCollidedObjs",
+                               "CloneCollidedObjs",
+                               "CollidedObjVelocity",
+                               "ContinueTriggerEvents"};
 
 std::size_t tableLength(const Frame& f, int portal, bool& parallel) {
     const json& pm = f.manager(portal);
     const std::size_t n = pm["CollidedObjs"].size();
     parallel = true;
-    for (const char* t : kTables) parallel &= pm[t].size() == n;
+    for (const char* t : kTables)
+        parallel &= pm[t].size() == n;
     return n;
 }
 
 /// Start-state settings and portal poses, as script actions before the first frame.
-json setAction(const std::string& object, const std::string& component, const std::string& field, json value) {
-    return {{"frame", 0}, {"do", "set"}, {"object", object}, {"component", component}, {"field", field}, {"value", value}};
+json setAction(const std::string& object, const std::string& component, const std::string& field,
+               json value) {
+    return {{"frame", 0},     {"do", "set"},   {"object", object}, {"component", component},
+            {"field", field}, {"value", value}};
 }
 json key(int frame, const std::string& k, bool down) {
     return {{"frame", frame}, {"do", "key"}, {"key", k}, {"state", down ? "down" : "up"}};
 }
 void dumpEveryFrame(json& script, int from, int to) {
-    for (int f = from; f <= to; ++f) script.push_back({{"frame", f}, {"do", "dump"}});
+    for (int f = from; f <= to; ++f)
+        script.push_back({{"frame", f}, {"do", "dump"}});
 }
 
 enum class Surface { Wall, Floor, Ceiling };
@@ -156,21 +173,23 @@ protected:
         std::ofstream(scriptPath) << script.dump(1);
         fs::remove(dumpPath);
         const std::string cmd = std::string(GW_GAME_BINARY) + " --headless --size 320x180 --scene " + scene +
-                                " --frames " + std::to_string(frames) +
-                                " --dt 0.02 --seed 3 --script " + scriptPath.string() + " --dump " +
-                                dumpPath.string() + " --settings-dir " + (m_dir / (tag + "_s")).string() +
-                                " >/dev/null 2>" + (m_dir / (tag + ".err")).string();
+                                " --frames " + std::to_string(frames) + " --dt 0.02 --seed 3 --script " +
+                                scriptPath.string() + " --dump " + dumpPath.string() + " --settings-dir " +
+                                (m_dir / (tag + "_s")).string() + " >/dev/null 2>" +
+                                (m_dir / (tag + ".err")).string();
         int raw = std::system(cmd.c_str());
         // A run killed from outside (the machine short of memory) is run again; a crash of the game is not.
         if (raw != -1 && WIFSIGNALED(raw) && WTERMSIG(raw) == SIGKILL) raw = std::system(cmd.c_str());
         std::vector<Frame> out;
         if (raw == -1 || !WIFEXITED(raw) || WEXITSTATUS(raw) != 0) {
             ADD_FAILURE() << tag << ": the game run failed (status " << raw << ", signal "
-                          << (raw != -1 && WIFSIGNALED(raw) ? WTERMSIG(raw) : 0) << "); its stderr:\n" << scenario::readText(m_dir / (tag + ".err"));
+                          << (raw != -1 && WIFSIGNALED(raw) ? WTERMSIG(raw) : 0) << "); its stderr:\n"
+                          << scenario::readText(m_dir / (tag + ".err"));
             return out;
         }
         std::ifstream in(dumpPath);
-        for (std::string line; std::getline(in, line);) out.push_back({json::parse(line)});
+        for (std::string line; std::getline(in, line);)
+            out.push_back({json::parse(line)});
         return out;
     }
 
@@ -183,7 +202,8 @@ protected:
         EXPECT_EQ(a.size(), b.size()) << tag;
         for (std::size_t i = 0; i < a.size() && i < b.size(); ++i)
             EXPECT_TRUE(a[i].line == b[i].line)
-                << tag << ": dump " << i << " differs between two runs: " << firstDifference(a[i].line, b[i].line);
+                << tag << ": dump " << i
+                << " differs between two runs: " << firstDifference(a[i].line, b[i].line);
         return a;
     }
 
@@ -200,15 +220,18 @@ int handOverIndex(const std::vector<Frame>& frames, long long id, const std::str
     for (std::size_t i = 0; i < frames.size(); ++i) {
         const json* o = frames[i].byId(id);
         if (!o) continue;
-        if ((*o)["name"] != name) renamed = true;
-        else if (renamed) return static_cast<int>(i);
+        if ((*o)["name"] != name)
+            renamed = true;
+        else if (renamed)
+            return static_cast<int>(i);
     }
     return -1;
 }
 
 void expectTablesEmpty(const Frame& f) {
     for (int portal : {1, 2})
-        for (const char* t : kTables) EXPECT_EQ(f.manager(portal)[t].size(), 0u) << "Portal" << portal << " " << t;
+        for (const char* t : kTables)
+            EXPECT_EQ(f.manager(portal)[t].size(), 0u) << "Portal" << portal << " " << t;
     EXPECT_TRUE(f.nameEndsWith(" CloneTarnick").empty());
     EXPECT_TRUE(f.nameEndsWith(" Proximity Detector").empty());
 }
@@ -261,12 +284,14 @@ TEST_F(CrossingTest, ThePlayerWalksThroughAWallPortalAndComesOutLookingWhereItsC
     EXPECT_EQ(q["layer"], 0);
     expectTablesEmpty(after);
     // The view turned from +z to +x, through the pair (north wall into west wall).
-    const double yaw = 2.0 * std::atan2((*cam)["rotation"][1].get<double>(), (*cam)["rotation"][3].get<double>());
+    const double yaw =
+        2.0 * std::atan2((*cam)["rotation"][1].get<double>(), (*cam)["rotation"][3].get<double>());
     EXPECT_NEAR(yaw * 180.0 / M_PI, 90.0, 0.5);
 
     // Feel: the walk goes on at the same pace out of the partner, with no step lost or doubled.
-    const double before = (V3::of((*frames[h - 1].byId(id))["position"]) -
-                           V3::of((*frames[h - 2].byId(id))["position"])).length();
+    const double before =
+        (V3::of((*frames[h - 1].byId(id))["position"]) - V3::of((*frames[h - 2].byId(id))["position"]))
+            .length();
     const V3 a = V3::of((*frames[h].byId(id))["position"]), b = V3::of((*frames[h + 1].byId(id))["position"]);
     EXPECT_NEAR((b - a).length(), before, 0.01);
     EXPECT_GT(b.x - a.x, 0.05) << "walks on out of the west wall";
@@ -280,7 +305,9 @@ TEST_F(CrossingTest, TheViewGoesOnSmoothlyWhileThePlayerIsHalfWayThrough) {
     script.push_back(key(1, "w", true));
     constexpr int kFirst = 35, kLast = 56;
     for (int f = kFirst; f <= kLast; ++f) {
-        script.push_back({{"frame", f}, {"do", "screenshot"}, {"path", (m_dir / ("view" + std::to_string(f) + ".png")).string()}});
+        script.push_back({{"frame", f},
+                          {"do", "screenshot"},
+                          {"path", (m_dir / ("view" + std::to_string(f) + ".png")).string()}});
         script.push_back({{"frame", f}, {"do", "dump"}});
     }
     auto frames = runOnce("view", script, kLast + 2);
@@ -289,7 +316,8 @@ TEST_F(CrossingTest, TheViewGoesOnSmoothlyWhileThePlayerIsHalfWayThrough) {
     int cloneFrames = 0, handOver = -1;
     for (std::size_t i = 0; i < frames.size(); ++i) {
         cloneFrames += !frames[i].nameEndsWith(" CloneTarnick").empty();
-        if (i > 0 && (*frames[i].byId(id))["name"] == "Player" && (*frames[i - 1].byId(id))["name"] != "Player")
+        if (i > 0 && (*frames[i].byId(id))["name"] == "Player" &&
+            (*frames[i - 1].byId(id))["name"] != "Player")
             handOver = frames[i].frame();
     }
     ASSERT_GT(cloneFrames, 4) << "the shots must span the straddling";
@@ -301,7 +329,8 @@ TEST_F(CrossingTest, TheViewGoesOnSmoothlyWhileThePlayerIsHalfWayThrough) {
     std::vector<double> steps;
     engine::Image previous;
     for (int f = kFirst; f <= kLast; ++f) {
-        engine::ImageResult shot = engine::loadImage((m_dir / ("view" + std::to_string(f) + ".png")).string());
+        engine::ImageResult shot =
+            engine::loadImage((m_dir / ("view" + std::to_string(f) + ".png")).string());
         ASSERT_TRUE(shot.ok()) << shot.error;
         const engine::Image& img = shot.image;
         if (!previous.empty()) {
@@ -318,8 +347,8 @@ TEST_F(CrossingTest, TheViewGoesOnSmoothlyWhileThePlayerIsHalfWayThrough) {
         previous = img;
     }
     for (std::size_t i = 0; i < steps.size(); ++i)
-        EXPECT_LT(steps[i], 8.0) << "a jump in the view between frames " << kFirst + i << " and " << kFirst + i + 1
-                                 << " (hand-over before frame " << handOver << ")";
+        EXPECT_LT(steps[i], 8.0) << "a jump in the view between frames " << kFirst + i << " and "
+                                 << kFirst + i + 1 << " (hand-over before frame " << handOver << ")";
 }
 
 TEST_F(CrossingTest, ACubeLeavesThePartnerAtItsSpeedAlongTheOutwardNormalWhateverItsEntry) {
@@ -336,7 +365,8 @@ TEST_F(CrossingTest, ACubeLeavesThePartnerAtItsSpeedAlongTheOutwardNormalWhateve
         json script = json::array();
         script.push_back(setAction("Cube", "Transform", "localPosition", {c.start.x, c.start.y, c.start.z}));
         script.push_back(setAction("Cube", "RigidBody", "useGravity", false));
-        script.push_back(setAction("Cube", "RigidBody", "velocity", {c.velocity.x, c.velocity.y, c.velocity.z}));
+        script.push_back(
+            setAction("Cube", "RigidBody", "velocity", {c.velocity.x, c.velocity.y, c.velocity.z}));
         dumpEveryFrame(script, 1, 70);
         auto frames = play(std::string("cube_") + c.name, script, 71);
         ASSERT_FALSE(frames.empty()) << c.name;
@@ -386,9 +416,12 @@ TEST_F(CrossingTest, FallingIntoAFloorPortalLaunchesOutOfAFloorPartnerAndNotOutO
         gravity["frame"] = 13;
         script.push_back(gravity);
         // Walk on after the launch, so as to land beside the partner rather than back in it.
-        script.push_back({{"frame", 14}, {"do", "pointer"}, {"id", 0}, {"phase", "down"}, {"x", 50}, {"y", 50}});
-        script.push_back({{"frame", 15}, {"do", "pointer"}, {"id", 0}, {"phase", "move"}, {"x", 50}, {"y", 80}});
-        script.push_back({{"frame", 45}, {"do", "pointer"}, {"id", 0}, {"phase", "up"}, {"x", 50}, {"y", 80}});
+        script.push_back(
+            {{"frame", 14}, {"do", "pointer"}, {"id", 0}, {"phase", "down"}, {"x", 47.5}, {"y", 47.5}});
+        script.push_back(
+            {{"frame", 15}, {"do", "pointer"}, {"id", 0}, {"phase", "move"}, {"x", 47.5}, {"y", 85}});
+        script.push_back(
+            {{"frame", 45}, {"do", "pointer"}, {"id", 0}, {"phase", "up"}, {"x", 47.5}, {"y", 85}});
         dumpEveryFrame(script, 1, 30);
         auto frames = play(std::string("fall_") + (c.partnerInFloor ? "floor" : "wall"), script, 260);
         ASSERT_FALSE(frames.empty()) << c.name;
@@ -458,7 +491,8 @@ TEST_F(CrossingTest, SteppingIntoAPortalAndBackOutHandsNothingOver) {
             tracked |= p["layer"] == 12;
             cloned |= !f.nameEndsWith(" CloneTarnick").empty();
             deepest = std::max(deepest, p["position"][2].get<double>());
-            EXPECT_GT(p["position"][0].get<double>(), -1.0) << c.name << ": handed over at frame " << f.frame();
+            EXPECT_GT(p["position"][0].get<double>(), -1.0)
+                << c.name << ": handed over at frame " << f.frame();
         }
         EXPECT_TRUE(tracked) << c.name << ": never reached the volume";
         EXPECT_TRUE(cloned) << c.name;
@@ -487,7 +521,8 @@ TEST_F(CrossingTest, MaterialsAreKeptForStandardShadersAndOtherShadersAreLoggedO
         const char* material;
         bool logged;
     };
-    const Case cases[] = {{"standard", "materials/Default.json", false}, {"other shader", "materials/Spark.json", true}};
+    const Case cases[] = {{"standard", "materials/Default.json", false},
+                          {"other shader", "materials/Spark.json", true}};
     for (const Case& c : cases) {
         json script = json::array();
         script.push_back(setAction("Cube", "MeshRenderer", "materials", json::array({c.material})));
@@ -502,9 +537,8 @@ TEST_F(CrossingTest, MaterialsAreKeptForStandardShadersAndOtherShadersAreLoggedO
         bool saved = false;
         for (const Frame& f : frames) {
             for (const auto& l : f.line["log"])
-                lines += l.get<std::string>().find(
-                             "The shader of object material is not 'Standard', mesh clippping will not be possible") !=
-                         std::string::npos;
+                lines += l.get<std::string>().find("The shader of object material is not 'Standard', mesh "
+                                                   "clippping will not be possible") != std::string::npos;
             const json& pm = f.manager(1);
             if (!pm["CollidedObjsInitMaterials"].empty()) {
                 EXPECT_EQ(pm["StandardObjShader"][0], !c.logged) << c.name;
@@ -519,7 +553,6 @@ TEST_F(CrossingTest, MaterialsAreKeptForStandardShadersAndOtherShadersAreLoggedO
         EXPECT_LT(cube["position"][0].get<double>(), -7.0) << c.name;
     }
 }
-
 
 // The first level's own walls and templates: a pair on the placeable west walls of its first two rooms.
 TEST_F(CrossingTest, InTheFirstLevelThePlayerWalksFromTheFirstRoomIntoTheSecond) {
@@ -580,14 +613,19 @@ TEST_F(CrossingTest, EdgeCasesEndInTheRoomOrOutOfThePartner) {
         s.push_back(go);
     };
     const Case cases[] = {
-        {"side by side on one wall", [&](json& s) {
+        {"side by side on one wall",
+         [&](json& s) {
              s.push_back(setAction("Portals/Portal1", "Transform", "localPosition", {-1.4, 1.13, 9.8}));
              s.push_back(setAction("Portals/Portal2", "Transform", "localPosition", {1.4, 1.13, 9.8}));
              s.push_back(setAction("Portals/Portal2", "Transform", "localEulerAngles", {0, 0, 0}));
              s.push_back(setAction("Player", "Transform", "localPosition", {-1.4, 0.95, 7.5}));
              walk(s, 2, 45);
-         }, true, true, {1.4, 0.95, 8.5}},
-        {"partner moved while straddling", [&](json& s) {
+         },
+         true,
+         true,
+         {1.4, 0.95, 8.5}},
+        {"partner moved while straddling",
+         [&](json& s) {
              walk(s, 1, 60);
              json move = setAction("Portals/Portal2", "Transform", "localPosition", {9.8, 1.13, -3});
              move["frame"] = 42;
@@ -595,23 +633,50 @@ TEST_F(CrossingTest, EdgeCasesEndInTheRoomOrOutOfThePartner) {
              json turn = setAction("Portals/Portal2", "Transform", "localEulerAngles", {0, 90, 0});
              turn["frame"] = 42;
              s.push_back(turn);
-         }, true, true, {7.0, 0.95, -3}},
-        {"cube at the frame", [&](json& s) { cube(s, {1.5, 1.13, 8.9}, {0, 0, 8}); }, false, false, {}},
-        {"cube at the rim of the opening", [&](json& s) { cube(s, {0.85, 1.13, 8.9}, {0, 0, 8}); }, false, false, {}},
-        {"cube at the rim, from the side", [&](json& s) { cube(s, {-1.6, 1.13, 9.2}, {8, 0, 3}); }, false, false, {}},
-        {"cube dropped on the rim of a floor portal", [&](json& s) {
+         },
+         true,
+         true,
+         {7.0, 0.95, -3}},
+        {"cube at the frame",
+         [&](json& s) {
+             cube(s, {1.5, 1.13, 8.9}, {0, 0, 8});
+         },
+         false,
+         false,
+         {}},
+        {"cube at the rim of the opening",
+         [&](json& s) {
+             cube(s, {0.85, 1.13, 8.9}, {0, 0, 8});
+         },
+         false,
+         false,
+         {}},
+        {"cube at the rim, from the side",
+         [&](json& s) {
+             cube(s, {-1.6, 1.13, 9.2}, {8, 0, 3});
+         },
+         false,
+         false,
+         {}},
+        {"cube dropped on the rim of a floor portal",
+         [&](json& s) {
              placeFirstPortal(s, Surface::Floor, 0, 0);
              cube(s, {0.0, 2.0, 1.2}, {0, -12, 0});
-         }, false, false, {}},
+         },
+         false,
+         false,
+         {}},
     };
     int k = 0;
     for (const Case& c : cases) {
         json script = json::array();
         c.setUp(script);
-        for (int f = 1; f < 150; f += 2) script.push_back({{"frame", f}, {"do", "dump"}});
+        for (int f = 1; f < 150; f += 2)
+            script.push_back({{"frame", f}, {"do", "dump"}});
         auto frames = play("edge" + std::to_string(k++), script, 150);
         ASSERT_FALSE(frames.empty()) << c.name;
-        const long long id = c.player ? playerId(frames) : (*frames.front().byPath("Cube"))["id"].get<long long>();
+        const long long id =
+            c.player ? playerId(frames) : (*frames.front().byPath("Cube"))["id"].get<long long>();
         bool crossed = false;
         V3 prev = V3::of((*frames.front().byId(id))["position"]);
         for (const Frame& f : frames) {
@@ -646,15 +711,19 @@ TEST_F(CrossingTest, ATableOfTrajectoriesNeverLeavesAnythingInsideAWallOrOutOfTh
         double speed, angle;
         std::string label() const {
             const char* b = body == Body::Player ? "player" : "cube";
-            const char* w = surface == Surface::Wall ? "wall" : surface == Surface::Floor ? "floor" : "ceiling";
-            return std::string(b) + "_" + w + "_" + std::to_string(int(speed)) + "ms_" + std::to_string(int(angle)) + "deg";
+            const char* w = surface == Surface::Wall    ? "wall"
+                            : surface == Surface::Floor ? "floor"
+                                                        : "ceiling";
+            return std::string(b) + "_" + w + "_" + std::to_string(int(speed)) + "ms_" +
+                   std::to_string(int(angle)) + "deg";
         }
     };
     std::vector<Case> cases;
     for (Body b : {Body::Player, Body::Cube})
         for (Surface s : {Surface::Wall, Surface::Floor, Surface::Ceiling})
             for (double v : {1.0, 5.0, 12.0, 20.0})
-                for (double a : {0.0, 40.0, 75.0}) cases.push_back({b, s, v, a});
+                for (double a : {0.0, 40.0, 75.0})
+                    cases.push_back({b, s, v, a});
 
     constexpr double kAccel = 34.0; // the controller's easing, m/s^2
     constexpr int kGo = 4;          // frame of the throw or the first push: the pair has been live a while
@@ -687,7 +756,8 @@ TEST_F(CrossingTest, ATableOfTrajectoriesNeverLeavesAnythingInsideAWallOrOutOfTh
             if (c.surface == Surface::Wall) {
                 const double run = horizontal * horizontal / (2 * kAccel) + 1.5;
                 start = {-run * side, 0.95, 9.8 - run * along};
-                script.push_back(setAction("Player/Main Camera", "Transform", "localEulerAngles", {0, c.angle, 0}));
+                script.push_back(
+                    setAction("Player/Main Camera", "Transform", "localEulerAngles", {0, c.angle, 0}));
                 frames = kGo + int((run + 3.0) / c.speed / 0.02) + 40;
                 release = kGo + int((run + 2.5) / c.speed / 0.02 + ease / 0.02);
             } else {
@@ -712,10 +782,25 @@ TEST_F(CrossingTest, ATableOfTrajectoriesNeverLeavesAnythingInsideAWallOrOutOfTh
             script.push_back(setAction("Player", "FirstPersonController", "m_WalkSpeed", horizontal));
             script.push_back(setAction("Player", "Player", "timetochangemovev", 1.0));
             if (horizontal > 0) {
-                script.push_back({{"frame", kGo}, {"do", "pointer"}, {"id", 0}, {"phase", "down"}, {"x", 50}, {"y", 50}});
-                script.push_back({{"frame", kGo + 1}, {"do", "pointer"}, {"id", 0}, {"phase", "move"}, {"x", 50}, {"y", 80}});
+                script.push_back({{"frame", kGo},
+                                  {"do", "pointer"},
+                                  {"id", 0},
+                                  {"phase", "down"},
+                                  {"x", 47.5},
+                                  {"y", 47.5}});
+                script.push_back({{"frame", kGo + 1},
+                                  {"do", "pointer"},
+                                  {"id", 0},
+                                  {"phase", "move"},
+                                  {"x", 47.5},
+                                  {"y", 85}});
                 // Let go once through, so that it does not walk back in from the partner.
-                script.push_back({{"frame", release}, {"do", "pointer"}, {"id", 0}, {"phase", "up"}, {"x", 50}, {"y", 80}});
+                script.push_back({{"frame", release},
+                                  {"do", "pointer"},
+                                  {"id", 0},
+                                  {"phase", "up"},
+                                  {"x", 47.5},
+                                  {"y", 85}});
             }
         } else {
             // Thrown from 0.65 m before the plane (clear of the volume), at the angle, towards the centre.
@@ -726,7 +811,8 @@ TEST_F(CrossingTest, ATableOfTrajectoriesNeverLeavesAnythingInsideAWallOrOutOfTh
             const V3 start{centre.x - dir.x * back, centre.y - dir.y * back, centre.z - dir.z * back};
             script.push_back(setAction("Cube", "Transform", "localPosition", {start.x, start.y, start.z}));
             script.push_back(setAction("Cube", "RigidBody", "useGravity", false));
-            json go = setAction("Cube", "RigidBody", "velocity", {dir.x * c.speed, dir.y * c.speed, dir.z * c.speed});
+            json go = setAction("Cube", "RigidBody", "velocity",
+                                {dir.x * c.speed, dir.y * c.speed, dir.z * c.speed});
             go["frame"] = kGo;
             script.push_back(go);
             go = setAction("Cube", "RigidBody", "useGravity", true);
@@ -734,11 +820,13 @@ TEST_F(CrossingTest, ATableOfTrajectoriesNeverLeavesAnythingInsideAWallOrOutOfTh
             script.push_back(go);
             frames = kGo + int((back / c.speed + 2.5) / 0.02);
         }
-        for (int f = 1; f < frames - 1; f += 3) script.push_back({{"frame", f}, {"do", "dump"}});
+        for (int f = 1; f < frames - 1; f += 3)
+            script.push_back({{"frame", f}, {"do", "dump"}});
         auto dumps = runOnce("t" + std::to_string(k), script, frames);
         if (dumps.empty()) return;
         o.ran = true;
-        const long long id = c.body == Body::Player ? playerId(dumps) : (*dumps.front().byPath("Cube"))["id"].get<long long>();
+        const long long id =
+            c.body == Body::Player ? playerId(dumps) : (*dumps.front().byPath("Cube"))["id"].get<long long>();
         V3 prev = V3::of((*dumps.front().byId(id))["position"]);
         for (const Frame& f : dumps) {
             const json* obj = f.byId(id);
@@ -771,7 +859,8 @@ TEST_F(CrossingTest, ATableOfTrajectoriesNeverLeavesAnythingInsideAWallOrOutOfTh
                 runCase(k);
             }
         });
-    for (auto& w : workers) w.join();
+    for (auto& w : workers)
+        w.join();
 
     int crossed = 0, skipped = 0;
     for (std::size_t k = 0; k < cases.size(); ++k) {
@@ -782,7 +871,11 @@ TEST_F(CrossingTest, ATableOfTrajectoriesNeverLeavesAnythingInsideAWallOrOutOfTh
         }
         ASSERT_TRUE(o.ran) << o.label;
         const double half = cases[k].body == Body::Player ? 0.9 : 0.25;
-        const std::string where = o.label + " ends at " + [&] { std::ostringstream ss; ss << o.last; return ss.str(); }() + ", " + o.state;
+        const std::string where = o.label + " ends at " + [&] {
+            std::ostringstream ss;
+            ss << o.last;
+            return ss.str();
+        }() + ", " + o.state;
         // Still on a crossing layer only while resting against a portal on the room side: the first
         // portal's, or the west wall's after crossing.
         if (o.layer == 12) {
@@ -800,13 +893,14 @@ TEST_F(CrossingTest, ATableOfTrajectoriesNeverLeavesAnythingInsideAWallOrOutOfTh
             EXPECT_LT(o.lastPlane, 0.0) << where << " (not crossed)";
         }
         crossed += o.crossed;
-        const bool slowCube = cases[k].body == Body::Cube && cases[k].speed < 2 && cases[k].surface != Surface::Floor;
+        const bool slowCube =
+            cases[k].body == Body::Cube && cases[k].speed < 2 && cases[k].surface != Surface::Floor;
         if (cases[k].angle == 0.0 && !slowCube) {
             EXPECT_TRUE(o.crossed) << o.label << ": a head-on crossing must come out of the partner";
         }
     }
-    std::cout << crossed << " of " << cases.size() - skipped << " trajectories came out of the partner (" << skipped
-              << " run-ups too long for the room)\n";
+    std::cout << crossed << " of " << cases.size() - skipped << " trajectories came out of the partner ("
+              << skipped << " run-ups too long for the room)\n";
     EXPECT_LE(skipped, 4);
 }
 

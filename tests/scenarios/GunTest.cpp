@@ -21,14 +21,20 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 
-std::string source(const std::string& rel) { return std::string(GW_SOURCE_DIR) + "/" + rel; }
+std::string source(const std::string& rel) {
+    return std::string(GW_SOURCE_DIR) + "/" + rel;
+}
 
 struct V3 {
     double x, y, z;
 };
 
-V3 vec(const json& a) { return {a[0].get<double>(), a[1].get<double>(), a[2].get<double>()}; }
-double dot(V3 a, V3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+V3 vec(const json& a) {
+    return {a[0].get<double>(), a[1].get<double>(), a[2].get<double>()};
+}
+double dot(V3 a, V3 b) {
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
 
 /// A unit axis turned by a dumped rotation (x y z w).
 V3 rotate(const json& q, V3 v) {
@@ -38,8 +44,12 @@ V3 rotate(const json& q, V3 v) {
     return {v.x + w * t.x + (u.y * t.z - u.z * t.y), v.y + w * t.y + (u.z * t.x - u.x * t.z),
             v.z + w * t.z + (u.x * t.y - u.y * t.x)};
 }
-V3 forwardOf(const json& o) { return rotate(o["rotation"], {0, 0, 1}); }
-V3 upOf(const json& o) { return rotate(o["rotation"], {0, 1, 0}); }
+V3 forwardOf(const json& o) {
+    return rotate(o["rotation"], {0, 0, 1});
+}
+V3 upOf(const json& o) {
+    return rotate(o["rotation"], {0, 1, 0});
+}
 
 const json& object(const json& line, const std::string& path) {
     for (const auto& o : line["objects"])
@@ -52,8 +62,12 @@ const json& surface(const json& line, int n) {
     const std::string p = "Portals/Portal" + std::to_string(n);
     return object(line, p + "/" + "Portal" + std::to_string(n) + "Surface")["components"]["PortalManager"];
 }
-bool live(const json& line, int n) { return surface(line, n)["tarnickactive"].get<bool>(); }
-bool placed(const json& line, int n) { return surface(line, n)["tarnickputted"].get<bool>(); }
+bool live(const json& line, int n) {
+    return surface(line, n)["tarnickactive"].get<bool>();
+}
+bool placed(const json& line, int n) {
+    return surface(line, n)["tarnickputted"].get<bool>();
+}
 
 class GunTest : public ::testing::Test {
 protected:
@@ -62,28 +76,33 @@ protected:
         fs::remove_all(m_dir);
         fs::create_directories(m_dir);
     }
-    /// Runs the scenario (a script of tests/scenarios/gun, or an absolute path) twice from a fresh settings store (or one seeded with `record`) and returns the
-    /// dump, after checking that both runs dumped the same.
-    std::vector<json> play(const std::string& scene, const std::string& script, const std::string& record = "",
-                           const std::string& size = "320x180") {
+    /// Runs the scenario (a script of tests/scenarios/gun, or an absolute path) twice from a fresh settings
+    /// store (or one seeded with `record`) and returns the dump, after checking that both runs dumped the
+    /// same.
+    std::vector<json> play(const std::string& scene, const std::string& script,
+                           const std::string& record = "", const std::string& size = "320x180") {
         std::vector<json> runs[2];
         for (int i = 0; i < 2; ++i) {
             const fs::path settings = m_dir / ("settings" + std::to_string(i));
             fs::remove_all(settings);
             fs::create_directories(settings);
-            if (!record.empty()) std::ofstream(settings / "settings.json") << json{{"playersavings", record}}.dump();
+            if (!record.empty())
+                std::ofstream(settings / "settings.json") << json{{"playersavings", record}}.dump();
             const fs::path dump = m_dir / ("dump" + std::to_string(i) + ".jsonl");
             fs::remove(dump); // the runner appends
-            const std::string cmd = std::string(GW_GAME_BINARY) + " --headless --size " + size + " --frames 400 --dt 0.02 --seed 3" +
-                                    " --scene " + scene + " --script " +
-                                    (script.front() == '/' ? script : source("tests/scenarios/gun/" + script)) +
-                                    " --dump " + dump.string() + " --settings-dir " + settings.string() + " 2>" +
-                                    (m_dir / "stderr.txt").string() + " >/dev/null";
+            const std::string cmd =
+                std::string(GW_GAME_BINARY) + " --headless --size " + size +
+                " --frames 400 --dt 0.02 --seed 3" + " --scene " + scene + " --script " +
+                (script.front() == '/' ? script : source("tests/scenarios/gun/" + script)) + " --dump " +
+                dump.string() + " --settings-dir " + settings.string() + " 2>" +
+                (m_dir / "stderr.txt").string() + " >/dev/null";
             const int raw = std::system(cmd.c_str());
             EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0)
-                << cmd << "\nended with status " << raw << "; its stderr:\n" << scenario::readText(m_dir / "stderr.txt");
+                << cmd << "\nended with status " << raw << "; its stderr:\n"
+                << scenario::readText(m_dir / "stderr.txt");
             std::ifstream in(dump);
-            for (std::string line; std::getline(in, line);) runs[i].push_back(json::parse(line));
+            for (std::string line; std::getline(in, line);)
+                runs[i].push_back(json::parse(line));
         }
         EXPECT_EQ(runs[0], runs[1]) << "the same scenario dumped differently";
         return runs[0];
@@ -101,7 +120,8 @@ protected:
 /// Index of the first dump line from `from` on where portal n stands at the wall (scale shows 0.1).
 size_t firstPlaced(const std::vector<json>& d, int n, size_t from = 0) {
     for (size_t i = from; i < d.size(); ++i)
-        if (std::abs(object(d[i], "Portals/Portal" + std::to_string(n))["position"][1].get<double>() + 1000) > 1)
+        if (std::abs(object(d[i], "Portals/Portal" + std::to_string(n))["position"][1].get<double>() + 1000) >
+            1)
             return i;
     return d.size();
 }
@@ -134,7 +154,8 @@ TEST_F(GunTest, TwoShotsPlaceBothPortalsUprightOnTheirWallsAndThePairGoesLiveWit
         for (size_t i = at; i < d.size(); ++i) {
             const json& s = object(d[i], "Portals/Portal" + std::to_string(c.portal))["localScale"];
             EXPECT_EQ(s[1], 1.0);
-            EXPECT_NEAR(s[0].get<double>(), std::min(0.1 + 0.1 * static_cast<double>(i - at), 1.0), 1e-4) << i;
+            EXPECT_NEAR(s[0].get<double>(), std::min(0.1 + 0.1 * static_cast<double>(i - at), 1.0), 1e-4)
+                << i;
             if (s[0] == 1.0) break;
             ++frames;
         }
@@ -159,10 +180,12 @@ TEST_F(GunTest, TwoShotsPlaceBothPortalsUprightOnTheirWallsAndThePairGoesLiveWit
         if (o["name"].get<std::string>().find("BulletExplosion") == 0)
             colours.push_back(o["components"]["ParticleEffect"]["startColor"]);
     }
-    EXPECT_EQ(colours, (std::vector<json>{json::parse("[0.0, 0.45, 1.0, 1.0]"), json::parse("[1.0, 0.5, 0.0, 1.0]")}));
+    EXPECT_EQ(colours,
+              (std::vector<json>{json::parse("[0.0, 0.45, 1.0, 1.0]"), json::parse("[1.0, 0.5, 0.0, 1.0]")}));
     json clips = json::array();
     for (const json& l : d)
-        for (const json& c : l["audio"]["startedClips"]) clips.push_back(c);
+        for (const json& c : l["audio"]["startedClips"])
+            clips.push_back(c);
     EXPECT_EQ(clips, json::parse(R"(["shot", "portal", "shot", "portal"])"));
 }
 
@@ -237,7 +260,8 @@ TEST_F(GunTest, AGrabbedCubeRidesAheadOfTheCameraOnLayer24AndDropsOnLayer13AndAC
     // The same reach and angle at the crossing clone grabs nothing.
     EXPECT_TRUE(object(d[10], "Player")["components"]["Player"]["objectgrabbed"].is_null());
     EXPECT_EQ(object(d[10], "Cube CloneTarnick")["layer"], 13);
-    EXPECT_NEAR(object(d[10], "Cube CloneTarnick")["position"][2].get<double>(), 0.0, 1e-4) << "not carried off";
+    EXPECT_NEAR(object(d[10], "Cube CloneTarnick")["position"][2].get<double>(), 0.0, 1e-4)
+        << "not carried off";
 }
 
 TEST_F(GunTest, SettingsApplyAtStartAndEachToggleAppliesAndSaves) {
@@ -248,10 +272,14 @@ TEST_F(GunTest, SettingsApplyAtStartAndEachToggleAppliesAndSaves) {
         EXPECT_EQ(object(d[0], "DLight")["components"]["Light"]["shadows"], "Hard");
         EXPECT_EQ(d[0]["audio"]["masterVolume"], 0.0);
         EXPECT_EQ(object(d[0], "PostProcessing")["components"]["PostProcessVolume"]["enabled"], false);
-        EXPECT_EQ(object(d[0], "GameCanvas/Running/SettingsPanel/ShadowsToggle")["components"]["Toggle"]["isOn"], true);
-        EXPECT_NEAR(object(d[0], "GameCanvas/Running/SettingsPanel/SensitivitySlider")["components"]["Slider"]["value"]
-                        .get<double>(),
-                    0.277, 0.001);
+        EXPECT_EQ(
+            object(d[0], "GameCanvas/Running/SettingsPanel/ShadowsToggle")["components"]["Toggle"]["isOn"],
+            true);
+        EXPECT_NEAR(
+            object(d[0],
+                   "GameCanvas/Running/SettingsPanel/SensitivitySlider")["components"]["Slider"]["value"]
+                .get<double>(),
+            0.277, 0.001);
     }
     const auto d = play(room, "settings.script.json");
     ASSERT_EQ(d.size(), 6u);
@@ -272,7 +300,8 @@ TEST_F(GunTest, SettingsApplyAtStartAndEachToggleAppliesAndSaves) {
     EXPECT_EQ(after["log"], json::parse(R"(["Saving", "Saving", "Saving"])"));
 
     // The slider sets the look speed at once but saves nothing by itself.
-    EXPECT_NEAR(object(d[3], "GameCanvas")["components"]["VirtualLookArea"]["lookSpeed"].get<double>(), 1.225, 1e-5);
+    EXPECT_NEAR(object(d[3], "GameCanvas")["components"]["VirtualLookArea"]["lookSpeed"].get<double>(), 1.225,
+                1e-5);
     EXPECT_NEAR(d[3]["static"]["VantrelGames"]["ps"]["lookspeed"].get<double>(), 1.225, 1e-5);
     EXPECT_EQ(d[3]["log"], json::array());
     EXPECT_FALSE(object(d[4], "GameCanvas/Running/SettingsPanel")["active"].get<bool>());
@@ -293,7 +322,7 @@ TEST_F(GunTest, TheLevelEndShowsTheTimeStopsTheClockAndEscapeLeadsToTheMenu) {
         size_t line;
         const char* text;
     };
-    for (const Case& c : {Case{1, "0:00"}, Case{2, "1:05"}, Case{3, "2:5.5"}}) {
+    for (const Case& c : {Case{1, "0:00.00"}, Case{2, "1:05.00"}, Case{3, "2:05.50"}}) {
         const json& l = d[c.line];
         EXPECT_EQ(object(l, "GameCanvas/LevelEnd/TimeText")["components"]["Text"]["text"], c.text);
         EXPECT_TRUE(object(l, "GameCanvas/LevelEnd")["active"].get<bool>());
@@ -304,8 +333,10 @@ TEST_F(GunTest, TheLevelEndShowsTheTimeStopsTheClockAndEscapeLeadsToTheMenu) {
     }
     // Eleven frames later the clock still reads 125.5 and the label keeps fading.
     EXPECT_EQ(object(d[4], "GameCanvas")["components"]["GameCanvas"]["time"], 125.5);
-    EXPECT_LT(object(d[4], "GameCanvas/LevelEnd/TapToContinueText")["components"]["Text"]["color"][3].get<double>(),
-              object(d[3], "GameCanvas/LevelEnd/TapToContinueText")["components"]["Text"]["color"][3].get<double>());
+    EXPECT_LT(
+        object(d[4], "GameCanvas/LevelEnd/TapToContinueText")["components"]["Text"]["color"][3].get<double>(),
+        object(d[3], "GameCanvas/LevelEnd/TapToContinueText")["components"]["Text"]["color"][3]
+            .get<double>());
     EXPECT_EQ(d[5]["scene"], "LoadingScene");
     EXPECT_EQ(d[5]["static"]["VantrelGames"]["scenetoload"], "MainMenuScene");
 }
@@ -316,8 +347,13 @@ TEST_F(GunTest, ALaunchCarriesThePlayerAlongMovevUntilItLands) {
     size_t landed = 0;
     for (size_t i = 1; i < d.size() && !landed; ++i) {
         const json& p = object(d[i], "Player");
-        if (p["components"]["Player"]["movev"] == json::parse("[0.0, 0.0, 0.0]")) landed = i;
-        else EXPECT_NEAR(p["position"][2].get<double>() - object(d[i - 1], "Player")["position"][2].get<double>(), 0.08, 1e-4) << i;
+        if (p["components"]["Player"]["movev"] == json::parse("[0.0, 0.0, 0.0]"))
+            landed = i;
+        else
+            EXPECT_NEAR(p["position"][2].get<double>() -
+                            object(d[i - 1], "Player")["position"][2].get<double>(),
+                        0.08, 1e-4)
+                << i;
     }
     ASSERT_GT(landed, 10u) << "flew for a while";
     EXPECT_NEAR(object(d[landed], "Player")["position"][1].get<double>(), 0.94, 0.02) << "on the floor";
@@ -342,16 +378,19 @@ TEST_F(GunTest, TheRunnerSwitchesObjectsAndComponentsOffAndOn) {
         const char* reason;
     };
     const Case cases[] = {
-        {R"({"frame": 1, "do": "set", "object": "Cube", "field": "active", "value": 1})", "\"active\" takes true or false"},
-        {R"({"frame": 1, "do": "set", "object": "Nope", "field": "active", "value": true})", "no object 'Nope'"},
+        {R"({"frame": 1, "do": "set", "object": "Cube", "field": "active", "value": 1})",
+         "\"active\" takes true or false"},
+        {R"({"frame": 1, "do": "set", "object": "Nope", "field": "active", "value": true})",
+         "no object 'Nope'"},
         {R"({"frame": 1, "do": "set", "object": "Cube", "component": "BoxCollider", "field": "enabled", "value": "no"})",
          "\"enabled\" takes true or false"},
     };
     for (const Case& c : cases) {
         const fs::path script = m_dir / "bad.json";
         std::ofstream(script) << "[" << c.action << "]";
-        const std::string cmd = std::string(GW_GAME_BINARY) + " --headless --size 64x64 --frames 3 --dt 0.02 --scene " +
-                                room + " --script " + script.string() + " --settings-dir " + (m_dir / "s").string() +
+        const std::string cmd = std::string(GW_GAME_BINARY) +
+                                " --headless --size 64x64 --frames 3 --dt 0.02 --scene " + room +
+                                " --script " + script.string() + " --settings-dir " + (m_dir / "s").string() +
                                 " 2>" + (m_dir / "err.txt").string() + " >/dev/null";
         const int raw = std::system(cmd.c_str());
         EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 4) << c.action;
@@ -372,7 +411,8 @@ std::string withShotDir(const std::string& script, const fs::path& dir) {
     std::stringstream ss;
     ss << in.rdbuf();
     std::string text = ss.str();
-    for (size_t at; (at = text.find("SHOT_DIR")) != std::string::npos;) text.replace(at, 8, dir.string());
+    for (size_t at; (at = text.find("SHOT_DIR")) != std::string::npos;)
+        text.replace(at, 8, dir.string());
     const fs::path out = dir / script;
     std::ofstream(out) << text;
     return out.string();
@@ -393,7 +433,8 @@ TEST_F(GunTest, OnTheFirstLevelTwoShotsOpenBothPortalsAndTheLevelRendersBothView
     }
     // Each live surface renders the view its partner shows.
     EXPECT_GE(d[0]["render"]["cameraRenders"].get<int>(), 2);
-    for (const char* png : {"level1_both_portals.png", "level1_through_first.png", "level1_through_second.png"})
+    for (const char* png :
+         {"level1_both_portals.png", "level1_through_first.png", "level1_through_second.png"})
         EXPECT_GT(fs::file_size(shots / png), 10000u) << png;
 }
 
@@ -454,7 +495,8 @@ TEST_F(GunTest, OnTheFirstLevelADiveIntoTheFloorPortalThrowsThePlayerOntoTheExit
     EXPECT_GT(launch, 15.0);
     ASSERT_GT(landed, 0u);
     EXPECT_GT(object(d[landed], "Player")["position"][1].get<double>(), 5.0) << "grounded at the ledge's rim";
-    EXPECT_NEAR(object(d.back(), "Player")["position"][1].get<double>(), 5.94, 0.01) << "standing on the ledge";
+    EXPECT_NEAR(object(d.back(), "Player")["position"][1].get<double>(), 5.94, 0.01)
+        << "standing on the ledge";
     EXPECT_LT(highest, 7.0);
     EXPECT_TRUE(object(d.back(), "GameCanvas")["components"]["GameCanvas"]["levelended"].get<bool>());
     EXPECT_TRUE(object(d.back(), "GameCanvas/LevelEnd")["active"].get<bool>());

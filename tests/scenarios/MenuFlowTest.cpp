@@ -34,8 +34,14 @@ json defaultRecord() {
 json menuField(const json& line, const std::string& field) {
     return component(line, kMenu, "MainMenuCanvas")[field];
 }
+// The record as the store holds it: the dump lists every best time, the stored text only those set.
 json ps(const json& line) {
-    return line["static"]["VantrelGames"]["ps"];
+    json record = line["static"]["VantrelGames"]["ps"];
+    for (int level = 1; level <= 11; ++level) {
+        const std::string best = "level" + std::to_string(level) + "besttime";
+        if (record.contains(best) && record[best] == 0) record.erase(best);
+    }
+    return record;
 }
 std::vector<std::string> clips(const json& line) {
     return line.contains("audio") ? line["audio"]["startedClips"].get<std::vector<std::string>>()
@@ -166,9 +172,15 @@ TEST_F(MenuFlowTest, LaunchGoesThroughTheLoadingScreenToTheMenuWithTheStoredReco
     auto at = [&](const std::string& p) {
         return (*object(menu, kMenu + std::string("/Choices/") + p))["position"];
     };
-    EXPECT_EQ(at("Portal1Colors/Color1Marker"), at("Portal1Colors/Color5"));
-    EXPECT_EQ(at("Portal2Colors/Color2Marker"), at("Portal2Colors/Color17"));
-    EXPECT_EQ(at("Guns/GunMarker"), at("Guns/Gun3"));
+    // Markers on the pages behind the tabs sit on their buttons too (to the float rounding of a world
+    // position set through the page's scale).
+    auto expectOn = [&](const std::string& marker, const std::string& button) {
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NEAR(at(marker)[i].get<double>(), at(button)[i].get<double>(), 1e-3) << marker;
+    };
+    expectOn("Portal1Colors/Color1Marker", "Portal1Colors/Color5");
+    expectOn("Portal2Colors/Color2Marker", "Portal2Colors/Color17");
+    expectOn("Guns/GunMarker", "Guns/Gun3");
     EXPECT_EQ(ps(menu), record);
     EXPECT_TRUE(scenario::fs::exists(m_dir / "menu.png"));
     // Both panels grew in and stopped at their full size.
@@ -369,7 +381,8 @@ TEST_F(MenuFlowTest, AGunChoiceShowsThatGunAtOnce) {
     EXPECT_EQ(shown(r.lines[2]), std::vector<int>{9});
     EXPECT_EQ(ps(r.lines[2])["selectedgun"], 9);
     // The button previews are not guns the player can hold.
-    EXPECT_EQ((*object(r.lines[0], kMenu + std::string("/Choices/Guns/Gun9/Preview")))["active"], true);
+    // (The gun page sits behind its tab, so the preview itself is switched on but not in view.)
+    EXPECT_EQ((*object(r.lines[0], kMenu + std::string("/Choices/Guns/Gun9/Preview")))["activeSelf"], true);
 }
 
 TEST_F(MenuFlowTest, PlayStartsTheLevelThroughTheLoadingScreenAndAMissingLevelComesBackToTheMenu) {
@@ -475,7 +488,8 @@ TEST_F(MenuFlowTest, WithTheMouseAFirstTimePlayerReachesEveryLevelAndComesBack) 
     json script = json::array();
     const auto click = [&script](int frame, const std::string& button) {
         for (const char* phase : {"down", "up"})
-            script.push_back({{"frame", frame++}, {"do", "pointer"}, {"id", -1}, {"phase", phase}, {"object", button}});
+            script.push_back(
+                {{"frame", frame++}, {"do", "pointer"}, {"id", -1}, {"phase", phase}, {"object", button}});
     };
     for (int n = 1; n <= kLevels; ++n) {
         const int f = kFirst + (n - 1) * kRound;
@@ -582,11 +596,12 @@ TEST_F(MenuFlowTest, EscapeInTheMenuEndsTheRunCleanly) {
 
 TEST_F(MenuFlowTest, TheMenuButtonsTakeClicksAndTheCameraTurnsOnTheSpot) {
     constexpr int kSettled = kMenuOpen + 12; // the panels have grown to their full size
-    // The ">" button sits at (555, 740) of the 1920 x 1080 layout: (185, 247) on a 640 x 360 screen.
+    // A click where the ">" button is on screen at that frame.
+    const std::string up = std::string(kMenu) + "/Normal/LevelUp";
     json script = json::array(
         {dumpAt(kSettled),
-         {{"frame", kSettled}, {"do", "pointer"}, {"id", -1}, {"phase", "down"}, {"x", 185}, {"y", 247}},
-         {{"frame", kSettled + 1}, {"do", "pointer"}, {"id", -1}, {"phase", "up"}, {"x", 185}, {"y", 247}},
+         {{"frame", kSettled}, {"do", "pointer"}, {"id", -1}, {"phase", "down"}, {"object", up}},
+         {{"frame", kSettled + 1}, {"do", "pointer"}, {"id", -1}, {"phase", "up"}, {"object", up}},
          dumpAt(kSettled + 2),
          dumpAt(kSettled + 52)});
     Run r = play(script, kSettled + 53);
@@ -604,6 +619,59 @@ TEST_F(MenuFlowTest, TheMenuButtonsTakeClicksAndTheCameraTurnsOnTheSpot) {
     EXPECT_NEAR(turned, speed * 50 * 0.02, 1e-3);
     EXPECT_EQ((*object(r.lines[2], "Player/Main Camera"))["position"],
               (*object(r.lines[1], "Player/Main Camera"))["position"]);
+}
+
+} // namespace
+
+namespace {
+
+// The crosshair has a white ring between black outlines: some of it stands out from a light wall and
+// some from a dark one.
+TEST_F(MenuFlowTest, TheCrosshairStandsOutFromLightAndDarkWalls) {
+    const json script = json::array({
+        {{"frame", 0}, {"do", "set"}, {"static", "VantrelGames"}, {"field", "currentlevel"}, {"value", 1}},
+        {{"frame", 3},
+         {"do", "set"},
+         {"object", "Player/Main Camera"},
+         {"component", "Transform"},
+         {"field", "localEulerAngles"},
+         {"value", {0, 270, 0}}},
+        {{"frame", 6}, {"do", "screenshot"}, {"path", (m_dir / "light.png").string()}},
+        {{"frame", 7},
+         {"do", "set"},
+         {"object", "Player/Main Camera"},
+         {"component", "Transform"},
+         {"field", "localEulerAngles"},
+         {"value", {0, 90, 0}}},
+        {{"frame", 10}, {"do", "screenshot"}, {"path", (m_dir / "dark.png").string()}},
+    });
+    const Run run = play(script, 11, "--scene Level1Scene");
+    ASSERT_EQ(run.status, 0) << run.stderrText;
+    auto luminance = [](engine::Color c) { return 0.2126f * c.r + 0.7152f * c.g + 0.0722f * c.b; };
+    struct Case {
+        const char* shot;
+        bool lightWall;
+    };
+    for (const Case& c : {Case{"light.png", true}, Case{"dark.png", false}}) {
+        SCOPED_TRACE(c.shot);
+        engine::ImageResult shot = engine::loadImage((m_dir / c.shot).string());
+        ASSERT_TRUE(shot.ok()) << shot.error;
+        const int cx = shot.image.width / 2, cy = shot.image.height / 2;
+        // The wall just beside the crosshair and its marks.
+        const float wall = luminance(shot.image.pixel(cx, cy + 30));
+        if (c.lightWall)
+            ASSERT_GT(wall, 0.45f) << "the view should face a light wall";
+        else
+            ASSERT_LT(wall, 0.35f) << "the view should face a dark wall";
+        float darker = 0, lighter = 0;
+        for (int y = cy - 9; y <= cy + 9; ++y)
+            for (int x = cx - 9; x <= cx + 9; ++x) {
+                const float d = luminance(shot.image.pixel(x, y)) - wall;
+                darker = std::max(darker, -d);
+                lighter = std::max(lighter, d);
+            }
+        EXPECT_GT(c.lightWall ? darker : lighter, 0.35f);
+    }
 }
 
 } // namespace

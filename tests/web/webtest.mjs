@@ -36,6 +36,12 @@ const CHOICE = {
   colour2: (n) => `${MENU}/Choices/Portal2Colors/Color${n}`,
   gun: (n) => `${MENU}/Choices/Guns/Gun${n}`,
 };
+// The choices sit on pages behind tabs; a page's tab shows it.
+const TAB = {
+  colour1: `${MENU}/Choices/TabPortal1`,
+  colour2: `${MENU}/Choices/TabPortal2`,
+  gun: `${MENU}/Choices/TabGun`,
+};
 const MARKER = {
   colour1: `${MENU}/Choices/Portal1Colors/Color1Marker`,
   colour2: `${MENU}/Choices/Portal2Colors/Color2Marker`,
@@ -152,6 +158,15 @@ async function untilMarkersOn(game, choices, when) {
   } catch (error) {
     if (!(error instanceof TestFailure) || game.fatal) throw error;
     throw new TestFailure(`${when}: ${(await markerMismatch(game, choices)) ?? error.message}`);
+  }
+}
+
+/// Each page of choices in turn, by its tab: its marker sits on the choice made.
+async function untilEveryMarkerOn(game, when) {
+  for (const kind of Object.keys(CHOICES)) {
+    await game.tap(TAB[kind]);
+    await game.frames(2);
+    await untilMarkersOn(game, { [kind]: CHOICES[kind] }, `${when}, ${kind}`);
   }
 }
 
@@ -300,22 +315,28 @@ class WebTest {
 
     await this.step('colours and gun chosen by taps', async () => {
       // Each tap must move its marker before the next: a tap that is lost shows as the one it was.
-      const chosen = {};
       for (const kind of ['colour1', 'colour2', 'gun']) {
+        await g.tap(TAB[kind]);
+        await g.frames(2);
         await g.tap(CHOICE[kind](CHOICES[kind]));
-        chosen[kind] = CHOICES[kind];
-        await untilMarkersOn(g, chosen, `after the ${kind} tap`);
+        await untilMarkersOn(g, { [kind]: CHOICES[kind] }, `after the ${kind} tap`);
       }
       await expectGunHeld(g, CHOICES.gun, 'in the menu', MENU_HOLDER);
       await g.frames(2);
       await this.screenshot('2-menu-chosen.png');
     });
 
-    await this.step('the level chooser and Play open level 1', async () => {
+    await this.step('the level chooser names each level and Play opens level 1', async () => {
+      const named = async (name, when) =>
+        g.until(`${when}: the chooser names "${name}"`, (probe, name) => probe('text:MenuCanvas/Normal/ChooseLevel') === name, name, 20000);
+      expect((await g.probe(`text:${MENU}/Normal/PlayButton/PlayWord`)).includes('Play'), 'the play button does not say Play');
+      await named('Through the Wall', 'at the start');
+      expect(await g.probe(`text:${MENU}/Normal/Completed/Caption`) === 'Not completed yet',
+             'a level never played is not shown as not completed yet');
       await g.tap(`${MENU}/Normal/LevelUp`);
-      await g.frames(2);
+      await named('Heavy Lifting', 'after >');
       await g.tap(`${MENU}/Normal/LevelDown`);
-      await g.frames(2);
+      await named('Through the Wall', 'after <');
       await g.tap(`${MENU}/Normal/PlayButton`);
       await g.until('a level after Play', (probe) => /^Level\d+Scene$/.test(probe('scene')), null, 60000);
       const scene = await g.probe('scene');
@@ -324,6 +345,12 @@ class WebTest {
       await g.until('the level interface and the chosen gun in hand', (probe, gun) =>
         probe('rect:GameCanvas/JoystickBase') !== '' && probe(`position:${gun}`) !== '', HELD_GUN(CHOICES.gun), 20000);
       await expectGunHeld(g, CHOICES.gun, 'in level 1');
+    });
+
+    await this.step('a first-time player is told the goal and where portals go', async () => {
+      await g.until('the goal of level 1', (probe) => probe('text:GameCanvas/Running/Guide/Goal/Text').startsWith('Level 1: '), null, 20000);
+      await g.until('the light-wall hint', (probe) => probe('text:GameCanvas/Running/Guide/Hint/Text').includes('light walls'), null, 20000);
+      await this.screenshot('3-level1-hint.png');
     });
 
     await this.step('level 1 frame time', () => this.measureFrameTime());
@@ -337,7 +364,7 @@ class WebTest {
     await this.step('the Menu button goes back to the menu', async () => {
       await g.tap('GameCanvas/Running/MenuButton');
       await g.untilScene('MainMenuScene', 60000);
-      await untilMarkersOn(g, CHOICES, 'back in the menu');
+      await untilEveryMarkerOn(g, 'back in the menu');
       // The store is written back to IndexedDB after each save; a reload must not race that write.
       await g.until('the settings written to IndexedDB', () => window.Module.gwStorage?.idle() && window.Module.gwStorage.flushes > 0, null, 20000);
     });
@@ -347,7 +374,7 @@ class WebTest {
       await this.page.reload();
       await g.untilScene('MainMenuScene', 90000);
       await g.frames(3);
-      await untilMarkersOn(g, CHOICES, 'after the reload');
+      await untilEveryMarkerOn(g, 'after the reload');
       await expectGunHeld(g, CHOICES.gun, 'in the menu after the reload', MENU_HOLDER);
       await this.screenshot('6-menu-after-reload.png');
     });

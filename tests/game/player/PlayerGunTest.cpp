@@ -15,6 +15,7 @@
 #include "game/player/Player.h"
 #include "game/player/PlayerTypes.h"
 #include "game/portals/PortalTypes.h"
+#include "game/shell/ShellTypes.h"
 #include "game/shell/VantrelGames.h"
 
 #include <algorithm>
@@ -25,14 +26,18 @@ using engine::Vector3;
 
 namespace {
 
-TEST(GameCanvasTimeText, MinutesThenUnroundedSecondsPaddedToTwo) {
+// Minutes, two-digit seconds and hundredths: "2:5.5" would read as two minutes fifty.
+TEST(GameCanvasTimeText, MinutesSecondsAndHundredths) {
     struct Case {
         float seconds;
         const char* text;
     };
-    const Case cases[] = {{0.0f, "0:00"},  {65.0f, "1:05"},   {125.5f, "2:5.5"}, {59.5f, "0:59.5"},
-                          {5.25f, "0:5.25"}, {600.0f, "10:00"}, {61.0f, "1:01"},  {3599.0f, "59:59"}};
-    for (const Case& c : cases) EXPECT_EQ(game::GameCanvas::timeText(c.seconds), c.text) << c.seconds;
+    const Case cases[] = {{0.0f, "0:00.00"},      {65.0f, "1:05.00"},   {125.5f, "2:05.50"},
+                          {59.5f, "0:59.50"},     {5.25f, "0:05.25"},   {600.0f, "10:00.00"},
+                          {14.52014f, "0:14.52"}, {59.999f, "1:00.00"}, {3599.0f, "59:59.00"},
+                          {-1.0f, "0:00.00"}};
+    for (const Case& c : cases)
+        EXPECT_EQ(game::GameCanvas::timeText(c.seconds), c.text) << c.seconds;
 }
 
 TEST(BulletPortalPose, FacesIntoTheSurfaceUprightOnWallsTopAlongTheShotOnFloorsAndCeilings) {
@@ -40,7 +45,7 @@ TEST(BulletPortalPose, FacesIntoTheSurfaceUprightOnWallsTopAlongTheShotOnFloorsA
         const char* what;
         Vector3 normal; // out of the surface, towards the shooter
         Vector3 travel;
-        Vector3 up;     // expected top of the portal
+        Vector3 up; // expected top of the portal
     };
     const float s = std::sqrt(0.5f);
     const Case cases[] = {
@@ -72,6 +77,7 @@ protected:
         engine::ui::registerUiTypes();
         game::registerPortalTypes();
         game::registerPlayerTypes();
+        game::registerShellTypes();
         engine::AssetStore::setMainRoot(GW_BUILD_ASSET_DIR);
         game::VantrelGames::resetForLaunch();
     }
@@ -134,7 +140,7 @@ TEST_F(PlayerGunTest, ALevelWithoutTheNamedObjectsSaysSoOnceEachAndLeavesTheTemp
     gc->ShadowsToggled();
     runFrames(2);
     EXPECT_TRUE(gc->levelended);
-    EXPECT_EQ(game::GameCanvas::timeText(gc->time), "0:0.04");
+    EXPECT_EQ(game::GameCanvas::timeText(gc->time), "0:00.04");
 
     // The template's own level-end panel was never found, so a level that has it starts with it hidden.
     engine::Transform* end = game::VantrelGames::FindDeepChild(&tpl->transform(), "LevelEnd");
@@ -156,8 +162,9 @@ TEST_F(PlayerGunTest, ALevelWithoutAPlayerOrAMuzzleSaysSoAndKeepsRunning) {
         bool withPlayer;
         const char* line;
     };
-    const Case cases[] = {{"no player", false, "No object tagged 'Player' in the scene"},
-                          {"guns without a muzzle", true, "No object named 'BulletStart' below 'PortalGun0'"}};
+    const Case cases[] = {
+        {"no player", false, "No object tagged 'Player' in the scene"},
+        {"guns without a muzzle", true, "No object named 'BulletStart' below 'PortalGun0'"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         engine::SceneManager::instance().createScene(c.what);
@@ -167,7 +174,10 @@ TEST_F(PlayerGunTest, ALevelWithoutAPlayerOrAMuzzleSaysSoAndKeepsRunning) {
         if (c.withPlayer) {
             player->addComponent<game::Player>();
             for (int n = 0; n < 10; ++n)
-                scene().createObject("PortalGun" + std::to_string(n)).transform().setParent(&camera->transform(), false);
+                scene()
+                    .createObject("PortalGun" + std::to_string(n))
+                    .transform()
+                    .setParent(&camera->transform(), false);
         } else {
             player->setTag("Untagged");
         }

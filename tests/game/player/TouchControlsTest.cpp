@@ -13,6 +13,7 @@
 #include "game/player/PlayerTypes.h"
 #include "game/player/VirtualJoystick.h"
 #include "game/player/VirtualLookArea.h"
+#include "game/shell/ShellTypes.h"
 
 using engine::Input;
 using engine::PointerPhase;
@@ -27,6 +28,7 @@ protected:
         SceneFixture::SetUp();
         engine::ui::registerUiTypes();
         game::registerPlayerTypes();
+        game::registerShellTypes();
         engine::AssetStore::setMainRoot(GW_BUILD_ASSET_DIR);
         // A 1920 x 1080 screen: canvas units are screen pixels.
         engine::ui::Screen::setFallbackSize(1920, 1080);
@@ -45,9 +47,14 @@ protected:
         canvas = &engine::instantiate(*tpl, scene(), nullptr, &name);
         joystick = canvas->getComponent<game::VirtualJoystick>();
         look = canvas->getComponent<game::VirtualLookArea>();
+        // The cases below were measured on a 360 px stick at (120, 120); the layout's own stick is sized
+        // in millimetres and sits nearer the corner.
+        base().setAnchoredPosition({120, 120});
+        base().setSizeDelta({360, 360});
         runFrames(1);
     }
     void TearDown() override {
+        engine::ui::Screen::setDensity(1.0f);
         engine::Runtime::instance().setHooks({});
         Input::reset();
         SceneFixture::TearDown();
@@ -75,9 +82,14 @@ TEST_F(TouchControlsTest, TheStickReadsMinusOneToOneAcrossTheBaseWithEitherPivot
         Vector3 expected;
     };
     const Case cases[] = {
-        {{0, 0}, {300, 300}, {0, 0, 0}},     {{0, 0}, {120, 300}, {-1, 0, 0}}, {{0, 0}, {479, 300}, {0.994f, 0, 0}},
-        {{0, 0}, {300, 479}, {0, 0, 0.994f}}, {{0, 0}, {479, 479}, {0.7071f, 0, 0.7071f}},
-        {{1, 1}, {300, 300}, {0, 0, 0}},     {{1, 1}, {120, 300}, {-1, 0, 0}}, {{1, 1}, {300, 480}, {0, 0, 1}},
+        {{0, 0}, {300, 300}, {0, 0, 0}},
+        {{0, 0}, {120, 300}, {-1, 0, 0}},
+        {{0, 0}, {479, 300}, {0.994f, 0, 0}},
+        {{0, 0}, {300, 479}, {0, 0, 0.994f}},
+        {{0, 0}, {479, 479}, {0.7071f, 0, 0.7071f}},
+        {{1, 1}, {300, 300}, {0, 0, 0}},
+        {{1, 1}, {120, 300}, {-1, 0, 0}},
+        {{1, 1}, {300, 480}, {0, 0, 1}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "pivot " << c.pivot.x << " at " << c.at.x << "," << c.at.y);
@@ -112,8 +124,8 @@ TEST_F(TouchControlsTest, AnAxisAtZeroFallsBackToTheKeyboard) {
 }
 
 TEST_F(TouchControlsTest, TwoFingersEachDriveTheirOwnControl) {
-    pointer(0, PointerPhase::Down, {300, 300});    // joystick
-    pointer(1, PointerPhase::Down, {1400, 600});   // look zone
+    pointer(0, PointerPhase::Down, {300, 300});  // joystick
+    pointer(1, PointerPhase::Down, {1400, 600}); // look zone
     EXPECT_EQ(joystick->indexJS, 0);
     EXPECT_EQ(look->indexLA, 1);
     pointer(0, PointerPhase::Move, {450, 300});
@@ -138,28 +150,78 @@ TEST_F(TouchControlsTest, APressWhereTheZonesOverlapDrivesBoth) {
     EXPECT_NEAR(yaw(), 60 * look->lookSpeed, 1e-3f);
 }
 
-TEST_F(TouchControlsTest, LongDragStepsTurnNothingAndAnotherPressMovesTheReference) {
+TEST_F(TouchControlsTest, AnotherFingersPressLeavesTheLookFingerAlone) {
     pointer(1, PointerPhase::Down, {1400, 600});
     pointer(1, PointerPhase::Move, {1420, 600});
-    float after = yaw();
+    const float after = yaw();
     EXPECT_NEAR(after, 20 * look->lookSpeed, 1e-3f);
-    // A second finger lands far away: the look finger's next step measures from there.
+    // A second finger lands far away: the look finger's next step still measures from its own last point.
     pointer(2, PointerPhase::Down, {100, 1000});
     pointer(1, PointerPhase::Move, {1430, 600});
+    EXPECT_NEAR(yaw(), after + 10 * look->lookSpeed, 1e-3f);
+}
+
+TEST_F(TouchControlsTest, OnlyAStepNoFingerCouldMakeInOneFrameIsThrownAway) {
+    pointer(1, PointerPhase::Down, {1000, 600});
+    pointer(1, PointerPhase::Move, {1010, 600});
+    const float after = yaw();
+    // 800 px (150 mm at this density) within one frame from a finger moving at 0.5 mm a frame: a lost
+    // event, not a move.
+    pointer(1, PointerPhase::Move, {1810, 600});
     EXPECT_NEAR(yaw(), after, 1e-3f);
-    pointer(1, PointerPhase::Move, {1450, 600}); // then it turns normally again
-    EXPECT_NEAR(yaw(), after + 20 * look->lookSpeed, 1e-3f);
-    // One jump of more than 100 px is a flick or a lost event.
-    pointer(1, PointerPhase::Move, {1600, 600});
-    EXPECT_NEAR(yaw(), after + 20 * look->lookSpeed, 1e-3f);
+    pointer(1, PointerPhase::Move, {1800, 600}); // then it turns normally again
+    EXPECT_NEAR(yaw(), after - 10 * look->lookSpeed, 1e-3f);
+}
+
+// A flick at 60 Hz, each step in millimetres on the glass, as a phone of each density reports it.
+TEST_F(TouchControlsTest, TheSameDragInMillimetresTurnsTheSameAtEveryDensityAndAFastFlickTurns) {
+    const float stepsMm[] = {2, 6, 12, 18, 18, 12, 6, 2}; // peaks at 18 mm a frame: about 1 m/s
+    float totalMm = 0;
+    for (float mm : stepsMm)
+        totalMm += mm;
+    for (float density : {1.0f, 2.0f, 3.0f}) {
+        SCOPED_TRACE(testing::Message() << "density " << density);
+        engine::ui::Screen::setDensity(density);
+        camera->transform().setRotation(engine::Quaternion(1, 0, 0, 0));
+        const float pxPerMm = density * engine::ui::Screen::kPixelsPerMillimetre;
+        float x = 1910;
+        Input::queuePointer({5, PointerPhase::Down, {x, 600}});
+        runFrames(1, 1.0f / 60.0f);
+        for (float mm : stepsMm) {
+            x -= mm * pxPerMm;
+            Input::queuePointer({5, PointerPhase::Move, {x, 600}});
+            runFrames(1, 1.0f / 60.0f);
+        }
+        Input::queuePointer({5, PointerPhase::Up, {x, 600}});
+        runFrames(1, 1.0f / 60.0f);
+        // Turned left by lookSpeed per density-independent pixel: nothing lost, nothing added.
+        const float expected = 360.0f - totalMm * engine::ui::Screen::kPixelsPerMillimetre * look->lookSpeed;
+        EXPECT_NEAR(yaw(), expected, 0.05f);
+    }
+    engine::ui::Screen::setDensity(1.0f);
+}
+
+TEST_F(TouchControlsTest, AFingerChangeDoesNotJump) {
+    pointer(1, PointerPhase::Down, {1000, 600});
+    pointer(1, PointerPhase::Move, {1010, 600});
+    const float after = yaw();
+    // A second finger presses inside the zone and takes the look over: it measures from its own press.
+    pointer(3, PointerPhase::Down, {1700, 300});
+    EXPECT_EQ(look->indexLA, 3);
+    pointer(3, PointerPhase::Move, {1715, 300});
+    EXPECT_NEAR(yaw(), after + 15 * look->lookSpeed, 1e-3f);
+    pointer(1, PointerPhase::Move, {1100, 600}); // the old finger turns nothing now
+    EXPECT_NEAR(yaw(), after + 15 * look->lookSpeed, 1e-3f);
 }
 
 TEST_F(TouchControlsTest, ThePitchStopsSeventyDegreesFromTheHorizonAndNeverRolls) {
     pointer(1, PointerPhase::Down, {1400, 200});
-    for (int y = 220; y <= 1000; y += 20) pointer(1, PointerPhase::Move, {1400 + (y - 200) * 0.5f, static_cast<float>(y)});
+    for (int y = 220; y <= 1000; y += 20)
+        pointer(1, PointerPhase::Move, {1400 + (y - 200) * 0.5f, static_cast<float>(y)});
     EXPECT_NEAR(euler().x, 290.0f, 1e-2f); // 70 degrees up
     EXPECT_NEAR(euler().z, 0.0f, 1e-2f);
-    for (int y = 980; y >= 100; y -= 20) pointer(1, PointerPhase::Move, {1790, static_cast<float>(y)});
+    for (int y = 980; y >= 100; y -= 20)
+        pointer(1, PointerPhase::Move, {1790, static_cast<float>(y)});
     EXPECT_NEAR(euler().x, 70.0f, 1e-2f); // 70 degrees down
     EXPECT_NEAR(euler().z, 0.0f, 1e-2f);
 }

@@ -5,6 +5,7 @@
 #include "engine/scene/Objects.h"
 #include "engine/scene/RecordJson.h"
 #include "engine/scene/Scene.h"
+#include "game/shell/LevelProgress.h"
 #include "game/shell/VantrelGames.h"
 
 #include <chrono>
@@ -543,6 +544,46 @@ TEST_F(VantrelGamesTest, FindInActiveObjectByNameFindsInactiveObjectsButNotHidde
     engine::GameObject& hidden = scene().createObject("Secret");
     hidden.setHideFlags(engine::HideFlags::HideInInspector);
     EXPECT_EQ(VantrelGames::FindInActiveObjectByName("Secret"), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// A record saved before best times existed loads and saves back to the same bytes; a best time, once
+// set, is stored after the members that were there before and reads back as the same float.
+TEST_F(VantrelGamesTest, BestTimesLeaveOlderRecordsByteForByteAndRoundTripOnceSet) {
+    const std::string older =
+        R"({"firsttime":false,"diamonds":0,"highestscore":0,"numoflevelcompletions":4,"audioenabled":true,)"
+        R"("shadows":true,"nicegraphics":false,"level1completed":true,"level2completed":true,"level3completed":false,)"
+        R"("level4completed":false,"level5completed":false,"level6completed":false,"level7completed":false,)"
+        R"("level8completed":false,"level9completed":false,"level10completed":false,"level11completed":false,)"
+        R"("selectedcolor1":3,"selectedcolor2":7,"selectedgun":2,"lookspeed":0.7,"mousesensitivity":0.2})";
+    store().setString("playersavings", older);
+    VantrelGames::Load();
+    VantrelGames::Save();
+    EXPECT_EQ(SettingsStore(m_dir).getString("playersavings"), older);
+
+    EXPECT_EQ(game::LevelProgress::bestTime(VantrelGames::ps, 2), 0.0f);
+    EXPECT_TRUE(game::LevelProgress::offerTime(VantrelGames::ps, 2, 14.52014f));
+    EXPECT_FALSE(game::LevelProgress::offerTime(VantrelGames::ps, 2, 20.0f)); // slower: kept
+    EXPECT_FALSE(
+        game::LevelProgress::offerTime(VantrelGames::ps, 2, 14.52014f)); // the same time is no new best
+    EXPECT_TRUE(game::LevelProgress::offerTime(VantrelGames::ps, 2, 12.25f));
+    EXPECT_FALSE(game::LevelProgress::offerTime(VantrelGames::ps, 12, 1.0f)); // no room in the record
+    EXPECT_FALSE(game::LevelProgress::offerTime(VantrelGames::ps, 3, std::numeric_limits<float>::infinity()));
+    VantrelGames::Save();
+    const std::string saved = SettingsStore(m_dir).getString("playersavings");
+    EXPECT_EQ(saved, older.substr(0, older.size() - 1) + R"(,"level2besttime":12.25})");
+    VantrelGames::ps = PlayerSavings{};
+    VantrelGames::Load();
+    EXPECT_EQ(game::LevelProgress::bestTime(VantrelGames::ps, 2), 12.25f);
+
+    // A nonsense time in a hand-edited record counts as none.
+    store().setString("playersavings", R"({"level3besttime":-4})");
+    VantrelGames::Load();
+    EXPECT_EQ(game::LevelProgress::bestTime(VantrelGames::ps, 3), 0.0f);
+    EXPECT_TRUE(game::LevelProgress::offerTime(VantrelGames::ps, 3, 30.0f));
 }
 
 } // namespace

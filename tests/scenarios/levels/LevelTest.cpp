@@ -19,7 +19,9 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 
-std::string source(const std::string& rel) { return std::string(GW_SOURCE_DIR) + "/" + rel; }
+std::string source(const std::string& rel) {
+    return std::string(GW_SOURCE_DIR) + "/" + rel;
+}
 
 std::string readText(const fs::path& path) {
     std::ifstream in(path);
@@ -31,7 +33,8 @@ std::string readText(const fs::path& path) {
 std::vector<json> readDump(const fs::path& path) {
     std::vector<json> lines;
     std::ifstream in(path);
-    for (std::string line; std::getline(in, line);) lines.push_back(json::parse(line));
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(json::parse(line));
     return lines;
 }
 
@@ -72,18 +75,26 @@ struct GameRun {
 
 /// Plays `script` (a file under tests/scenarios/levels, or empty) on level `n` for at most `frames`
 /// frames; the script's "SHOT_DIR" becomes the run's folder, so its screenshots are kept there.
-GameRun playScene(const std::string& scene, const std::string& script, int frames, const fs::path& dir) {
+GameRun playScene(const std::string& scene, const std::string& script, int frames, const fs::path& dir,
+                  const json& prelude = json::array()) {
     std::string args = "--headless --size 480x270 --dt 0.02 --seed 3 --scene " + scene + " --frames " +
                        std::to_string(frames) + " --dump " + (dir / "dump.jsonl").string() + " --settings-dir " +
                        (dir / "settings").string();
     if (!script.empty()) {
         std::string text = readText(source("tests/scenarios/levels/" + script));
-        for (std::size_t at; (at = text.find("SHOT_DIR")) != std::string::npos;) text.replace(at, 8, dir.string());
+        for (std::size_t at; (at = text.find("SHOT_DIR")) != std::string::npos;)
+            text.replace(at, 8, dir.string());
+        if (!prelude.empty()) {
+            json actions = prelude;
+            for (const json& a : json::parse(text))
+                actions.push_back(a);
+            text = actions.dump();
+        }
         std::ofstream(dir / "script.json") << text;
         args += " --script " + (dir / "script.json").string();
     }
-    const std::string cmd = std::string(GW_GAME_BINARY) + " " + args + " 2>" + (dir / "stderr.txt").string() +
-                            " >/dev/null";
+    const std::string cmd =
+        std::string(GW_GAME_BINARY) + " " + args + " 2>" + (dir / "stderr.txt").string() + " >/dev/null";
     const int raw = std::system(cmd.c_str());
     GameRun r;
     r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -92,13 +103,14 @@ GameRun playScene(const std::string& scene, const std::string& script, int frame
     const fs::path store = dir / "settings" / "settings.json";
     if (fs::exists(store)) {
         const json settings = json::parse(readText(store));
-        if (settings.contains("playersavings")) r.saved = json::parse(settings["playersavings"].get<std::string>());
+        if (settings.contains("playersavings"))
+            r.saved = json::parse(settings["playersavings"].get<std::string>());
     }
     return r;
 }
 
-GameRun play(int n, const std::string& script, int frames, const fs::path& dir) {
-    return playScene("Level" + std::to_string(n) + "Scene", script, frames, dir);
+GameRun play(int n, const std::string& script, int frames, const fs::path& dir, const json& prelude = json::array()) {
+    return playScene("Level" + std::to_string(n) + "Scene", script, frames, dir, prelude);
 }
 
 std::string flag(int n) { return "level" + std::to_string(n) + "completed"; }
@@ -114,7 +126,8 @@ TEST_P(LevelBuild, LoadsWithEveryPieceALevelNeeds) {
     ASSERT_FALSE(r.dump.empty());
     const json& line = r.dump.back();
     EXPECT_EQ(line["scene"], "Level" + std::to_string(n) + "Scene");
-    for (const char* name : {"GameCanvas", "Portals", "DLight"}) EXPECT_TRUE(object(line, name)) << name;
+    for (const char* name : {"GameCanvas", "Portals", "DLight"})
+        EXPECT_TRUE(object(line, name)) << name;
     const json* sun = object(line, "DLight");
     ASSERT_TRUE(sun);
     EXPECT_EQ((*sun)["components"]["Light"]["lightType"], "Directional");
@@ -122,7 +135,8 @@ TEST_P(LevelBuild, LoadsWithEveryPieceALevelNeeds) {
     EXPECT_EQ(withComponent(line, "Exit").size(), 1u);
     EXPECT_FALSE(withComponent(line, "PlayerDestroyer").empty());
     int players = 0;
-    for (const auto& o : line["objects"]) players += o["tag"] == "Player";
+    for (const auto& o : line["objects"])
+        players += o["tag"] == "Player";
     EXPECT_EQ(players, 1);
 
     // Portals go exactly where the light material is: portal surfaces on layer 8, nothing else there.
@@ -213,7 +227,8 @@ TEST_P(LevelSolution, ReachesTheExitTwiceAlikeAndSavesTheCompletion) {
     ASSERT_EQ(b.status, 0) << b.stderrText;
     ASSERT_FALSE(a.dump.empty());
     ASSERT_EQ(a.dump.size(), b.dump.size());
-    for (std::size_t i = 0; i < a.dump.size(); ++i) EXPECT_EQ(a.dump[i], b.dump[i]) << "dump line " << i;
+    for (std::size_t i = 0; i < a.dump.size(); ++i)
+        EXPECT_EQ(a.dump[i], b.dump[i]) << "dump line " << i;
 
     const json& end = a.dump.back();
     EXPECT_TRUE(end["static"]["VantrelGames"]["ps"][flag(p.level)].get<bool>());
@@ -247,17 +262,19 @@ TEST_P(LevelShortcut, WalkingStraightAtTheExitDoesNotEndTheLevel) {
     EXPECT_GT(moved, 1.0);
 }
 
-std::string playName(const ::testing::TestParamInfo<Play>& info) { return "Level" + std::to_string(info.param.level); }
+std::string playName(const ::testing::TestParamInfo<Play>& info) {
+    return "Level" + std::to_string(info.param.level);
+}
 
 // Each solution plays as a first-time player who knows the way: touch drags to look and walk, the
 // on-screen buttons' calls to shoot, grab and jump.
-INSTANTIATE_TEST_SUITE_P(Levels, LevelSolution,
-                         ::testing::Values(Play{1, "level1.solution.json", 1000}, Play{2, "level2.solution.json", 700},
-                                           Play{3, "level3.solution.json", 500},
-                                           Play{4, "level4.solution.json", 1000},
-                                           Play{5, "level5.solution.json", 1100}, Play{6, "level6.solution.json", 700},
-                                           Play{7, "level7.solution.json", 1700}),
-                         playName);
+INSTANTIATE_TEST_SUITE_P(
+    Levels, LevelSolution,
+    ::testing::Values(Play{1, "level1.solution.json", 1000}, Play{2, "level2.solution.json", 700},
+                      Play{3, "level3.solution.json", 500}, Play{4, "level4.solution.json", 1000},
+                      Play{5, "level5.solution.json", 1100}, Play{6, "level6.solution.json", 700},
+                      Play{7, "level7.solution.json", 1700}),
+    playName);
 
 // The same level played start to end with the mouse and keys alone (a click takes the pointer, motion
 // turns, the buttons shoot, W walks) and with SDL's virtual pad alone (sticks, triggers).
@@ -270,12 +287,64 @@ INSTANTIATE_TEST_SUITE_P(Desktop, LevelSolution,
                                            Play{3, "level3.pad.json", 600}),
                          desktopName);
 
-INSTANTIATE_TEST_SUITE_P(Levels, LevelShortcut,
-                         ::testing::Values(Play{1, "level1.straight.json", 400}, Play{2, "level2.straight.json", 400},
-                                           Play{3, "level3.straight.json", 400},
-                                           Play{4, "level4.straight.json", 400},
-                                           Play{5, "level5.straight.json", 400}, Play{6, "level6.straight.json", 400},
-                                           Play{7, "level7.straight.json", 400}),
-                         playName);
+INSTANTIATE_TEST_SUITE_P(
+    Levels, LevelShortcut,
+    ::testing::Values(Play{1, "level1.straight.json", 400}, Play{2, "level2.straight.json", 400},
+                      Play{3, "level3.straight.json", 400}, Play{4, "level4.straight.json", 400},
+                      Play{5, "level5.straight.json", 400}, Play{6, "level6.straight.json", 400},
+                      Play{7, "level7.straight.json", 400}),
+    playName);
+
+} // namespace
+
+namespace {
+
+// --- A first-time player is guided: level 1's kept solution played from an empty store meets the
+// light-wall, cube and switch hints in that order, each while it matters; played again once the level
+// is done, the goal still shows but no hint does.
+TEST(LevelGuide, AFirstTimePlayerSeesTheHintsInOrderAndNoneOnceTheLevelIsDone) {
+    const fs::path first = runDir("guide_first");
+    const GameRun a = play(1, "level1.solution.json", 1000, first);
+    ASSERT_EQ(a.status, 0) << a.stderrText;
+    const std::string guide = "GameCanvas/Running/Guide";
+    const json* end = object(a.dump.back(), guide);
+    ASSERT_TRUE(end);
+    EXPECT_EQ((*end)["components"]["LevelGuide"]["hintsshown"], json::parse("[0, 1, 2]"));
+    EXPECT_EQ((*end)["components"]["LevelGuide"]["hint"], -1); // all done by the exit
+    // Each hint's words were on screen while it was up.
+    int seen = 0;
+    for (const json& line : a.dump) {
+        const json* text = object(line, guide + "/Hint/Text");
+        if (text && (*text)["active"].get<bool>() &&
+            !(*text)["components"]["Text"]["text"].get<std::string>().empty())
+            ++seen;
+    }
+    EXPECT_GT(seen, 0);
+    const json* best = object(a.dump.back(), "GameCanvas/LevelEnd/BestText");
+    ASSERT_TRUE(best);
+    EXPECT_EQ((*best)["components"]["Text"]["text"], "New best!");
+
+    const fs::path again = runDir("guide_again");
+    fs::create_directories(again / "settings");
+    fs::copy_file(first / "settings" / "settings.json", again / "settings" / "settings.json");
+    // As the loading screen does on the way from the menu: the record comes from the store.
+    const json load =
+        json::parse(R"([{"frame": 0, "do": "call", "static": "VantrelGames", "method": "Load"}])");
+    const GameRun b = play(1, "level1.solution.json", 1000, again, load);
+    ASSERT_EQ(b.status, 0) << b.stderrText;
+    const json* first_ = object(b.dump.front(), guide + "/Goal/Text");
+    ASSERT_TRUE(first_);
+    EXPECT_EQ((*first_)["components"]["Text"]["text"].get<std::string>().rfind("Level 1: ", 0), 0u);
+    for (const json& line : b.dump) {
+        const json* g = object(line, guide);
+        ASSERT_TRUE(g);
+        EXPECT_EQ((*g)["components"]["LevelGuide"]["hintsshown"], json::array()) << "frame " << line["frame"];
+    }
+    // The same run again: the same time, so no new best; the best is told instead.
+    const json* best2 = object(b.dump.back(), "GameCanvas/LevelEnd/BestText");
+    ASSERT_TRUE(best2);
+    EXPECT_EQ((*best2)["components"]["Text"]["text"].get<std::string>().rfind("Best 0:", 0), 0u);
+    EXPECT_EQ(b.saved["level1besttime"], a.saved["level1besttime"]);
+}
 
 } // namespace
