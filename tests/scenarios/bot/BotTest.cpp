@@ -137,7 +137,7 @@ TEST_F(BotRun, ThePlayerPlaysAndItsKeptActionsReplayToTheSameEnd) {
         pointers += a["do"] == "pointer";
     EXPECT_GT(pointers, 100) << "600 frames of play are mostly touches";
     fs::remove_all(m_dir / "settings");
-    ASSERT_EQ(run("--check --script " + kept + " --dump " + dumps[1], 600), 0) << err();
+    ASSERT_EQ(run("--seed 7 --check --script " + kept + " --dump " + dumps[1], 600), 0) << err();
     const auto played = readDump(dumps[0]), replayed = readDump(dumps[1]);
     ASSERT_EQ(played.size(), 1u);
     ASSERT_EQ(replayed.size(), 1u);

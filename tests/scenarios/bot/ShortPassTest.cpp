@@ -11,7 +11,7 @@ using namespace scenario;
 namespace {
 
 constexpr int kFrames = 2000;
-constexpr int kSeed = 1;
+constexpr int kSeed = 2;
 
 class BotShortPass : public ::testing::TestWithParam<int> {};
 
