@@ -86,6 +86,9 @@ std::int64_t peakGrowth(const std::string& scene, long frames) {
     o.scene = std::string(GW_SOURCE_DIR) + "/" + scene;
     o.frames = frames;
     o.dt = 0.02f;
+    // Each frame waits until it is drawn: a software rasteriser running frames ahead holds
+    // however many it queued, which depends on the machine's load, not on what the game keeps.
+    o.measure = true;
     o.assets = GW_BUILD_ASSET_DIR;
     o.settingsDir = testing_support::scratchPath("runner_memory").string();
     const std::int64_t before = g_live.load();
