@@ -31,10 +31,10 @@ constexpr float kTopMargin = 30.0f;
 constexpr float kJumpDistance = 1.5f;
 // Handed back within this many frames to where it came from: a crossing loop.
 constexpr long kBounceFrames = 25;
-// A cube on a crossing layer that has moved less than this per frame for kRestFrames is resting in a
-// portal's opening, half through it.
 // Frames a body may stay sunk deeper than kMaxSink after an impact.
 constexpr int kSinkFrames = 4;
+// A cube on a crossing layer that has moved less than this per frame for kRestFrames is resting in a
+// portal's opening, half through it.
 constexpr float kRestStep = 0.002f;
 constexpr long kRestFrames = 150;
 // Run-time objects (shots, bursts, crossing clones, dispensed cubes) on top of what the level loads.
