@@ -299,10 +299,6 @@ export class AppChecks {
       }));
       expect(seen.build === id, `the visit after the new build ran build ${seen.build}, not ${id}`);
       expect(seen.mark === 'new', 'the page ran the old build\'s script');
-      for (const name of ['gatewalker.js', 'gatewalker.wasm', 'gatewalker.data']) {
-        const want = `${name}?v=${seen.files[name].hash}`;
-        expect(seen.loaded.includes(want), `the new page did not load ${want} (it loaded ${seen.loaded.join(', ')})`);
-      }
       // The new worker installs beside the page, then takes over and removes the old build's cache.
       await untilInPage(page, 'only the new build\'s cache', async (want) => {
         const keys = await caches.keys();
@@ -312,6 +308,13 @@ export class AppChecks {
         throw new TestFailure(`after the new build the caches are ${(await page.evaluate(() => caches.keys())).join(', ')}`);
       });
       const mine = (await this.untilInstalled(b, id))[`gatewalker-${id}`] ?? [];
+      // The page fetches the new files itself, or finds them in the new build's cache when the browser's
+      // update check let the new worker install (and check them) first: either way they are the new build's.
+      for (const name of ['gatewalker.js', 'gatewalker.wasm', 'gatewalker.data']) {
+        const want = `${name}?v=${seen.files[name].hash}`;
+        expect(seen.loaded.includes(want) || mine.some((k) => k.startsWith(want)),
+          `the new page neither loaded ${want} nor found it in the new build's cache (it loaded ${seen.loaded.join(', ')}; the cache holds ${mine.join(', ')})`);
+      }
       for (const name of PAGE_FILES) {
         const want = seen.files[name] ? `${name}?v=${seen.files[name].hash}` : `${name}?v=`;
         if (!mine.some((k) => k.startsWith(want))) {
