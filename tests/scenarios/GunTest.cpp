@@ -3,11 +3,14 @@
 #include "ScenarioRun.h"
 #include "ScratchDir.h"
 
+#include "engine/render/Image.h"
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include <sys/wait.h>
 
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -416,6 +419,38 @@ std::string withShotDir(const std::string& script, const fs::path& dir) {
     const fs::path out = dir / script;
     std::ofstream(out) << text;
     return out.string();
+}
+
+// Held, the cube blends over what lies behind it: at eye height on the crosshair, in front of the east
+// wall, its pixels change when the wall behind it goes (the sky shows through) and differ from the sky
+// alone (the cube is still drawn).
+TEST_F(GunTest, TheSceneBehindAHeldCubeShowsThroughIt) {
+    const fs::path shots = m_dir / "shots";
+    fs::create_directories(shots);
+    const auto d = play(room, withShotDir("seethrough.script.json", shots));
+    ASSERT_FALSE(d.empty());
+    ASSERT_EQ(object(d[0], "Player")["components"]["Player"]["objectgrabbed"]["path"], "Cube");
+
+    /// Mean colour (0 to 255 a channel) of the cube's upper part, clear of the crosshair and the gun.
+    const auto mean = [&](const char* png) {
+        engine::ImageResult shot = engine::loadImage((shots / png).string());
+        EXPECT_TRUE(shot.ok()) << png << ": " << shot.error;
+        double sum[3] = {0, 0, 0};
+        int n = 0;
+        const engine::Image& img = shot.image;
+        for (int y = img.height * 102 / 180; y < img.height * 118 / 180; ++y) // rows from the bottom
+            for (int x = img.width * 136 / 320; x < img.width * 184 / 320; ++x, ++n) {
+                const engine::Color c = img.pixel(x, y);
+                sum[0] += c.r * 255, sum[1] += c.g * 255, sum[2] += c.b * 255;
+            }
+        return std::array<double, 3>{sum[0] / n, sum[1] / n, sum[2] / n};
+    };
+    const auto distance = [](const std::array<double, 3>& a, const std::array<double, 3>& b) {
+        return std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]);
+    };
+    const auto wall = mean("wall.png"), sky = mean("sky.png"), bare = mean("nocube.png");
+    EXPECT_GT(distance(wall, sky), 30) << "the wall behind the held cube does not show through it";
+    EXPECT_GT(distance(sky, bare), 20) << "the held cube is not drawn over the sky";
 }
 
 TEST_F(GunTest, OnTheFirstLevelTwoShotsOpenBothPortalsAndTheLevelRendersBothViews) {
