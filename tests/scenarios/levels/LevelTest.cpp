@@ -1,12 +1,15 @@
 // The levels played through the game binary: each loads with the pieces a level needs, its kept
 // solution reaches the exit twice alike and saves its completion, and walking straight at the exit
 // without what the level teaches does not get there.
+#include "ScenarioRun.h"
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -73,13 +76,22 @@ struct GameRun {
     json saved; ///< the record in the settings store after the run, or null
 };
 
+/// The record in the run's settings store, or null.
+json savedRecord(const fs::path& dir) {
+    const fs::path store = dir / "settings" / "settings.json";
+    if (!fs::exists(store)) return nullptr;
+    const json settings = json::parse(readText(store));
+    return settings.contains("playersavings") ? json::parse(settings["playersavings"].get<std::string>())
+                                              : json();
+}
+
 /// Plays `script` (a file under tests/scenarios/levels, or empty) on level `n` for at most `frames`
 /// frames; the script's "SHOT_DIR" becomes the run's folder, so its screenshots are kept there.
 GameRun playScene(const std::string& scene, const std::string& script, int frames, const fs::path& dir,
                   const json& prelude = json::array()) {
     std::string args = "--headless --size 480x270 --dt 0.02 --seed 3 --scene " + scene + " --frames " +
-                       std::to_string(frames) + " --dump " + (dir / "dump.jsonl").string() + " --settings-dir " +
-                       (dir / "settings").string();
+                       std::to_string(frames) + " --dump " + (dir / "dump.jsonl").string() +
+                       " --settings-dir " + (dir / "settings").string();
     if (!script.empty()) {
         std::string text = readText(source("tests/scenarios/levels/" + script));
         for (std::size_t at; (at = text.find("SHOT_DIR")) != std::string::npos;)
@@ -100,20 +112,18 @@ GameRun playScene(const std::string& scene, const std::string& script, int frame
     r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
     r.stderrText = readText(dir / "stderr.txt");
     r.dump = readDump(dir / "dump.jsonl");
-    const fs::path store = dir / "settings" / "settings.json";
-    if (fs::exists(store)) {
-        const json settings = json::parse(readText(store));
-        if (settings.contains("playersavings"))
-            r.saved = json::parse(settings["playersavings"].get<std::string>());
-    }
+    r.saved = savedRecord(dir);
     return r;
 }
 
-GameRun play(int n, const std::string& script, int frames, const fs::path& dir, const json& prelude = json::array()) {
+GameRun play(int n, const std::string& script, int frames, const fs::path& dir,
+             const json& prelude = json::array()) {
     return playScene("Level" + std::to_string(n) + "Scene", script, frames, dir, prelude);
 }
 
-std::string flag(int n) { return "level" + std::to_string(n) + "completed"; }
+std::string flag(int n) {
+    return "level" + std::to_string(n) + "completed";
+}
 
 // --- Every level carries what its pieces look up, and the look that tells players where portals go.
 
@@ -174,7 +184,8 @@ INSTANTIATE_TEST_SUITE_P(Levels, LevelBuild, ::testing::Range(1, 8));
 
 TEST(LevelLook, NoObjectOfTheLevelsOrTheMenuDrawsTheGridTexture) {
     std::vector<std::string> scenes = {"MainMenuScene"};
-    for (int n = 1; n <= 7; ++n) scenes.push_back("Level" + std::to_string(n) + "Scene");
+    for (int n = 1; n <= 7; ++n)
+        scenes.push_back("Level" + std::to_string(n) + "Scene");
     for (const std::string& scene : scenes) {
         SCOPED_TRACE(scene);
         const GameRun r = playScene(scene, "", 3, runDir(scene));
@@ -299,19 +310,83 @@ INSTANTIATE_TEST_SUITE_P(
 
 namespace {
 
-// --- A first-time player is guided: level 1's kept solution played from an empty store meets the
-// light-wall, cube and switch hints in that order, each while it matters; played again once the level
-// is done, the goal still shows but no hint does.
-TEST(LevelGuide, AFirstTimePlayerSeesTheHintsInOrderAndNoneOnceTheLevelIsDone) {
-    const fs::path first = runDir("guide_first");
-    const GameRun a = play(1, "level1.solution.json", 1000, first);
-    ASSERT_EQ(a.status, 0) << a.stderrText;
+// --- A first-time player is guided: from an empty store, launched as the game starts and tapping Play in
+// the menu, level 1's kept solution meets the light-wall, cube and switch hints in that order, each while
+// it matters; launched again once the level is done, the goal still shows but no hint does.
+
+// The Play tap lands once the menu is up; its loading screen hands over to level 1 at kLevelStart, the
+// frame a run started in the level calls 0.
+constexpr int kTap = 40;
+constexpr int kLevelStart = 47;
+// The first hint is up at this frame of the level.
+constexpr int kFirstHintShot = 70;
+
+/// The game from its launch: a tap on Play, then level 1's kept solution shifted to the level's start
+/// (its frame-0 choice of level is the menu's to make), with a screenshot while the first hint is up.
+GameRun playLevel1FromMenu(const fs::path& dir) {
+    json actions = json::array();
+    for (const char* phase : {"down", "up"})
+        actions.push_back({{"frame", kTap + (phase[0] == 'u')},
+                           {"do", "pointer"},
+                           {"id", 0},
+                           {"phase", phase},
+                           {"object", "MenuCanvas/Normal/PlayButton"}});
+    for (int f : {kLevelStart, kLevelStart + 1, kLevelStart + 2})
+        actions.push_back({{"frame", f}, {"do", "dump"}});
+    const int shot = kLevelStart + kFirstHintShot;
+    actions.push_back({{"frame", shot}, {"do", "screenshot"}, {"path", (dir / "hint.png").string()}});
+    actions.push_back({{"frame", shot}, {"do", "dump"}});
+    for (json a :
+         json::parse(scenario::readText(scenario::source("tests/scenarios/levels/level1.solution.json")))) {
+        if (a["frame"] == 0) continue;
+        a["frame"] = a["frame"].get<int>() + kLevelStart;
+        if (a.contains("path")) {
+            std::string path = a["path"];
+            path.replace(path.find("SHOT_DIR"), 8, dir.string());
+            a["path"] = path;
+        }
+        actions.push_back(a);
+    }
+    std::stable_sort(actions.begin(), actions.end(),
+                     [](const json& l, const json& r) { return l["frame"] < r["frame"]; });
+    std::ofstream(dir / "script.json") << actions.dump();
+    const std::string args = "--headless --size 480x270 --dt 0.02 --seed 3 --frames " +
+                             std::to_string(kLevelStart + 1000) + " --script " +
+                             (dir / "script.json").string() + " --dump " + (dir / "dump.jsonl").string() +
+                             " --settings-dir " + (dir / "settings").string();
+    GameRun r;
+    r.status = scenario::runGame(args, dir / "stderr.txt");
+    r.stderrText = scenario::readText(dir / "stderr.txt");
+    r.dump = scenario::readDump(dir / "dump.jsonl");
+    r.saved = savedRecord(dir);
+    return r;
+}
+
+/// The dump line of frame `frame` (as the dump numbers them), or null.
+const json* lineAt(const std::vector<json>& dump, int frame) {
+    for (const json& line : dump)
+        if (line["frame"] == frame) return &line;
+    return nullptr;
+}
+
+TEST(LevelGuide, AFirstTimePlayerFromTheMenuSeesTheHintsInOrderAndNoneOnceTheLevelIsDone) {
     const std::string guide = "GameCanvas/Running/Guide";
+    const fs::path first = runDir("guide_first");
+    const GameRun a = playLevel1FromMenu(first);
+    ASSERT_EQ(a.status, 0) << a.stderrText;
+    // The tap went through the loading screen into level 1 at the frame the solution counts from (a dump
+    // names the frames done before its action's frame).
+    const json* before = lineAt(a.dump, kLevelStart - 1);
+    const json* opened = lineAt(a.dump, kLevelStart);
+    ASSERT_TRUE(before && opened);
+    EXPECT_EQ((*before)["scene"], "LoadingScene");
+    EXPECT_EQ((*opened)["scene"], "Level1Scene");
+    EXPECT_EQ((*opened)["static"]["VantrelGames"]["currentlevel"], 1);
     const json* end = object(a.dump.back(), guide);
     ASSERT_TRUE(end);
     EXPECT_EQ((*end)["components"]["LevelGuide"]["hintsshown"], json::parse("[0, 1, 2]"));
     EXPECT_EQ((*end)["components"]["LevelGuide"]["hint"], -1); // all done by the exit
-    // Each hint's words were on screen while it was up.
+    // Each hint's words were on screen while it was up, the first one where the screenshot was taken.
     int seen = 0;
     for (const json& line : a.dump) {
         const json* text = object(line, guide + "/Hint/Text");
@@ -320,26 +395,43 @@ TEST(LevelGuide, AFirstTimePlayerSeesTheHintsInOrderAndNoneOnceTheLevelIsDone) {
             ++seen;
     }
     EXPECT_GT(seen, 0);
+    const json* shot = lineAt(a.dump, kLevelStart + kFirstHintShot - 1);
+    ASSERT_TRUE(shot);
+    EXPECT_EQ((*object(*shot, guide))["components"]["LevelGuide"]["hint"], 0);
+    EXPECT_EQ((*object(*shot, guide + "/Hint/Text"))["components"]["Text"]["text"].get<std::string>().rfind(
+                  "Only light walls take portals", 0),
+              0u);
+    EXPECT_TRUE(fs::exists(first / "hint.png"));
     const json* best = object(a.dump.back(), "GameCanvas/LevelEnd/BestText");
     ASSERT_TRUE(best);
     EXPECT_EQ((*best)["components"]["Text"]["text"], "New best!");
+    EXPECT_EQ(a.saved[flag(1)], true);
 
+    // Launched again on that store: the loading screen brings the record in, so the level knows it is done.
     const fs::path again = runDir("guide_again");
     fs::create_directories(again / "settings");
     fs::copy_file(first / "settings" / "settings.json", again / "settings" / "settings.json");
-    // As the loading screen does on the way from the menu: the record comes from the store.
-    const json load =
-        json::parse(R"([{"frame": 0, "do": "call", "static": "VantrelGames", "method": "Load"}])");
-    const GameRun b = play(1, "level1.solution.json", 1000, again, load);
+    const GameRun b = playLevel1FromMenu(again);
     ASSERT_EQ(b.status, 0) << b.stderrText;
-    const json* first_ = object(b.dump.front(), guide + "/Goal/Text");
-    ASSERT_TRUE(first_);
-    EXPECT_EQ((*first_)["components"]["Text"]["text"].get<std::string>().rfind("Level 1: ", 0), 0u);
+    const json* opened2 = lineAt(b.dump, kLevelStart);
+    ASSERT_TRUE(opened2);
+    EXPECT_EQ((*opened2)["scene"], "Level1Scene");
+    // The goal is written when the level's pieces start, a frame in.
+    const json* started = lineAt(b.dump, kLevelStart + 1);
+    ASSERT_TRUE(started);
+    const json* goal = object(*started, guide + "/Goal/Text");
+    ASSERT_TRUE(goal);
+    EXPECT_EQ((*goal)["components"]["Text"]["text"].get<std::string>().rfind("Level 1: ", 0), 0u);
+    int levelLines = 0;
     for (const json& line : b.dump) {
+        if (line["scene"] != "Level1Scene") continue;
+        ++levelLines;
         const json* g = object(line, guide);
         ASSERT_TRUE(g);
         EXPECT_EQ((*g)["components"]["LevelGuide"]["hintsshown"], json::array()) << "frame " << line["frame"];
+        EXPECT_EQ((*g)["components"]["LevelGuide"]["hint"], -1) << "frame " << line["frame"];
     }
+    EXPECT_GT(levelLines, 10);
     // The same run again: the same time, so no new best; the best is told instead.
     const json* best2 = object(b.dump.back(), "GameCanvas/LevelEnd/BestText");
     ASSERT_TRUE(best2);
