@@ -83,6 +83,25 @@ protected:
         SettingsStore::configure(m_dir);
         VantrelGames::resetForLaunch();
     }
+    /// Stores the full record's text with one member's value replaced by `value`, as it would be read back.
+    std::string storeWithMember(const std::string& member, const std::string& value) {
+        std::string text = engine::toJson(progress());
+        const std::string key = "\"" + member + "\":";
+        const size_t at = text.find(key) + key.size();
+        text.replace(at, text.find_first_of(",}", at) - at, value);
+        store().deleteAll();
+        store().setString("playersavings", text);
+        return text;
+    }
+    /// The full record with one member back at its default.
+    static PlayerSavings progressWithDefault(const std::string& member) {
+        PlayerSavings want = progress();
+        const PlayerSavings defaults;
+        engine::CopyContext identity;
+        identity.remap = [](engine::Object* o) { return o; };
+        engine::typeOf<PlayerSavings>().findField(member)->copy(&want, &defaults, identity);
+        return want;
+    }
     std::string m_dir;
 };
 
@@ -201,23 +220,12 @@ TEST_F(VantrelGamesTest, ValuesThatMakeNoSenseKeepTheirDefaultWithOneLineNamingT
         {"selectedgun", "10", "selectedgun: 10 is out of range (0 to 9)"},
         {"numoflevelcompletions", "-4", "numoflevelcompletions: -4 is out of range (0 to 2147483647)"},
     };
-    const std::string good = engine::toJson(progress());
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.member) + ": " + c.value);
-        std::string text = good;
-        const std::string key = std::string("\"") + c.member + "\":";
-        const size_t at = text.find(key) + key.size();
-        text.replace(at, text.find_first_of(",}", at) - at, c.value);
-        store().deleteAll();
-        store().setString("playersavings", text);
+        storeWithMember(c.member, c.value);
         Log::clear();
         VantrelGames::Load();
-        PlayerSavings want = progress();
-        const PlayerSavings defaults;
-        engine::CopyContext identity;
-        identity.remap = [](engine::Object* o) { return o; };
-        engine::typeOf<PlayerSavings>().findField(c.member)->copy(&want, &defaults, identity);
-        EXPECT_EQ(VantrelGames::ps, want);
+        EXPECT_EQ(VantrelGames::ps, progressWithDefault(c.member));
         EXPECT_EQ(logTexts(), (std::vector<std::string>{"Loading", std::string("Saved ") + c.line +
                                                                        "; using its default"}));
     }
@@ -356,24 +364,13 @@ TEST_F(VantrelGamesTest, AMemberThatCannotBeReadKeepsItsDefaultAndEveryOtherMemb
         {"highestscore", "4294967296"}, {"selectedgun", "\"3\""},       {"level7completed", "1"},
         {"numoflevelcompletions", "-9223372036854775809"},
     };
-    const std::string good = engine::toJson(progress());
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.member) + ": " + c.value);
-        // The good text with one member's value replaced.
-        std::string text = good;
-        const std::string key = std::string("\"") + c.member + "\":";
-        const size_t at = text.find(key) + key.size();
-        text.replace(at, text.find_first_of(",}", at) - at, c.value);
-        store().deleteAll();
-        store().setString("playersavings", text);
+        const std::string text = storeWithMember(c.member, c.value);
         Log::clear();
         VantrelGames::Load();
 
-        PlayerSavings want = progress();
-        const PlayerSavings defaults;
-        engine::CopyContext identity;
-        identity.remap = [](engine::Object* o) { return o; };
-        engine::typeOf<PlayerSavings>().findField(c.member)->copy(&want, &defaults, identity);
+        const PlayerSavings want = progressWithDefault(c.member);
         EXPECT_EQ(VantrelGames::ps, want);
         const auto lines = logTexts();
         ASSERT_EQ(lines.size(), 2u);
