@@ -37,7 +37,8 @@ void FrameMeter::beginFrame() {
 void FrameMeter::endFrame() {
     // Without this the GPU (or the software rasteriser) may still be drawing when the next frame starts.
     engine::Graphics::finish();
-    const double wall = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - m_start).count();
+    const double wall =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - m_start).count();
     m_samples.push_back({wall, cpuMs(CLOCK_THREAD_CPUTIME_ID) - m_threadCpuStart,
                          cpuMs(CLOCK_PROCESS_CPUTIME_ID) - m_processCpuStart});
 }

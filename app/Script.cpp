@@ -24,7 +24,9 @@ namespace {
 const std::set<std::string> kKinds = {"key", "pointer", "mouse",      "pad", "call",
                                       "set", "dump",    "screenshot", "quit"};
 
-std::string describe(const ScriptAction& a) { return "frame " + std::to_string(a.frame) + ": " + a.kind; }
+std::string describe(const ScriptAction& a) {
+    return "frame " + std::to_string(a.frame) + ": " + a.kind;
+}
 
 bool needString(const nlohmann::json& fields, const char* key, std::string& out) {
     if (!fields.contains(key) || !fields[key].is_string()) return false;
@@ -211,7 +213,8 @@ bool applyPad(const ScriptAction& a, std::string& error) {
 
 engine::Key keyOf(const ScriptAction& a, std::string& error) {
     std::string name;
-    if (!needString(a.fields, "key", name)) return error = describe(a) + ": needs \"key\"", engine::Key::Unknown;
+    if (!needString(a.fields, "key", name))
+        return error = describe(a) + ": needs \"key\"", engine::Key::Unknown;
     engine::Key k = engine::Input::keyFromName(name);
     if (k == engine::Key::Unknown) error = describe(a) + ": unknown key '" + name + "'";
     return k;
@@ -233,14 +236,16 @@ std::optional<std::vector<ScriptAction>> parseScript(std::string_view text, cons
     nlohmann::json doc;
     std::string why;
     if (!engine::parseJsonLimited(text, doc, why) || !doc.is_array()) {
-        error = "script '" + path + "' is not a JSON array of actions" + (why.empty() ? "" : " (" + why + ")");
+        error =
+            "script '" + path + "' is not a JSON array of actions" + (why.empty() ? "" : " (" + why + ")");
         return std::nullopt;
     }
     std::vector<ScriptAction> actions;
     for (size_t i = 0; i < doc.size(); ++i) {
         const auto& a = doc[i];
         std::string where = "script '" + path + "' action " + std::to_string(i);
-        if (!a.is_object() || !a.contains("frame") || !a["frame"].is_number_integer() || a["frame"].get<long>() < 0) {
+        if (!a.is_object() || !a.contains("frame") || !a["frame"].is_number_integer() ||
+            a["frame"].get<long>() < 0) {
             error = where + ": needs \"frame\", a whole number";
             return std::nullopt;
         }
@@ -262,7 +267,8 @@ std::optional<ActionOutcome> applyAction(const ScriptAction& a, std::string& err
     } else if (a.kind == "quit") {
         out.quit = true;
     } else if (a.kind == "screenshot") {
-        if (!needString(s, "path", out.screenshot)) return error = describe(a) + ": needs \"path\"", std::nullopt;
+        if (!needString(s, "path", out.screenshot))
+            return error = describe(a) + ": needs \"path\"", std::nullopt;
     } else if (a.kind == "key") {
         engine::Key k = keyOf(a, error);
         if (k == engine::Key::Unknown) return std::nullopt;
@@ -294,7 +300,8 @@ std::optional<ActionOutcome> applyAction(const ScriptAction& a, std::string& err
             auto* rect = obj->getComponent<engine::ui::RectTransform>();
             engine::ui::Rect r;
             if (!rect || !engine::ui::RectTransformUtility::screenRect(*rect, r))
-                return error = describe(a) + ": '" + target + "' is no interface element under a canvas", std::nullopt;
+                return error = describe(a) + ": '" + target + "' is no interface element under a canvas",
+                       std::nullopt;
             at = r.center();
         } else {
             for (const char* axis : {"x", "y"}) {
@@ -306,10 +313,14 @@ std::optional<ActionOutcome> applyAction(const ScriptAction& a, std::string& err
             }
         }
         engine::PointerPhase p;
-        if (phase == "down") p = engine::PointerPhase::Down;
-        else if (phase == "move") p = engine::PointerPhase::Move;
-        else if (phase == "up") p = engine::PointerPhase::Up;
-        else return error = describe(a) + ": \"phase\" must be down, move or up", std::nullopt;
+        if (phase == "down")
+            p = engine::PointerPhase::Down;
+        else if (phase == "move")
+            p = engine::PointerPhase::Move;
+        else if (phase == "up")
+            p = engine::PointerPhase::Up;
+        else
+            return error = describe(a) + ": \"phase\" must be down, move or up", std::nullopt;
         engine::Input::queuePointer({static_cast<int>(id), p, at});
     } else if (a.kind == "call") {
         void* owner = nullptr;
@@ -319,13 +330,16 @@ std::optional<ActionOutcome> applyAction(const ScriptAction& a, std::string& err
         if (!needString(s, "method", method)) return error = describe(a) + ": needs \"method\"", std::nullopt;
         const engine::TypeInfo* declaredBy = nullptr;
         const engine::MethodInfo* m = type->findMethod(method, &declaredBy);
-        if (!m) return error = describe(a) + ": " + type->name() + " has no operation '" + method + "'", std::nullopt;
+        if (!m)
+            return error = describe(a) + ": " + type->name() + " has no operation '" + method + "'",
+                   std::nullopt;
         void* self = owner ? declaredBy->self(static_cast<engine::Component*>(owner)) : nullptr;
         if (auto e = m->invoke(self, s.contains("args") ? s["args"] : nlohmann::json::array()))
             return error = describe(a) + ": " + type->name() + "." + *e, std::nullopt;
     } else if (a.kind == "set" && switchesActive(a)) {
         // An object switched on or off as a whole: {"object": path, "field": "active", "value": bool}.
-        if (!s["value"].is_boolean()) return error = describe(a) + ": \"active\" takes true or false", std::nullopt;
+        if (!s["value"].is_boolean())
+            return error = describe(a) + ": \"active\" takes true or false", std::nullopt;
         engine::Scene* scene = engine::SceneManager::instance().activeScene();
         std::string path;
         needString(s, "object", path);
@@ -348,7 +362,8 @@ std::optional<ActionOutcome> applyAction(const ScriptAction& a, std::string& err
         }
         void* leaf = nullptr;
         const engine::FieldInfo* f = engine::resolveFieldPath(*type, owner, field, &leaf);
-        if (!f) return error = describe(a) + ": " + type->name() + " has no field '" + field + "'", std::nullopt;
+        if (!f)
+            return error = describe(a) + ": " + type->name() + " has no field '" + field + "'", std::nullopt;
         engine::ReadContext ctx;
         ctx.assets = &engine::AssetStore::main();
         engine::Scene* scene = engine::SceneManager::instance().activeScene();

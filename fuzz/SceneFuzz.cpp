@@ -11,7 +11,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     engine::SceneBuilder builder(engine::AssetStore::main(), "fuzz.json", "Fuzz");
     std::unique_ptr<engine::Scene> scene;
     if (builder.begin(std::string(fuzz::text(data, size)))) scene = builder.finish();
-    if (!scene && builder.error().rfind("fuzz.json: ", 0) != 0) fuzz::violated("an error that does not name the file");
+    if (!scene && builder.error().rfind("fuzz.json: ", 0) != 0)
+        fuzz::violated("an error that does not name the file");
     scene.reset();
     engine::Log::clear();
     return 0;

@@ -44,7 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         store.setString("fuzz", fuzz::text(data, size));
         if (!store.save()) fuzz::violated("a store that cannot save over what it opened");
         engine::SettingsStore reopened(dir);
-        if (reopened.dirty() || !reopened.hasKey("fuzz")) fuzz::violated("a saved store that does not reopen");
+        if (reopened.dirty() || !reopened.hasKey("fuzz"))
+            fuzz::violated("a saved store that does not reopen");
     }
     engine::Log::clear();
     return 0;

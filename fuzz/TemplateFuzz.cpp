@@ -11,8 +11,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::setUp();
     engine::Scene into("Templates");
     std::string error;
-    engine::GameObject* top =
-        engine::buildTemplate(engine::AssetStore::main(), "fuzz.json", std::string(fuzz::text(data, size)), into, error);
+    engine::GameObject* top = engine::buildTemplate(engine::AssetStore::main(), "fuzz.json",
+                                                    std::string(fuzz::text(data, size)), into, error);
     if (!top && !into.objects().empty()) fuzz::violated("a refused template left objects behind");
     if (top) {
         // Copying is what a scene does with a template: it must take every value the file gave.

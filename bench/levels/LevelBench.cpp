@@ -62,7 +62,9 @@ void setUp() {
     (void)done;
 }
 
-double seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
+double seconds(std::chrono::steady_clock::duration d) {
+    return std::chrono::duration<double>(d).count();
+}
 
 void BM_LevelOpen(benchmark::State& state) {
     setUp();

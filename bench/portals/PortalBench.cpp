@@ -46,12 +46,12 @@ enum Case {
     kOnScreenShadows = 1, ///< the same with hard shadows
     kOffScreen = 2,       ///< the player looks away from both portals
     kOffScreenShadows = 3,
-    kBehind = 4,          ///< the player stands outside the room's corner, behind both portals' walls
-    kFacingSteps3 = 5,    ///< portals on opposite walls, the player between them facing A; Steps 3
+    kBehind = 4,       ///< the player stands outside the room's corner, behind both portals' walls
+    kFacingSteps3 = 5, ///< portals on opposite walls, the player between them facing A; Steps 3
     kCaseCount = 6
 };
-const char* const kCaseNames[kCaseCount] = {"on_screen",         "on_screen_shadows", "off_screen",
-                                            "off_screen_shadows", "behind",            "facing_steps3"};
+const char* const kCaseNames[kCaseCount] = {
+    "on_screen", "on_screen_shadows", "off_screen", "off_screen_shadows", "behind", "facing_steps3"};
 
 struct Room {
     game::PortalManager* a = nullptr;
@@ -142,9 +142,11 @@ Room makeRoom() {
 }
 
 void placeFor(Room& r, int c) {
-    r.light->shadows = c == kOnScreenShadows || c == kOffScreenShadows ? LightShadows::Hard : LightShadows::None;
+    r.light->shadows =
+        c == kOnScreenShadows || c == kOffScreenShadows ? LightShadows::Hard : LightShadows::None;
     const int steps = c == kFacingSteps3 ? 3 : 1;
-    for (game::PortalManager* pm : {r.a, r.b}) pm->ViewSettings.Recursion.Steps = steps;
+    for (game::PortalManager* pm : {r.a, r.b})
+        pm->ViewSettings.Recursion.Steps = steps;
     if (c == kFacingSteps3) {
         r.rootA->transform().setWorldPose({1.0f, 1.7f, 5.9f}, math::identity());
         r.rootB->transform().setWorldPose({-0.5f, 1.7f, -5.9f}, math::euler({0, 180, 0}));
@@ -156,14 +158,21 @@ void placeFor(Room& r, int c) {
     r.rootB->transform().setWorldPose({-5.9f, 1.7f, 1.0f}, math::euler({0, -90, 0}));
     switch (c) {
     case kOffScreen:
-    case kOffScreenShadows: r.player->transform().setWorldPose({2.0f, 1.7f, 0.0f}, math::euler({5, 150, 0})); break;
-    case kBehind: r.player->transform().setWorldPose({-9.0f, 1.7f, 9.0f}, math::euler({0, 135, 0})); break;
-    default: r.player->transform().setWorldPose({2.0f, 1.7f, -4.0f}, math::euler({5, -25, 0})); break;
+    case kOffScreenShadows:
+        r.player->transform().setWorldPose({2.0f, 1.7f, 0.0f}, math::euler({5, 150, 0}));
+        break;
+    case kBehind:
+        r.player->transform().setWorldPose({-9.0f, 1.7f, 9.0f}, math::euler({0, 135, 0}));
+        break;
+    default:
+        r.player->transform().setWorldPose({2.0f, 1.7f, -4.0f}, math::euler({5, -25, 0}));
+        break;
     }
 }
 
 void setLive(Room& r, bool live) {
-    for (game::PortalManager* pm : {r.a, r.b}) pm->tarnickactive = live;
+    for (game::PortalManager* pm : {r.a, r.b})
+        pm->tarnickactive = live;
 }
 
 /// One whole frame, waited for: the GPU has finished once a pixel of the screen has been read back.

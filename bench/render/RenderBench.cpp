@@ -41,7 +41,8 @@ struct Room {
     std::shared_ptr<RenderTexture> scratch, shown;
 };
 
-GameObject& shape(Scene& s, Vector3 position, Vector3 scale, std::shared_ptr<Material> m, const char* mesh = "cube") {
+GameObject& shape(Scene& s, Vector3 position, Vector3 scale, std::shared_ptr<Material> m,
+                  const char* mesh = "cube") {
     GameObject& o = s.createObject("Shape");
     o.transform().setPosition(position);
     o.transform().setLocalScale(scale);
@@ -65,8 +66,10 @@ Room buildRoom() {
     shape(s, {10, 2.5f, 0}, {1, 6, 20}, other);
     shape(s, {-10, 2.5f, 0}, {1, 6, 20}, other);
     for (int i = 0; i < 16; ++i) {
-        const float x = -7.0f + static_cast<float>(i % 4) * 4.5f, z = -6.0f + static_cast<float>(i / 4) * 4.0f;
-        shape(s, {x, 0.5f + (i % 3) * 0.5f, z}, Vector3(1), i % 5 == 0 ? glass : walls, i % 2 ? "cube" : "sphere");
+        const float x = -7.0f + static_cast<float>(i % 4) * 4.5f,
+                    z = -6.0f + static_cast<float>(i / 4) * 4.0f;
+        shape(s, {x, 0.5f + (i % 3) * 0.5f, z}, Vector3(1), i % 5 == 0 ? glass : walls,
+              i % 2 ? "cube" : "sphere");
     }
     GameObject& sun = s.createObject("DLight");
     sun.transform().setEulerAngles({50, -30, 0});
@@ -122,7 +125,8 @@ void BM_RoomFrame(benchmark::State& state) {
     AssetStore::setMainRoot(assets ? assets : GW_ASSET_DIR);
     registerRenderTypes();
     Room room = buildRoom();
-    for (int i = 0; i < 3; ++i) frameSeconds(room, true, true, true); // shaders compiled, lists grown
+    for (int i = 0; i < 3; ++i)
+        frameSeconds(room, true, true, true); // shaders compiled, lists grown
 
     if (const char* shot = std::getenv("GW_BENCH_SHOT")) {
         frameSeconds(room, true, true, false);

@@ -241,7 +241,9 @@ struct AudioDevice::Impl {
         Voice& v = voices[handle.slot];
         return v.busy && v.generation == handle.generation ? &v : nullptr;
     }
-    const Voice* live(AudioVoice handle) const { return const_cast<Impl*>(this)->live(handle); }
+    const Voice* live(AudioVoice handle) const {
+        return const_cast<Impl*>(this)->live(handle);
+    }
 
     static ALint state(const Voice& v) {
         ALint s = AL_STOPPED;

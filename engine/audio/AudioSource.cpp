@@ -83,7 +83,8 @@ Vector3 AudioSource::voicePosition(Vector3 listenerPosition) const {
     return listenerPosition + (own - listenerPosition) * blend;
 }
 
-AudioSource::Sound AudioSource::startSound(std::shared_ptr<const AudioClip> sound, float volumeScale, bool loops) {
+AudioSource::Sound AudioSource::startSound(std::shared_ptr<const AudioClip> sound, float volumeScale,
+                                           bool loops) {
     AudioDevice& device = Audio::device();
     Sound s;
     s.device = Audio::deviceGeneration();

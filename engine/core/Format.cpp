@@ -32,9 +32,15 @@ std::string scientificText(double value, int precision) {
     return std::string(buf, res.ptr);
 }
 #else
-std::string shortestText(float value) { return detail::printfShortest(value); }
-std::string generalText(float value, int precision) { return detail::printfGeneral(value, precision); }
-std::string scientificText(double value, int precision) { return detail::printfScientific(value, precision); }
+std::string shortestText(float value) {
+    return detail::printfShortest(value);
+}
+std::string generalText(float value, int precision) {
+    return detail::printfGeneral(value, precision);
+}
+std::string scientificText(double value, int precision) {
+    return detail::printfScientific(value, precision);
+}
 #endif
 
 // std::to_chars never looks at the locale, unlike printf and iostreams.

@@ -19,9 +19,12 @@ int nestingDepth(std::string_view text, int limit) {
     bool inString = false, escaped = false;
     for (char c : text) {
         if (inString) {
-            if (escaped) escaped = false;
-            else if (c == '\\') escaped = true;
-            else if (c == '"') inString = false;
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
             continue;
         }
         if (c == '"') {
@@ -101,8 +104,10 @@ bool readDataFile(const std::string& path, std::string& text, std::string& error
     }
     struct stat st;
     bool ok = ::fstat(fd, &st) == 0;
-    if (!ok) error = std::strerror(errno);
-    else if (!S_ISREG(st.st_mode)) ok = false, error = "not a regular file";
+    if (!ok)
+        error = std::strerror(errno);
+    else if (!S_ISREG(st.st_mode))
+        ok = false, error = "not a regular file";
     text.clear();
     char buf[65536];
     while (ok) {

@@ -75,7 +75,9 @@ float angle(Quaternion a, Quaternion b) {
     return 2.0f * std::acos(d) * kRad2Deg;
 }
 
-Quaternion slerp(Quaternion a, Quaternion b, float t) { return normalize(glm::slerp(a, b, clamp01(t))); }
+Quaternion slerp(Quaternion a, Quaternion b, float t) {
+    return normalize(glm::slerp(a, b, clamp01(t)));
+}
 
 Quaternion normalize(Quaternion q) {
     float len = glm::length(q);
@@ -108,9 +110,13 @@ Matrix4 perspective(float fovYDegrees, float aspect, float nearPlane, float farP
     return glm::perspectiveLH_NO(fovYDegrees * kDeg2Rad, aspect, nearPlane, farPlane);
 }
 
-bool approx(Vector3 a, Vector3 b, float eps) { return glm::all(glm::lessThanEqual(glm::abs(a - b), Vector3(eps))); }
+bool approx(Vector3 a, Vector3 b, float eps) {
+    return glm::all(glm::lessThanEqual(glm::abs(a - b), Vector3(eps)));
+}
 
-bool approx(Quaternion a, Quaternion b, float eps) { return std::abs(std::abs(glm::dot(a, b)) - 1.0f) <= eps; }
+bool approx(Quaternion a, Quaternion b, float eps) {
+    return std::abs(std::abs(glm::dot(a, b)) - 1.0f) <= eps;
+}
 
 std::string toString(Vector3 v) {
     char buf[96];

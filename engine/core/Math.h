@@ -41,8 +41,12 @@ inline constexpr Vector3 kUp{0, 1, 0};
 inline constexpr Vector3 kForward{0, 0, 1};
 
 /// A quaternion from components in (x, y, z, w) order (glm's constructor takes w first).
-inline Quaternion quat(float x, float y, float z, float w) { return Quaternion(w, x, y, z); }
-inline Quaternion identity() { return Quaternion(1, 0, 0, 0); }
+inline Quaternion quat(float x, float y, float z, float w) {
+    return Quaternion(w, x, y, z);
+}
+inline Quaternion identity() {
+    return Quaternion(1, 0, 0, 0);
+}
 
 /// Rotation of `degrees` about `axis`; the axis length is ignored; a zero axis gives identity.
 Quaternion angleAxis(float degrees, Vector3 axis);
@@ -63,11 +67,19 @@ Quaternion slerp(Quaternion a, Quaternion b, float t);
 Quaternion normalize(Quaternion q);
 
 /// Rounds to nearest with exact halves to the even neighbour (10.5 -> 10, 11.5 -> 12).
-inline float round(float v) { return std::nearbyint(v); }
-inline int roundToInt(float v) { return static_cast<int>(std::lrint(v)); }
+inline float round(float v) {
+    return std::nearbyint(v);
+}
+inline int roundToInt(float v) {
+    return static_cast<int>(std::lrint(v));
+}
 
-inline float clamp01(float v) { return v < 0 ? 0 : (v > 1 ? 1 : v); }
-inline float lerp(float a, float b, float t) { return a + (b - a) * clamp01(t); }
+inline float clamp01(float v) {
+    return v < 0 ? 0 : (v > 1 ? 1 : v);
+}
+inline float lerp(float a, float b, float t) {
+    return a + (b - a) * clamp01(t);
+}
 /// Moves `current` toward `target` by at most `maxDelta`.
 float moveTowards(float current, float target, float maxDelta);
 Vector3 moveTowards(Vector3 current, Vector3 target, float maxDelta);

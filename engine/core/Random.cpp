@@ -12,7 +12,9 @@ std::mt19937_64& gen() {
 }
 } // namespace
 
-void Random::setSeed(std::uint64_t seed) { gen().seed(seed); }
+void Random::setSeed(std::uint64_t seed) {
+    gen().seed(seed);
+}
 
 int Random::range(int lo, int hi) {
     if (hi <= lo) return lo;
@@ -20,8 +22,12 @@ int Random::range(int lo, int hi) {
     return static_cast<int>(lo + static_cast<std::int64_t>(gen()() % span));
 }
 
-float Random::value() { return static_cast<float>(gen()() >> 40) / static_cast<float>((1u << 24) - 1); }
+float Random::value() {
+    return static_cast<float>(gen()() >> 40) / static_cast<float>((1u << 24) - 1);
+}
 
-float Random::range(float lo, float hi) { return lo + (hi - lo) * value(); }
+float Random::range(float lo, float hi) {
+    return lo + (hi - lo) * value();
+}
 
 } // namespace engine

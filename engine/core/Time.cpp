@@ -13,7 +13,9 @@ void Time::beginFixedStep() {
     s_fixedTime += kFixedDeltaTime;
 }
 
-void Time::endFixedStep() { s_inFixedStep = false; }
+void Time::endFixedStep() {
+    s_inFixedStep = false;
+}
 
 void Time::reset() {
     s_deltaTime = 0.0f;

@@ -66,7 +66,9 @@ State& st() {
     return s;
 }
 
-size_t idx(Key k) { return static_cast<size_t>(k); }
+size_t idx(Key k) {
+    return static_cast<size_t>(k);
+}
 
 Axis* findAxis(std::string_view name) {
     for (Axis& a : st().axes)
@@ -88,10 +90,12 @@ float stickOf(const Axis& a) {
 }
 
 const char* const kNames[kKeys] = {
-    "unknown", "a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l", "m", "n", "o", "p", "q", "r", "s", "t",
-    "u", "v", "w", "x", "y", "z", "0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "space", "escape", "return",
-    "tab", "backspace", "left", "right", "up", "down", "left shift", "right shift", "left ctrl", "right ctrl",
-    "left alt", "right alt"};
+    "unknown", "a",          "b",           "c",         "d",          "e",         "f",        "g",     "h",
+    "i",       "j",          "k",           "l",         "m",          "n",         "o",        "p",     "q",
+    "r",       "s",          "t",           "u",         "v",          "w",         "x",        "y",     "z",
+    "0",       "1",          "2",           "3",         "4",          "5",         "6",        "7",     "8",
+    "9",       "space",      "escape",      "return",    "tab",        "backspace", "left",     "right", "up",
+    "down",    "left shift", "right shift", "left ctrl", "right ctrl", "left alt",  "right alt"};
 
 const char* const kPadButtonNames[kPadButtons] = {"a",
                                                   "b",
@@ -133,9 +137,15 @@ void setButton(bool& held, bool& down, bool& up, bool isDown) {
 
 } // namespace
 
-bool Input::getKey(Key k) { return st().held[idx(k)]; }
-bool Input::getKeyDown(Key k) { return st().down[idx(k)]; }
-bool Input::getKeyUp(Key k) { return st().up[idx(k)]; }
+bool Input::getKey(Key k) {
+    return st().held[idx(k)];
+}
+bool Input::getKeyDown(Key k) {
+    return st().down[idx(k)];
+}
+bool Input::getKeyUp(Key k) {
+    return st().up[idx(k)];
+}
 
 float Input::getAxis(std::string_view name) {
     Axis* a = findAxis(name);
@@ -149,10 +159,18 @@ float Input::getAxisRaw(std::string_view name) {
     return a ? rawOf(*a) : 0.0f;
 }
 
-bool Input::getMouseButton(int b) { return b >= 0 && b < 3 && st().mouseHeld[static_cast<size_t>(b)]; }
-bool Input::getMouseButtonDown(int b) { return b >= 0 && b < 3 && st().mouseDown[static_cast<size_t>(b)]; }
-bool Input::getMouseButtonUp(int b) { return b >= 0 && b < 3 && st().mouseUp[static_cast<size_t>(b)]; }
-Vector2 Input::mousePosition() { return st().mouse; }
+bool Input::getMouseButton(int b) {
+    return b >= 0 && b < 3 && st().mouseHeld[static_cast<size_t>(b)];
+}
+bool Input::getMouseButtonDown(int b) {
+    return b >= 0 && b < 3 && st().mouseDown[static_cast<size_t>(b)];
+}
+bool Input::getMouseButtonUp(int b) {
+    return b >= 0 && b < 3 && st().mouseUp[static_cast<size_t>(b)];
+}
+Vector2 Input::mousePosition() {
+    return st().mouse;
+}
 bool Input::getMouseButtonDownForGame(int b) {
     return b >= 0 && b < 3 && st().mouseDownLocked[static_cast<size_t>(b)];
 }
@@ -186,19 +204,33 @@ InputDevice Input::lastDevice() {
     return st().device;
 }
 
-const std::vector<PointerEvent>& Input::pointerEvents() { return st().pointerEvents; }
-const std::vector<PointerEvent>& Input::activePointers() { return st().active; }
+const std::vector<PointerEvent>& Input::pointerEvents() {
+    return st().pointerEvents;
+}
+const std::vector<PointerEvent>& Input::activePointers() {
+    return st().active;
+}
 
-bool Input::pointerLocked() { return st().locked; }
-void Input::setPointerLocked(bool locked) { st().locked = locked; }
-bool Input::pointerVisible() { return st().visible; }
-void Input::setPointerVisible(bool visible) { st().visible = visible; }
+bool Input::pointerLocked() {
+    return st().locked;
+}
+void Input::setPointerLocked(bool locked) {
+    st().locked = locked;
+}
+bool Input::pointerVisible() {
+    return st().visible;
+}
+void Input::setPointerVisible(bool visible) {
+    st().visible = visible;
+}
 
 void Input::queueKey(Key key, bool down) {
     if (key != Key::Unknown && key != Key::Count) st().keyQueue.push_back({key, down});
 }
 
-void Input::queuePointer(PointerEvent e) { st().pointerQueue.push_back(e); }
+void Input::queuePointer(PointerEvent e) {
+    st().pointerQueue.push_back(e);
+}
 
 void Input::queueMouseMotion(Vector2 delta) {
     st().mouseDeltaQueue += delta;
@@ -278,7 +310,8 @@ void Input::beginFrame(float dt) {
     s.pointerEvents.swap(s.pointerQueue);
     s.pointerQueue.clear();
     for (const PointerEvent& e : s.pointerEvents) {
-        auto it = std::find_if(s.active.begin(), s.active.end(), [&](const PointerEvent& a) { return a.id == e.id; });
+        auto it = std::find_if(s.active.begin(), s.active.end(),
+                               [&](const PointerEvent& a) { return a.id == e.id; });
         if (e.phase == PointerPhase::Up) {
             if (it != s.active.end()) s.active.erase(it);
         } else if (it != s.active.end()) {
@@ -313,7 +346,9 @@ void Input::beginFrame(float dt) {
     }
 }
 
-void Input::reset() { st() = State{}; }
+void Input::reset() {
+    st() = State{};
+}
 
 Key Input::keyFromName(std::string_view name) {
     const std::string lower = lowered(name);
@@ -329,7 +364,9 @@ Key Input::keyFromName(std::string_view name) {
     return Key::Unknown;
 }
 
-std::string Input::keyName(Key key) { return kNames[idx(key) < kKeys ? idx(key) : 0]; }
+std::string Input::keyName(Key key) {
+    return kNames[idx(key) < kKeys ? idx(key) : 0];
+}
 
 GamepadButton Input::gamepadButtonFromName(std::string_view name) {
     const std::string lower = lowered(name);

@@ -12,10 +12,57 @@ namespace engine {
 /// Keyboard keys the game and scripts use.
 enum class Key {
     Unknown,
-    A, B, C, D, E, F, G, H, I, J, K, L, M, N, O, P, Q, R, S, T, U, V, W, X, Y, Z,
-    Alpha0, Alpha1, Alpha2, Alpha3, Alpha4, Alpha5, Alpha6, Alpha7, Alpha8, Alpha9,
-    Space, Escape, Return, Tab, Backspace, LeftArrow, RightArrow, UpArrow, DownArrow,
-    LeftShift, RightShift, LeftControl, RightControl, LeftAlt, RightAlt,
+    A,
+    B,
+    C,
+    D,
+    E,
+    F,
+    G,
+    H,
+    I,
+    J,
+    K,
+    L,
+    M,
+    N,
+    O,
+    P,
+    Q,
+    R,
+    S,
+    T,
+    U,
+    V,
+    W,
+    X,
+    Y,
+    Z,
+    Alpha0,
+    Alpha1,
+    Alpha2,
+    Alpha3,
+    Alpha4,
+    Alpha5,
+    Alpha6,
+    Alpha7,
+    Alpha8,
+    Alpha9,
+    Space,
+    Escape,
+    Return,
+    Tab,
+    Backspace,
+    LeftArrow,
+    RightArrow,
+    UpArrow,
+    DownArrow,
+    LeftShift,
+    RightShift,
+    LeftControl,
+    RightControl,
+    LeftAlt,
+    RightAlt,
     Count
 };
 
@@ -62,7 +109,8 @@ public:
     static bool getKeyDown(Key key);
     static bool getKeyUp(Key key);
 
-    /// "Horizontal" (A/D, Left/Right) or "Vertical" (S/W, Down/Up): smoothed, in [-1, 1]; 0 for unknown names.
+    /// "Horizontal" (A/D, Left/Right) or "Vertical" (S/W, Down/Up): smoothed, in [-1, 1]; 0 for unknown
+    /// names.
     static float getAxis(std::string_view name);
     /// Unsmoothed: -1, 0 or 1.
     static float getAxisRaw(std::string_view name);

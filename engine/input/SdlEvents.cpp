@@ -16,37 +16,60 @@ namespace engine {
 namespace {
 
 Key keyOf(SDL_Scancode sc) {
-    if (sc >= SDL_SCANCODE_A && sc <= SDL_SCANCODE_Z) return static_cast<Key>(static_cast<int>(Key::A) + (sc - SDL_SCANCODE_A));
+    if (sc >= SDL_SCANCODE_A && sc <= SDL_SCANCODE_Z)
+        return static_cast<Key>(static_cast<int>(Key::A) + (sc - SDL_SCANCODE_A));
     if (sc >= SDL_SCANCODE_1 && sc <= SDL_SCANCODE_9)
         return static_cast<Key>(static_cast<int>(Key::Alpha1) + (sc - SDL_SCANCODE_1));
     switch (sc) {
-    case SDL_SCANCODE_0: return Key::Alpha0;
-    case SDL_SCANCODE_SPACE: return Key::Space;
-    case SDL_SCANCODE_ESCAPE: return Key::Escape;
-    case SDL_SCANCODE_AC_BACK: return Key::Escape; // Android back button
-    case SDL_SCANCODE_RETURN: return Key::Return;
-    case SDL_SCANCODE_TAB: return Key::Tab;
-    case SDL_SCANCODE_BACKSPACE: return Key::Backspace;
-    case SDL_SCANCODE_LEFT: return Key::LeftArrow;
-    case SDL_SCANCODE_RIGHT: return Key::RightArrow;
-    case SDL_SCANCODE_UP: return Key::UpArrow;
-    case SDL_SCANCODE_DOWN: return Key::DownArrow;
-    case SDL_SCANCODE_LSHIFT: return Key::LeftShift;
-    case SDL_SCANCODE_RSHIFT: return Key::RightShift;
-    case SDL_SCANCODE_LCTRL: return Key::LeftControl;
-    case SDL_SCANCODE_RCTRL: return Key::RightControl;
-    case SDL_SCANCODE_LALT: return Key::LeftAlt;
-    case SDL_SCANCODE_RALT: return Key::RightAlt;
-    default: return Key::Unknown;
+    case SDL_SCANCODE_0:
+        return Key::Alpha0;
+    case SDL_SCANCODE_SPACE:
+        return Key::Space;
+    case SDL_SCANCODE_ESCAPE:
+        return Key::Escape;
+    case SDL_SCANCODE_AC_BACK:
+        return Key::Escape; // Android back button
+    case SDL_SCANCODE_RETURN:
+        return Key::Return;
+    case SDL_SCANCODE_TAB:
+        return Key::Tab;
+    case SDL_SCANCODE_BACKSPACE:
+        return Key::Backspace;
+    case SDL_SCANCODE_LEFT:
+        return Key::LeftArrow;
+    case SDL_SCANCODE_RIGHT:
+        return Key::RightArrow;
+    case SDL_SCANCODE_UP:
+        return Key::UpArrow;
+    case SDL_SCANCODE_DOWN:
+        return Key::DownArrow;
+    case SDL_SCANCODE_LSHIFT:
+        return Key::LeftShift;
+    case SDL_SCANCODE_RSHIFT:
+        return Key::RightShift;
+    case SDL_SCANCODE_LCTRL:
+        return Key::LeftControl;
+    case SDL_SCANCODE_RCTRL:
+        return Key::RightControl;
+    case SDL_SCANCODE_LALT:
+        return Key::LeftAlt;
+    case SDL_SCANCODE_RALT:
+        return Key::RightAlt;
+    default:
+        return Key::Unknown;
     }
 }
 
 int mouseId(Uint8 button) {
     switch (button) {
-    case SDL_BUTTON_LEFT: return -1;
-    case SDL_BUTTON_RIGHT: return -2;
-    case SDL_BUTTON_MIDDLE: return -3;
-    default: return 0;
+    case SDL_BUTTON_LEFT:
+        return -1;
+    case SDL_BUTTON_RIGHT:
+        return -2;
+    case SDL_BUTTON_MIDDLE:
+        return -3;
+    default:
+        return 0;
     }
 }
 
@@ -219,7 +242,9 @@ bool pumpSdlEvents(int w, int h) {
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
         switch (e.type) {
-        case SDL_QUIT: open = false; break;
+        case SDL_QUIT:
+            open = false;
+            break;
         case SDL_KEYDOWN:
         case SDL_KEYUP:
             if (e.key.repeat || (lockLost && e.key.keysym.scancode == SDL_SCANCODE_ESCAPE)) break;
@@ -278,12 +303,15 @@ bool pumpSdlEvents(int w, int h) {
             bool down = e.type == SDL_FINGERDOWN;
             int slot = fingerSlot(e.tfinger.fingerId, down);
             if (slot < 0) break;
-            PointerPhase phase = down ? PointerPhase::Down : e.type == SDL_FINGERUP ? PointerPhase::Up : PointerPhase::Move;
+            PointerPhase phase = down                     ? PointerPhase::Down
+                                 : e.type == SDL_FINGERUP ? PointerPhase::Up
+                                                          : PointerPhase::Move;
             Input::queuePointer({slot, phase, Vector2(e.tfinger.x * w, (1.0f - e.tfinger.y) * h)});
             if (e.type == SDL_FINGERUP) fingers()[static_cast<size_t>(slot)] = SDL_FingerID(-1);
             break;
         }
-        default: break;
+        default:
+            break;
         }
     }
     applyPointerLock();

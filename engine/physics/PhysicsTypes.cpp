@@ -85,23 +85,23 @@ void registerPhysicsTypes() {
                                           {"Interpolate", RigidbodyInterpolation::Interpolate},
                                           {"Extrapolate", RigidbodyInterpolation::Extrapolate}});
     registerFlags<RigidbodyConstraints>({{"None", RigidbodyConstraints::None},
-                                        {"FreezePositionX", RigidbodyConstraints::FreezePositionX},
-                                        {"FreezePositionY", RigidbodyConstraints::FreezePositionY},
-                                        {"FreezePositionZ", RigidbodyConstraints::FreezePositionZ},
-                                        {"FreezeRotationX", RigidbodyConstraints::FreezeRotationX},
-                                        {"FreezeRotationY", RigidbodyConstraints::FreezeRotationY},
-                                        {"FreezeRotationZ", RigidbodyConstraints::FreezeRotationZ},
-                                        {"FreezePosition", RigidbodyConstraints::FreezePosition},
-                                        {"FreezeRotation", RigidbodyConstraints::FreezeRotation},
-                                        {"FreezeAll", RigidbodyConstraints::FreezeAll}});
+                                         {"FreezePositionX", RigidbodyConstraints::FreezePositionX},
+                                         {"FreezePositionY", RigidbodyConstraints::FreezePositionY},
+                                         {"FreezePositionZ", RigidbodyConstraints::FreezePositionZ},
+                                         {"FreezeRotationX", RigidbodyConstraints::FreezeRotationX},
+                                         {"FreezeRotationY", RigidbodyConstraints::FreezeRotationY},
+                                         {"FreezeRotationZ", RigidbodyConstraints::FreezeRotationZ},
+                                         {"FreezePosition", RigidbodyConstraints::FreezePosition},
+                                         {"FreezeRotation", RigidbodyConstraints::FreezeRotation},
+                                         {"FreezeAll", RigidbodyConstraints::FreezeAll}});
     registerEnum<PhysicMaterialCombine>({{"Average", PhysicMaterialCombine::Average},
                                          {"Multiply", PhysicMaterialCombine::Multiply},
                                          {"Minimum", PhysicMaterialCombine::Minimum},
                                          {"Maximum", PhysicMaterialCombine::Maximum}});
     registerFlags<CollisionFlags>({{"None", CollisionFlags::None},
-                                  {"Sides", CollisionFlags::Sides},
-                                  {"Above", CollisionFlags::Above},
-                                  {"Below", CollisionFlags::Below}});
+                                   {"Sides", CollisionFlags::Sides},
+                                   {"Above", CollisionFlags::Above},
+                                   {"Below", CollisionFlags::Below}});
     registerEnum<QueryTriggerInteraction>({{"UseGlobal", QueryTriggerInteraction::UseGlobal},
                                            {"Ignore", QueryTriggerInteraction::Ignore},
                                            {"Collide", QueryTriggerInteraction::Collide}});

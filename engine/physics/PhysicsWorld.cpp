@@ -264,8 +264,10 @@ struct PhysicsWorld::Impl {
     /// below a kinematic body: the parent's motion carries it.
     bool carriedByKinematicParent(const BodySlot& s, const detail::PhysicsPose& target) const {
         const Transform& t = s.body->transform();
-        if (s.applied.motion != detail::BodyMotion::Dynamic || !t.parent() || t.parent() != s.seenParent) return false;
-        if (t.localPosition() != s.seenLocalPosition || t.localRotation() != s.seenLocalRotation) return false;
+        if (s.applied.motion != detail::BodyMotion::Dynamic || !t.parent() || t.parent() != s.seenParent)
+            return false;
+        if (t.localPosition() != s.seenLocalPosition || t.localRotation() != s.seenLocalRotation)
+            return false;
         if (!math::approx(target.rotation, s.applied.pose.rotation, kPoseTolerance)) return false;
         for (const Transform* p = t.parent(); p; p = p->parent())
             if (const RigidBody* rb = p->gameObject().getComponent<RigidBody>(); rb && rb->m_slot)

@@ -88,7 +88,8 @@ void installCrashReport() {
     action.sa_handler = &onFatalSignal;
     action.sa_flags = SA_RESETHAND | SA_ONSTACK;
     sigemptyset(&action.sa_mask);
-    for (int sig : kSignals) sigaction(sig, &action, nullptr);
+    for (int sig : kSignals)
+        sigaction(sig, &action, nullptr);
 }
 
 void setCrashContext(const char* text) {

@@ -205,7 +205,9 @@ SettingsStore::SettingsStore(std::string directory) : m_directory(std::move(dire
 SettingsStore& SettingsStore::main() {
     MainStore& s = mainStore();
     if (!s.store) {
-        std::string folder = s.inMemory ? std::string() : s.directory.empty() ? preferencesFolder() : s.directory;
+        std::string folder = s.inMemory            ? std::string()
+                             : s.directory.empty() ? preferencesFolder()
+                                                   : s.directory;
         s.store = std::make_unique<SettingsStore>(std::move(folder));
     }
     return *s.store;

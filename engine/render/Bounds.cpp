@@ -25,7 +25,8 @@ Bounds Bounds::transformed(const Matrix4& m) const {
     const Vector3 c = Vector3(m * Vector4(center, 1.0f));
     Vector3 e{0.0f};
     for (int row = 0; row < 3; ++row) {
-        for (int col = 0; col < 3; ++col) e[row] += std::abs(m[col][row]) * extents[col];
+        for (int col = 0; col < 3; ++col)
+            e[row] += std::abs(m[col][row]) * extents[col];
     }
     return {c, e};
 }

@@ -19,7 +19,9 @@ namespace engine {
 namespace {
 std::uint64_t g_cameraSerial = 0;
 
-float sign(float v) { return v > 0.0f ? 1.0f : (v < 0.0f ? -1.0f : 0.0f); }
+float sign(float v) {
+    return v > 0.0f ? 1.0f : (v < 0.0f ? -1.0f : 0.0f);
+}
 } // namespace
 
 GW_DEFINE_TYPE(Camera)
@@ -46,7 +48,9 @@ void Camera::reflect(TypeBuilder<Camera>& b) {
 Camera::Camera() : m_serial(++g_cameraSerial) {}
 Camera::~Camera() = default;
 
-void Camera::onEnable() { gameObject().scene().system<RenderSystem>().add(*this); }
+void Camera::onEnable() {
+    gameObject().scene().system<RenderSystem>().add(*this);
+}
 
 void Camera::onDisable() {
     if (auto* system = gameObject().scene().findSystem<RenderSystem>()) system->remove(*this);
@@ -75,7 +79,9 @@ void Camera::setAspect(float value) {
     m_aspectSet = true;
 }
 
-void Camera::resetAspect() { m_aspectSet = false; }
+void Camera::resetAspect() {
+    m_aspectSet = false;
+}
 
 Matrix4 Camera::worldToCameraMatrix() const {
     return glm::inverse(math::trs(transform().position(), transform().rotation(), Vector3(1.0f)));
@@ -101,7 +107,9 @@ void Camera::setProjectionMatrix(const Matrix4& projection) {
     m_customProjection = true;
 }
 
-void Camera::resetProjectionMatrix() { m_customProjection = false; }
+void Camera::resetProjectionMatrix() {
+    m_customProjection = false;
+}
 
 Matrix4 Camera::calculateObliqueMatrix(Vector4 clipPlane) const {
     // Replace the near plane (row 3 + row 4 in clip space) by clipPlane, keeping the far plane through the
@@ -112,7 +120,8 @@ Matrix4 Camera::calculateObliqueMatrix(Vector4 clipPlane) const {
     const Vector4 scaled = clipPlane * (2.0f / glm::dot(clipPlane, corner));
     const Vector4 rowW(p[0][3], p[1][3], p[2][3], p[3][3]);
     const Vector4 rowZ = scaled - rowW;
-    for (int c = 0; c < 4; ++c) p[c][2] = rowZ[c];
+    for (int c = 0; c < 4; ++c)
+        p[c][2] = rowZ[c];
     return p;
 }
 
@@ -151,7 +160,9 @@ void Camera::setScissor(int x, int y, int width, int height) {
     m_scissorSet = true;
 }
 
-void Camera::render() { gameObject().scene().system<RenderSystem>().renderCamera(*this); }
+void Camera::render() {
+    gameObject().scene().system<RenderSystem>().renderCamera(*this);
+}
 
 Camera* Camera::mainIn(Scene& scene) {
     auto* system = scene.findSystem<RenderSystem>();

@@ -14,7 +14,13 @@ class Scene;
 /// What a camera draws before the scene (numbers as level files give them).
 enum class CameraClearFlags { Skybox = 1, SolidColor = 2, Depth = 3, Nothing = 4 };
 /// Kept for portals to copy from the main camera; this renderer always draws forward.
-enum class RenderingPath { UsePlayerSettings = -1, VertexLit = 0, Forward = 1, DeferredLighting = 2, DeferredShading = 3 };
+enum class RenderingPath {
+    UsePlayerSettings = -1,
+    VertexLit = 0,
+    Forward = 1,
+    DeferredLighting = 2,
+    DeferredShading = 3
+};
 
 /// A view into the scene. Enabled cameras draw every frame in ascending depth (equal depths in the order
 /// they were made), into their target texture or the screen. A disabled camera draws only when render()
@@ -24,9 +30,9 @@ class Camera final : public Component {
     Camera();
     ~Camera() override;
 
-    float fieldOfView = 60.0f;     ///< vertical, degrees
-    float nearClipPlane = 0.3f;    ///< units
-    float farClipPlane = 1000.0f;  ///< units
+    float fieldOfView = 60.0f;    ///< vertical, degrees
+    float nearClipPlane = 0.3f;   ///< units
+    float farClipPlane = 1000.0f; ///< units
     bool orthographic = false;
     float orthographicSize = 5.0f; ///< half the view height, units
     float depth = 0.0f;            ///< lower draws first

@@ -10,13 +10,25 @@ namespace engine {
 
 using detail::Device;
 
-void Graphics::attach(GlContext& context) { Device::attach(&context); }
-void Graphics::detach() { Device::detach(); }
-bool Graphics::available() { return Device::current() != nullptr; }
-GlContext* Graphics::context() { return Device::current() ? &Device::current()->context() : nullptr; }
+void Graphics::attach(GlContext& context) {
+    Device::attach(&context);
+}
+void Graphics::detach() {
+    Device::detach();
+}
+bool Graphics::available() {
+    return Device::current() != nullptr;
+}
+GlContext* Graphics::context() {
+    return Device::current() ? &Device::current()->context() : nullptr;
+}
 
-int Graphics::screenWidth() { return Device::current() ? Device::current()->context().width() : 0; }
-int Graphics::screenHeight() { return Device::current() ? Device::current()->context().height() : 0; }
+int Graphics::screenWidth() {
+    return Device::current() ? Device::current()->context().width() : 0;
+}
+int Graphics::screenHeight() {
+    return Device::current() ? Device::current()->context().height() : 0;
+}
 
 int Graphics::maxTextureSize() {
     return Device::current() ? Device::current()->maxTextureSize() : 0;

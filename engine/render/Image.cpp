@@ -19,7 +19,9 @@ namespace engine {
 
 namespace {
 
-std::uint8_t toByte(float v) { return static_cast<std::uint8_t>(std::lrint(math::clamp01(v) * 255.0f)); }
+std::uint8_t toByte(float v) {
+    return static_cast<std::uint8_t>(std::lrint(math::clamp01(v) * 255.0f));
+}
 
 ImageResult fromStb(unsigned char* data, int w, int h, const std::string& name) {
     ImageResult result;
@@ -42,7 +44,8 @@ ImageResult fromStb(unsigned char* data, int w, int h, const std::string& name) 
 Image::Image(int w, int h, Color fill) : width(std::max(w, 0)), height(std::max(h, 0)) {
     pixels.resize(static_cast<std::size_t>(width) * height * 4);
     const std::uint8_t c[4] = {toByte(fill.r), toByte(fill.g), toByte(fill.b), toByte(fill.a)};
-    for (std::size_t i = 0; i < pixels.size(); i += 4) std::memcpy(&pixels[i], c, 4);
+    for (std::size_t i = 0; i < pixels.size(); i += 4)
+        std::memcpy(&pixels[i], c, 4);
 }
 
 Color Image::pixel(int x, int y) const {
@@ -52,7 +55,8 @@ Color Image::pixel(int x, int y) const {
 }
 
 void Image::setPixel(int x, int y, Color c) {
-    GW_ASSERT(x >= 0 && y >= 0 && x < width && y < height, "Image::setPixel(): coordinates outside the image");
+    GW_ASSERT(x >= 0 && y >= 0 && x < width && y < height,
+              "Image::setPixel(): coordinates outside the image");
     std::uint8_t* p = &pixels[(static_cast<std::size_t>(y) * width + x) * 4];
     p[0] = toByte(c.r);
     p[1] = toByte(c.g);
@@ -77,8 +81,8 @@ ImageResult loadImage(const std::string& path) {
 
 ImageResult loadImageFromMemory(const void* data, std::size_t size, const std::string& nameForErrors) {
     int w = 0, h = 0, channels = 0;
-    unsigned char* pixels = stbi_load_from_memory(static_cast<const unsigned char*>(data), static_cast<int>(size),
-                                                  &w, &h, &channels, 4);
+    unsigned char* pixels = stbi_load_from_memory(static_cast<const unsigned char*>(data),
+                                                  static_cast<int>(size), &w, &h, &channels, 4);
     return fromStb(pixels, w, h, nameForErrors);
 }
 

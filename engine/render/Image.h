@@ -36,7 +36,8 @@ struct ImageResult {
 ImageResult loadImage(const std::string& path);
 /// Decodes a PNG or JPEG held in memory; `nameForErrors` names it in the message.
 ImageResult loadImageFromMemory(const void* data, std::size_t size, const std::string& nameForErrors);
-/// Writes an image as a PNG file (top row first, as viewers expect). Returns false and fills `error` on failure.
+/// Writes an image as a PNG file (top row first, as viewers expect). Returns false and fills `error` on
+/// failure.
 bool writePng(const std::string& path, const Image& image, std::string* error = nullptr);
 
 } // namespace engine

@@ -20,9 +20,13 @@ void Light::reflect(TypeBuilder<Light>& b) {
         .field("shadowDistance", &Light::shadowDistance);
 }
 
-Vector3 Light::direction() const { return transform().forward(); }
+Vector3 Light::direction() const {
+    return transform().forward();
+}
 
-void Light::onEnable() { gameObject().scene().system<RenderSystem>().add(*this); }
+void Light::onEnable() {
+    gameObject().scene().system<RenderSystem>().add(*this);
+}
 
 void Light::onDisable() {
     if (auto* system = gameObject().scene().findSystem<RenderSystem>()) system->remove(*this);

@@ -35,8 +35,10 @@ void Material::resetToShader() {
     }
     for (MaterialValue& v : old) {
         MaterialValue* same = find(v.name);
-        if (!same) m_values.push_back(std::move(v));
-        else if (same->type == v.type) *same = std::move(v);
+        if (!same)
+            m_values.push_back(std::move(v));
+        else if (same->type == v.type)
+            *same = std::move(v);
     }
 }
 
@@ -79,9 +81,13 @@ MaterialValue& Material::slot(std::string_view name, ShaderPropertyType type) {
     return m_values.back();
 }
 
-bool Material::hasProperty(std::string_view name) const { return m_shader && m_shader->findProperty(name) >= 0; }
+bool Material::hasProperty(std::string_view name) const {
+    return m_shader && m_shader->findProperty(name) >= 0;
+}
 
-void Material::setFloat(std::string_view name, float value) { slot(name, ShaderPropertyType::Float).value.x = value; }
+void Material::setFloat(std::string_view name, float value) {
+    slot(name, ShaderPropertyType::Float).value.x = value;
+}
 float Material::getFloat(std::string_view name) const {
     const MaterialValue* v = find(name);
     return v ? v->value.x : 0.0f;
@@ -103,7 +109,9 @@ Color Material::getColor(std::string_view name) const {
     return v ? Color(v->value.x, v->value.y, v->value.z, v->value.w) : Color(0, 0, 0, 0);
 }
 
-void Material::setVector(std::string_view name, Vector4 value) { slot(name, ShaderPropertyType::Vector).value = value; }
+void Material::setVector(std::string_view name, Vector4 value) {
+    slot(name, ShaderPropertyType::Vector).value = value;
+}
 Vector4 Material::getVector(std::string_view name) const {
     const MaterialValue* v = find(name);
     return v ? v->value : Vector4(0.0f);
@@ -135,8 +143,10 @@ Vector2 Material::getTextureOffset(std::string_view name) const {
 
 namespace {
 
-bool readNumbers(const nlohmann::json& j, int count, Vector4& out, std::string& error, const std::string& where) {
-    if (!j.is_array() || static_cast<int>(j.size()) < (count == 4 ? 3 : count) || static_cast<int>(j.size()) > count) {
+bool readNumbers(const nlohmann::json& j, int count, Vector4& out, std::string& error,
+                 const std::string& where) {
+    if (!j.is_array() || static_cast<int>(j.size()) < (count == 4 ? 3 : count) ||
+        static_cast<int>(j.size()) > count) {
         error = where + ": expected an array of " + std::to_string(count) + " numbers";
         return false;
     }
@@ -157,7 +167,8 @@ MaterialResult Material::fromJson(const nlohmann::json& json, AssetStore& store,
         return MaterialResult{nullptr, source.empty() ? text : source + ": " + text};
     };
     if (!json.is_object()) return fail("expected an object");
-    if (!json.contains("shader") || !json["shader"].is_string()) return fail("shader: expected a shader name");
+    if (!json.contains("shader") || !json["shader"].is_string())
+        return fail("shader: expected a shader name");
     const std::string shaderName = json["shader"].get<std::string>();
     auto shader = Shader::find(shaderName);
     if (!shader) return fail("shader: no shader named '" + shaderName + "'");
@@ -174,11 +185,16 @@ MaterialResult Material::fromJson(const nlohmann::json& json, AssetStore& store,
             material->setRenderQueue(value.get<int>());
         } else if (key == "blend") {
             const std::string b = value.is_string() ? value.get<std::string>() : "";
-            if (b == "opaque") material->setBlendMode(BlendMode::Opaque);
-            else if (b == "transparent") material->setBlendMode(BlendMode::Transparent);
-            else if (b == "additive") material->setBlendMode(BlendMode::Additive);
-            else if (b == "premultiplied") material->setBlendMode(BlendMode::Premultiplied);
-            else return fail("blend: expected opaque, transparent, additive or premultiplied");
+            if (b == "opaque")
+                material->setBlendMode(BlendMode::Opaque);
+            else if (b == "transparent")
+                material->setBlendMode(BlendMode::Transparent);
+            else if (b == "additive")
+                material->setBlendMode(BlendMode::Additive);
+            else if (b == "premultiplied")
+                material->setBlendMode(BlendMode::Premultiplied);
+            else
+                return fail("blend: expected opaque, transparent, additive or premultiplied");
         } else if (key == "color") {
             Vector4 c(1.0f);
             if (!readNumbers(value, 4, c, error, "color")) return fail(error);
@@ -196,8 +212,10 @@ MaterialResult Material::fromJson(const nlohmann::json& json, AssetStore& store,
                 } else {
                     Vector4 c(key == "colors" ? 1.0f : 0.0f);
                     if (!readNumbers(v, 4, c, error, where)) return fail(error);
-                    if (key == "colors") material->setColor(prop, Color(c.x, c.y, c.z, c.w));
-                    else material->setVector(prop, c);
+                    if (key == "colors")
+                        material->setColor(prop, Color(c.x, c.y, c.z, c.w));
+                    else
+                        material->setVector(prop, c);
                 }
             }
         } else if (key == "textures") {
@@ -220,8 +238,10 @@ MaterialResult Material::fromJson(const nlohmann::json& json, AssetStore& store,
                     } else if (field == "tiling" || field == "offset") {
                         Vector4 n(0.0f);
                         if (!readNumbers(v, 2, n, error, where + "." + field)) return fail(error);
-                        if (field == "tiling") material->setTextureScale(prop, {n.x, n.y});
-                        else material->setTextureOffset(prop, {n.x, n.y});
+                        if (field == "tiling")
+                            material->setTextureScale(prop, {n.x, n.y});
+                        else
+                            material->setTextureOffset(prop, {n.x, n.y});
                     } else {
                         return fail(where + ": unknown field '" + field + "'");
                     }

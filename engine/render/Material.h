@@ -19,10 +19,10 @@ class Texture;
 struct MaterialValue {
     std::string name;
     ShaderPropertyType type = ShaderPropertyType::Float;
-    Vector4 value{0.0f};               ///< numbers and colours (a float or int uses x)
-    std::shared_ptr<Texture> texture;  ///< textures; null draws the shader's default texture
-    Vector2 scale{1.0f};               ///< texture tiling
-    Vector2 offset{0.0f};              ///< texture offset
+    Vector4 value{0.0f};              ///< numbers and colours (a float or int uses x)
+    std::shared_ptr<Texture> texture; ///< textures; null draws the shader's default texture
+    Vector2 scale{1.0f};              ///< texture tiling
+    Vector2 offset{0.0f};             ///< texture offset
 };
 
 class Material;
@@ -46,8 +46,10 @@ public:
     ~Material() override;
 
     /// Reads a material file ({"name", "shader", "color", "textures", "floats", "ints", "colors", "vectors",
-    /// "queue", "blend"}); textures are loaded through `store`. Errors name the field, after `sourceName` when it is given.
-    static MaterialResult fromJson(const nlohmann::json& json, AssetStore& store, const std::string& sourceName);
+    /// "queue", "blend"}); textures are loaded through `store`. Errors name the field, after `sourceName`
+    /// when it is given.
+    static MaterialResult fromJson(const nlohmann::json& json, AssetStore& store,
+                                   const std::string& sourceName);
 
     const std::shared_ptr<Shader>& shader() const { return m_shader; }
     /// Changes the shader; values of properties with the same name and type carry over.
@@ -59,7 +61,10 @@ public:
     void setRenderQueue(int queue) { m_queue = queue; }
     BlendMode blendMode() const;
     /// Overrides the shader's blend mode (the "Standard" shader draws opaque or transparent).
-    void setBlendMode(BlendMode mode) { m_blend = mode; m_blendSet = true; }
+    void setBlendMode(BlendMode mode) {
+        m_blend = mode;
+        m_blendSet = true;
+    }
 
     /// True when the shader declares the property.
     bool hasProperty(std::string_view name) const;

@@ -6,7 +6,9 @@
 namespace engine {
 
 Mesh::Mesh() : m_subMeshes(1) {}
-Mesh::Mesh(std::string name) : m_subMeshes(1) { setName(std::move(name)); }
+Mesh::Mesh(std::string name) : m_subMeshes(1) {
+    setName(std::move(name));
+}
 Mesh::~Mesh() = default;
 
 Mesh::Mesh(const Mesh& other)
@@ -62,8 +64,9 @@ void Mesh::setTriangles(std::vector<std::uint32_t> indices, int subMesh) {
     touch();
 }
 
-void Mesh::swapGeometry(std::vector<Vector3>& positions, std::vector<Vector3>& normals, std::vector<Vector2>& uvs,
-                        std::vector<Color>& colours, std::vector<std::uint32_t>& indices, const Bounds& bounds) {
+void Mesh::swapGeometry(std::vector<Vector3>& positions, std::vector<Vector3>& normals,
+                        std::vector<Vector2>& uvs, std::vector<Color>& colours,
+                        std::vector<std::uint32_t>& indices, const Bounds& bounds) {
     m_positions.swap(positions);
     m_normals.swap(normals);
     m_uvs.swap(uvs);
@@ -79,7 +82,8 @@ void Mesh::clear() {
     m_normals.clear();
     m_uvs.clear();
     m_colors.clear();
-    for (auto& s : m_subMeshes) s.clear();
+    for (auto& s : m_subMeshes)
+        s.clear();
     m_bounds = {};
     touch();
 }
@@ -92,7 +96,8 @@ const std::vector<std::uint32_t>& Mesh::triangles(int subMesh) const {
 int Mesh::triangleCount(int subMesh) const {
     if (subMesh >= 0) return static_cast<int>(triangles(subMesh).size() / 3);
     std::size_t n = 0;
-    for (const auto& s : m_subMeshes) n += s.size();
+    for (const auto& s : m_subMeshes)
+        n += s.size();
     return static_cast<int>(n / 3);
 }
 

@@ -27,7 +27,8 @@ public:
     Mesh(const Mesh& other);
     Mesh& operator=(const Mesh& other);
 
-    /// Replaces the positions. Other per-vertex lists keep their values and must match in length by draw time.
+    /// Replaces the positions. Other per-vertex lists keep their values and must match in length by draw
+    /// time.
     void setVertices(std::vector<Vector3> positions);
     void setNormals(std::vector<Vector3> normals);
     void setUVs(std::vector<Vector2> uvs);
@@ -38,8 +39,9 @@ public:
     void setTriangles(std::vector<std::uint32_t> indices, int subMesh = 0);
     /// Replaces the whole geometry (one sub-mesh) by swapping with the given lists: the caller gets the old
     /// lists back with their capacity, so meshes rebuilt every frame allocate nothing once warm.
-    void swapGeometry(std::vector<Vector3>& positions, std::vector<Vector3>& normals, std::vector<Vector2>& uvs,
-                      std::vector<Color>& colours, std::vector<std::uint32_t>& indices, const Bounds& bounds);
+    void swapGeometry(std::vector<Vector3>& positions, std::vector<Vector3>& normals,
+                      std::vector<Vector2>& uvs, std::vector<Color>& colours,
+                      std::vector<std::uint32_t>& indices, const Bounds& bounds);
     /// Empties every list.
     void clear();
 

@@ -7,6 +7,8 @@ namespace engine {
 
 GW_DEFINE_TYPE(MeshFilter)
 
-void MeshFilter::reflect(TypeBuilder<MeshFilter>& b) { b.field("mesh", &MeshFilter::mesh); }
+void MeshFilter::reflect(TypeBuilder<MeshFilter>& b) {
+    b.field("mesh", &MeshFilter::mesh);
+}
 
 } // namespace engine

@@ -20,17 +20,23 @@ void MeshRenderer::reflect(TypeBuilder<MeshRenderer>& b) {
         .field("receiveShadows", &MeshRenderer::receiveShadows);
 }
 
-void MeshRenderer::onEnable() { gameObject().scene().system<RenderSystem>().add(*this); }
+void MeshRenderer::onEnable() {
+    gameObject().scene().system<RenderSystem>().add(*this);
+}
 
 void MeshRenderer::onDisable() {
     if (auto* system = gameObject().scene().findSystem<RenderSystem>()) system->remove(*this);
 }
 
-std::shared_ptr<Material> MeshRenderer::sharedMaterial() const { return materials.empty() ? nullptr : materials[0]; }
+std::shared_ptr<Material> MeshRenderer::sharedMaterial() const {
+    return materials.empty() ? nullptr : materials[0];
+}
 
 void MeshRenderer::setSharedMaterial(std::shared_ptr<Material> material) {
-    if (materials.empty()) materials.push_back(std::move(material));
-    else materials[0] = std::move(material);
+    if (materials.empty())
+        materials.push_back(std::move(material));
+    else
+        materials[0] = std::move(material);
 }
 
 std::shared_ptr<Material> MeshRenderer::ownCopy(std::size_t slot) {
@@ -44,10 +50,13 @@ std::shared_ptr<Material> MeshRenderer::ownCopy(std::size_t slot) {
     return copy;
 }
 
-std::shared_ptr<Material> MeshRenderer::material() { return materials.empty() ? nullptr : ownCopy(0); }
+std::shared_ptr<Material> MeshRenderer::material() {
+    return materials.empty() ? nullptr : ownCopy(0);
+}
 
 const std::vector<std::shared_ptr<Material>>& MeshRenderer::ownMaterials() {
-    for (std::size_t i = 0; i < materials.size(); ++i) ownCopy(i);
+    for (std::size_t i = 0; i < materials.size(); ++i)
+        ownCopy(i);
     return materials;
 }
 

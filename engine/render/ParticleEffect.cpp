@@ -58,7 +58,9 @@ void ParticleEffect::reflect(TypeBuilder<ParticleEffect>& b) {
         .method("Emit", &ParticleEffect::emit);
 }
 
-ParticleEffect::ParticleEffect() : m_mesh(std::make_unique<Mesh>("Particles")) { m_mesh->setDynamic(true); }
+ParticleEffect::ParticleEffect() : m_mesh(std::make_unique<Mesh>("Particles")) {
+    m_mesh->setDynamic(true);
+}
 ParticleEffect::~ParticleEffect() = default;
 
 void ParticleEffect::awake() {
@@ -67,13 +69,17 @@ void ParticleEffect::awake() {
     if (playOnAwake) play();
 }
 
-void ParticleEffect::onEnable() { gameObject().scene().system<RenderSystem>().add(*this); }
+void ParticleEffect::onEnable() {
+    gameObject().scene().system<RenderSystem>().add(*this);
+}
 
 void ParticleEffect::onDisable() {
     if (auto* system = gameObject().scene().findSystem<RenderSystem>()) system->remove(*this);
 }
 
-void ParticleEffect::update() { simulate(Time::deltaTime()); }
+void ParticleEffect::update() {
+    simulate(Time::deltaTime());
+}
 
 void ParticleEffect::play() {
     if (!m_playing) {
@@ -88,7 +94,9 @@ void ParticleEffect::play() {
     m_playing = true;
 }
 
-void ParticleEffect::stop() { m_playing = false; }
+void ParticleEffect::stop() {
+    m_playing = false;
+}
 
 void ParticleEffect::clear() {
     m_count = 0;
@@ -150,7 +158,8 @@ void ParticleEffect::simulate(float dt) {
             if (burst.time > before && burst.time <= m_cycleTime) spawn(burst.count);
         }
         // Cut before the conversion: a huge rate or frame time must not make a float no int can hold.
-        const float rate = emissionRate >= 0.0f ? std::min(emissionRate, kMaxEmissionRate) : 0.0f; // NaN: none
+        const float rate =
+            emissionRate >= 0.0f ? std::min(emissionRate, kMaxEmissionRate) : 0.0f; // NaN: none
         m_emitDebt = std::min(m_emitDebt + rate * dt, static_cast<float>(kMaxParticles));
         if (!(m_emitDebt >= 0.0f)) m_emitDebt = 0.0f;
         const int due = static_cast<int>(m_emitDebt);
@@ -191,16 +200,21 @@ void ParticleEffect::rebuildMesh() {
             m_uvs.emplace_back(c.x * 0.5f + 0.5f, c.y * 0.5f + 0.5f);
             m_colors.push_back(colour);
         }
-        for (std::uint32_t k : {0u, 1u, 2u, 0u, 2u, 3u}) m_indices.push_back(base + k);
+        for (std::uint32_t k : {0u, 1u, 2u, 0u, 2u, 3u})
+            m_indices.push_back(base + k);
         const Bounds b(p.position, Vector3(half));
-        if (first) bounds = b;
-        else bounds.encapsulate(b);
+        if (first)
+            bounds = b;
+        else
+            bounds.encapsulate(b);
         first = false;
     }
     m_mesh->swapGeometry(m_positions, m_corners, m_uvs, m_colors, m_indices, bounds);
 }
 
-Mesh& ParticleEffect::mesh() { return *m_mesh; }
+Mesh& ParticleEffect::mesh() {
+    return *m_mesh;
+}
 
 std::shared_ptr<Material> ParticleEffect::ownMaterial() {
     if (!material || material == m_ownMaterial) return material;
@@ -213,7 +227,8 @@ std::shared_ptr<Material> ParticleEffect::ownMaterial() {
 const std::shared_ptr<Material>& ParticleEffect::drawMaterial() {
     if (material) return material;
     if (!m_defaultMaterial) {
-        m_defaultMaterial = std::make_shared<Material>(Shader::find("Particles/Additive"), "Default-Particle");
+        m_defaultMaterial =
+            std::make_shared<Material>(Shader::find("Particles/Additive"), "Default-Particle");
         m_defaultMaterial->setMainTexture(procedural::builtin("particle"));
     }
     return m_defaultMaterial;

@@ -34,17 +34,17 @@ class ParticleEffect final : public Component {
 
     bool playOnAwake = true;
     bool looping = true;
-    float duration = 5.0f;       ///< seconds of one emission cycle
-    float startLifetime = 1.5f;  ///< seconds a particle lives
-    float startSpeed = 3.0f;     ///< units per second
-    float startSize = 0.2f;      ///< units, at birth
-    float endSize = 0.05f;       ///< units, at death (size over life is linear)
+    float duration = 5.0f;      ///< seconds of one emission cycle
+    float startLifetime = 1.5f; ///< seconds a particle lives
+    float startSpeed = 3.0f;    ///< units per second
+    float startSize = 0.2f;     ///< units, at birth
+    float endSize = 0.05f;      ///< units, at death (size over life is linear)
     Color startColor{1, 1, 1, 1};
-    Color endColor{1, 1, 1, 0};  ///< colour over life runs from startColor to this
-    float emissionRate = 10.0f;  ///< particles per second while playing
+    Color endColor{1, 1, 1, 0}; ///< colour over life runs from startColor to this
+    float emissionRate = 10.0f; ///< particles per second while playing
     std::vector<ParticleBurst> bursts;
-    float shapeAngle = 25.0f;    ///< half-angle of the emission cone, degrees
-    float shapeRadius = 0.1f;    ///< radius of the disc particles start from, units
+    float shapeAngle = 25.0f;     ///< half-angle of the emission cone, degrees
+    float shapeRadius = 0.1f;     ///< radius of the disc particles start from, units
     float gravityModifier = 0.0f; ///< times world gravity (-9.81 on Y)
     int maxParticles = 500;
     /// How particles draw; null uses "Particles/Additive" with a white texture.

@@ -46,7 +46,9 @@ void PostProcessVolume::reflect(TypeBuilder<PostProcessVolume>& b) {
         .field("colorGrading", &PostProcessVolume::colorGrading);
 }
 
-void PostProcessVolume::onEnable() { gameObject().scene().system<RenderSystem>().add(*this); }
+void PostProcessVolume::onEnable() {
+    gameObject().scene().system<RenderSystem>().add(*this);
+}
 
 void PostProcessVolume::onDisable() {
     if (auto* system = gameObject().scene().findSystem<RenderSystem>()) system->remove(*this);

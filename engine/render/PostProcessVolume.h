@@ -19,8 +19,8 @@ struct BloomSettings {
 struct VignetteSettings {
     GW_REFLECT(VignetteSettings);
     bool enabled = true;
-    float intensity = 0.35f;  ///< 0 none to 1
-    float smoothness = 0.3f;  ///< width of the fade
+    float intensity = 0.35f; ///< 0 none to 1
+    float smoothness = 0.3f; ///< width of the fade
     Color color{0, 0, 0, 1};
 };
 

@@ -35,7 +35,8 @@ struct Builder {
     // Turns every triangle so that its clockwise front faces the way its vertex normals point.
     void orient() {
         for (std::size_t i = 0; i + 2 < indices.size(); i += 3) {
-            const Vector3 &a = positions[indices[i]], &b = positions[indices[i + 1]], &c = positions[indices[i + 2]];
+            const Vector3 &a = positions[indices[i]], &b = positions[indices[i + 1]],
+                          &c = positions[indices[i + 2]];
             const Vector3 face = glm::cross(b - a, c - a);
             const Vector3 n = normals[indices[i]] + normals[indices[i + 1]] + normals[indices[i + 2]];
             if (glm::dot(face, n) < 0.0f) std::swap(indices[i + 1], indices[i + 2]);
@@ -69,7 +70,8 @@ struct Builder {
         const auto row = static_cast<std::uint32_t>(segments + 1);
         for (int r = 0; r < rings; ++r) {
             for (int k = 0; k < segments; ++k) {
-                const std::uint32_t i0 = base + static_cast<std::uint32_t>(r) * row + static_cast<std::uint32_t>(k);
+                const std::uint32_t i0 =
+                    base + static_cast<std::uint32_t>(r) * row + static_cast<std::uint32_t>(k);
                 quad(i0, i0 + 1, i0 + row + 1, i0 + row);
             }
         }
@@ -84,7 +86,8 @@ struct Builder {
                    {0.5f + 0.5f * std::sin(a), 0.5f + 0.5f * std::cos(a)});
         }
         for (int k = 0; k < segments; ++k) {
-            triangle(centre, first + static_cast<std::uint32_t>(k), first + static_cast<std::uint32_t>(k) + 1);
+            triangle(centre, first + static_cast<std::uint32_t>(k),
+                     first + static_cast<std::uint32_t>(k) + 1);
         }
     }
 };
@@ -181,7 +184,8 @@ std::shared_ptr<Mesh> portalSurface(float depth, int segments) {
         b.vertex(p, front, uvOf(p));
     }
     const auto s = static_cast<std::uint32_t>(segments);
-    for (std::uint32_t k = 0; k < s; ++k) b.triangle(centre, rim + k, rim + (k + 1) % s);
+    for (std::uint32_t k = 0; k < s; ++k)
+        b.triangle(centre, rim + k, rim + (k + 1) % s);
 
     if (depth > 0.0f) {
         // The dome behind: rings of the oval shrinking towards a back point, normals pointing into the wall.
@@ -194,7 +198,8 @@ std::shared_ptr<Mesh> portalSurface(float depth, int segments) {
             for (int k = 0; k < segments; ++k) {
                 const float a = static_cast<float>(k) / static_cast<float>(segments) * 2.0f * math::kPi;
                 const Vector3 p{rx * scale * std::cos(a), ry * scale * std::sin(a), z};
-                const Vector3 n = glm::normalize(Vector3(p.x / (rx * rx), p.y / (ry * ry), z / (depth * depth)));
+                const Vector3 n =
+                    glm::normalize(Vector3(p.x / (rx * rx), p.y / (ry * ry), z / (depth * depth)));
                 b.vertex(p, n, uvOf(p));
             }
         }
@@ -207,7 +212,8 @@ std::shared_ptr<Mesh> portalSurface(float depth, int segments) {
             }
         }
         const std::uint32_t last = base + static_cast<std::uint32_t>(rings - 1) * s;
-        for (std::uint32_t k = 0; k < s; ++k) b.triangle(tip, last + k, last + (k + 1) % s);
+        for (std::uint32_t k = 0; k < s; ++k)
+            b.triangle(tip, last + k, last + (k + 1) % s);
     }
     return b.build("PortalSurface");
 }
@@ -232,14 +238,22 @@ std::shared_ptr<Mesh> builtin(std::string_view name) {
     static std::map<std::string, std::shared_ptr<Mesh>, std::less<>> cache;
     if (auto it = cache.find(name); it != cache.end()) return it->second;
     std::shared_ptr<Mesh> mesh;
-    if (name == "cube") mesh = cube();
-    else if (name == "plane") mesh = plane();
-    else if (name == "quad") mesh = quad();
-    else if (name == "sphere") mesh = sphere();
-    else if (name == "cylinder") mesh = cylinder();
-    else if (name == "capsule") mesh = capsule();
-    else if (name == "portal") mesh = portalSurface();
-    else if (name == "portalrim") mesh = portalRim();
+    if (name == "cube")
+        mesh = cube();
+    else if (name == "plane")
+        mesh = plane();
+    else if (name == "quad")
+        mesh = quad();
+    else if (name == "sphere")
+        mesh = sphere();
+    else if (name == "cylinder")
+        mesh = cylinder();
+    else if (name == "capsule")
+        mesh = capsule();
+    else if (name == "portal")
+        mesh = portalSurface();
+    else if (name == "portalrim")
+        mesh = portalRim();
     if (mesh) cache.emplace(std::string(name), mesh);
     return mesh;
 }

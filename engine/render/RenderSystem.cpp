@@ -17,7 +17,8 @@
 
 namespace engine {
 
-RenderSystem::RenderSystem(Scene& scene) : SceneSystem(scene), m_renderer(std::make_unique<detail::SceneRenderer>()) {
+RenderSystem::RenderSystem(Scene& scene)
+    : SceneSystem(scene), m_renderer(std::make_unique<detail::SceneRenderer>()) {
     const nlohmann::json& settings = scene.settings();
     auto colour = [&](const char* key) -> std::optional<Color> {
         auto it = settings.find(key);
@@ -33,8 +34,10 @@ RenderSystem::RenderSystem(Scene& scene) : SceneSystem(scene), m_renderer(std::m
     m_groundAmbient = colour("groundAmbient");
     if (auto it = settings.find("skybox"); it != settings.end() && !it->is_null()) {
         std::string error;
-        if (it->is_string()) m_skybox = AssetStore::main().load<Material>(it->get<std::string>(), &error);
-        else error = "expected a material path";
+        if (it->is_string())
+            m_skybox = AssetStore::main().load<Material>(it->get<std::string>(), &error);
+        else
+            error = "expected a material path";
         if (!m_skybox) Log::error(scene.path() + ": settings.skybox: " + error);
     }
     m_drawOrder.reserve(16);
@@ -42,11 +45,21 @@ RenderSystem::RenderSystem(Scene& scene) : SceneSystem(scene), m_renderer(std::m
 
 RenderSystem::~RenderSystem() = default;
 
-void RenderSystem::remove(Camera& c) { eraseFirst(m_cameras, c); }
-void RenderSystem::remove(MeshRenderer& r) { eraseFirst(m_renderers, r); }
-void RenderSystem::remove(Light& l) { eraseFirst(m_lights, l); }
-void RenderSystem::remove(PostProcessVolume& v) { eraseFirst(m_volumes, v); }
-void RenderSystem::remove(ParticleEffect& p) { eraseFirst(m_particles, p); }
+void RenderSystem::remove(Camera& c) {
+    eraseFirst(m_cameras, c);
+}
+void RenderSystem::remove(MeshRenderer& r) {
+    eraseFirst(m_renderers, r);
+}
+void RenderSystem::remove(Light& l) {
+    eraseFirst(m_lights, l);
+}
+void RenderSystem::remove(PostProcessVolume& v) {
+    eraseFirst(m_volumes, v);
+}
+void RenderSystem::remove(ParticleEffect& p) {
+    eraseFirst(m_particles, p);
+}
 
 Light* RenderSystem::mainLight() const {
     for (Light* l : m_lights) {
@@ -81,7 +94,8 @@ void RenderSystem::render() {
         if (a->depth != b->depth) return a->depth < b->depth;
         return a->serial() < b->serial();
     });
-    for (Camera* c : m_drawOrder) m_renderer->renderCamera(*this, *c);
+    for (Camera* c : m_drawOrder)
+        m_renderer->renderCamera(*this, *c);
     // The interface draws next, into the screen.
     detail::Renderer::bindTarget(nullptr);
 }

@@ -38,9 +38,9 @@ public:
     void renderCamera(Camera& camera);
     /// Asks for one shadow map to serve several views of this frame: the first camera drawn with shadows
     /// after this call makes a map that covers its own view and every view named so far (the lens of
-    /// `lens` at this pose), and every later camera of the frame whose view it covers uses it. Cameras it does
-    /// not cover draw their own map as usual; a map that would grow much wider than the views is not shared.
-    /// Forgotten at the end of the frame.
+    /// `lens` at this pose), and every later camera of the frame whose view it covers uses it. Cameras it
+    /// does not cover draw their own map as usual; a map that would grow much wider than the views is not
+    /// shared. Forgotten at the end of the frame.
     void shareShadows(const Camera& lens, Vector3 position, Quaternion rotation);
 
     /// Ambient light from the sky, on surfaces that face up; from the scene setting "ambient".

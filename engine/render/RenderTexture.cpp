@@ -18,7 +18,9 @@ RenderTexture::RenderTexture(int width, int height, int depthBits)
     m_wrap = TextureWrapMode::Clamp;
 }
 
-RenderTexture::~RenderTexture() { release(); }
+RenderTexture::~RenderTexture() {
+    release();
+}
 
 bool RenderTexture::isCreated() const {
     return m_glTexture != 0 && detail::Device::current() && m_generation == detail::Device::generation();
@@ -78,8 +80,10 @@ bool RenderTexture::create() {
     glClearColor(0, 0, 0, 0);
     device->setState({});
     glClear(GL_COLOR_BUFFER_BIT | (m_depth > 0 ? GL_DEPTH_BUFFER_BIT : 0));
-    if (previous == static_cast<GLuint>(-1)) device->forgetFramebuffer();
-    else device->bindFramebuffer(previous);
+    if (previous == static_cast<GLuint>(-1))
+        device->forgetFramebuffer();
+    else
+        device->bindFramebuffer(previous);
     detail::checkGl("RenderTexture::create");
     return true;
 }
@@ -107,6 +111,8 @@ unsigned RenderTexture::glTexture() {
     return m_glTexture;
 }
 
-unsigned RenderTexture::glFramebuffer() { return create() ? m_glFramebuffer : 0; }
+unsigned RenderTexture::glFramebuffer() {
+    return create() ? m_glFramebuffer : 0;
+}
 
 } // namespace engine

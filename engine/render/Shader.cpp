@@ -33,8 +33,10 @@ bool readFile(const std::string& path, std::string& out) {
 
 bool parseType(const std::string& word, ShaderPropertyType& type) {
     static const std::pair<const char*, ShaderPropertyType> kTypes[] = {
-        {"float", ShaderPropertyType::Float}, {"int", ShaderPropertyType::Int},
-        {"color", ShaderPropertyType::Color}, {"vector", ShaderPropertyType::Vector},
+        {"float", ShaderPropertyType::Float},
+        {"int", ShaderPropertyType::Int},
+        {"color", ShaderPropertyType::Color},
+        {"vector", ShaderPropertyType::Vector},
         {"texture", ShaderPropertyType::Texture}};
     for (const auto& [text, t] : kTypes) {
         if (word == text) {
@@ -49,8 +51,12 @@ bool parseType(const std::string& word, ShaderPropertyType& type) {
 
 Shader::~Shader() = default;
 
-void Shader::setAssetsFolder(std::string folder) { library().assets = std::move(folder); }
-const std::string& Shader::assetsFolder() { return library().assets; }
+void Shader::setAssetsFolder(std::string folder) {
+    library().assets = std::move(folder);
+}
+const std::string& Shader::assetsFolder() {
+    return library().assets;
+}
 
 void Shader::clearLibrary() {
     library().shaders.clear();
@@ -59,7 +65,8 @@ void Shader::clearLibrary() {
 
 std::string Shader::pathFor(std::string_view name) {
     std::string path = "shaders/";
-    for (char c : name) path += c == ' ' ? '_' : c;
+    for (char c : name)
+        path += c == ' ' ? '_' : c;
     return path;
 }
 
@@ -123,8 +130,8 @@ std::string Shader::parseDirectives(const std::string& source) {
                     return bad("texture default must be white, black, grey or bump");
                 }
             } else {
-                const int count = prop.type == ShaderPropertyType::Color || prop.type == ShaderPropertyType::Vector
-                                      ? 4 : 1;
+                const int count =
+                    prop.type == ShaderPropertyType::Color || prop.type == ShaderPropertyType::Vector ? 4 : 1;
                 if (prop.type == ShaderPropertyType::Color) prop.defaultValue = Vector4(1.0f);
                 for (int i = 0; i < count; ++i) {
                     float v = 0;
@@ -140,16 +147,25 @@ std::string Shader::parseDirectives(const std::string& source) {
             std::string value;
             words >> value;
             if (key == "blend") {
-                if (value == "opaque") m_blend = BlendMode::Opaque;
-                else if (value == "transparent") m_blend = BlendMode::Transparent;
-                else if (value == "additive") m_blend = BlendMode::Additive;
-                else if (value == "premultiplied") m_blend = BlendMode::Premultiplied;
-                else return bad("unknown blend '" + value + "'");
+                if (value == "opaque")
+                    m_blend = BlendMode::Opaque;
+                else if (value == "transparent")
+                    m_blend = BlendMode::Transparent;
+                else if (value == "additive")
+                    m_blend = BlendMode::Additive;
+                else if (value == "premultiplied")
+                    m_blend = BlendMode::Premultiplied;
+                else
+                    return bad("unknown blend '" + value + "'");
             } else if (key == "cull") {
-                if (value == "back") m_cull = CullMode::Back;
-                else if (value == "front") m_cull = CullMode::Front;
-                else if (value == "off") m_cull = CullMode::Off;
-                else return bad("unknown cull '" + value + "'");
+                if (value == "back")
+                    m_cull = CullMode::Back;
+                else if (value == "front")
+                    m_cull = CullMode::Front;
+                else if (value == "off")
+                    m_cull = CullMode::Off;
+                else
+                    return bad("unknown cull '" + value + "'");
             } else if (key == "zwrite") {
                 if (value != "on" && value != "off") return bad("zwrite is on or off");
                 m_depthWrite = value == "on";

@@ -23,9 +23,9 @@ enum class ShaderPropertyType { Float, Int, Color, Vector, Texture };
 
 /// One property a shader declares, with the value a new material starts with.
 struct ShaderProperty {
-    std::string name;                  ///< uniform name, "_Color"
+    std::string name; ///< uniform name, "_Color"
     ShaderPropertyType type = ShaderPropertyType::Float;
-    Vector4 defaultValue{0.0f};        ///< numbers and colours (a float or int uses x)
+    Vector4 defaultValue{0.0f};           ///< numbers and colours (a float or int uses x)
     std::string defaultTexture = "white"; ///< textures: "white", "black", "grey" or "bump"
 };
 
@@ -42,7 +42,8 @@ struct ShaderResult {
 /// Names map to a pair of files below assets/shaders/: each '/' in the name is a folder and each space is
 /// an underscore, then ".vert" and ".frag" ("Trelix/UV Remap" -> shaders/Trelix/UV_Remap.vert and .frag).
 /// Lines starting with "//!" in either file describe the shader to the engine:
-///   //! property NAME float|int|color|vector|texture [DEFAULT]   (a texture default is white|black|grey|bump)
+///   //! property NAME float|int|color|vector|texture [DEFAULT]   (a texture default is
+///   white|black|grey|bump)
 ///   //! queue 2000        //! blend opaque|transparent|additive|premultiplied
 ///   //! cull back|front|off   //! zwrite on|off   //! ztest lequal|always   //! shadows cast|none
 /// Every texture property NAME also gets a vec4 uniform NAME_ST (tiling xy, offset zw) when the shader

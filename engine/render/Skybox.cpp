@@ -7,6 +7,8 @@ namespace engine {
 
 GW_DEFINE_TYPE(Skybox)
 
-void Skybox::reflect(TypeBuilder<Skybox>& b) { b.field("material", &Skybox::material); }
+void Skybox::reflect(TypeBuilder<Skybox>& b) {
+    b.field("material", &Skybox::material);
+}
 
 } // namespace engine

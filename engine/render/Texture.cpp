@@ -29,7 +29,8 @@ TextureResult Texture::load(const std::string& path) {
     const auto slash = path.find_last_of('/');
     const auto dot = path.find_last_of('.');
     const auto start = slash == std::string::npos ? 0 : slash + 1;
-    texture->setName(path.substr(start, dot == std::string::npos || dot < start ? std::string::npos : dot - start));
+    texture->setName(
+        path.substr(start, dot == std::string::npos || dot < start ? std::string::npos : dot - start));
     return {texture, {}};
 }
 
@@ -54,8 +55,10 @@ void Texture::applySampling() {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
     const bool mips = m_filter == FilterMode::Trilinear && !isRenderTexture();
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER,
-                    m_filter == FilterMode::Point ? GL_NEAREST : (mips ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR));
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, m_filter == FilterMode::Point ? GL_NEAREST : GL_LINEAR);
+                    m_filter == FilterMode::Point ? GL_NEAREST
+                                                  : (mips ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR));
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER,
+                    m_filter == FilterMode::Point ? GL_NEAREST : GL_LINEAR);
     // Floors seen at a grazing angle stay sharp without shimmering where the device filters anisotropically.
     if (mips) {
         const float anisotropy = std::min(detail::Device::current()->maxAnisotropy(), kMaxAnisotropy);
@@ -81,8 +84,8 @@ unsigned Texture::glTexture() {
         // Unit 15 is kept free for uploads so that bound material textures stay as they are.
         device->bindTexture(15, GL_TEXTURE_2D, m_glTexture);
         if (m_pixelsDirty) {
-            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, m_image.width, m_image.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                         m_image.pixels.data());
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, m_image.width, m_image.height, 0, GL_RGBA,
+                         GL_UNSIGNED_BYTE, m_image.pixels.data());
             if (m_filter == FilterMode::Trilinear) glGenerateMipmap(GL_TEXTURE_2D);
             m_pixelsDirty = false;
         }

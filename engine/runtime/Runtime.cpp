@@ -74,7 +74,8 @@ void Runtime::frame(float deltaSeconds) {
 }
 
 void Runtime::runFrames(int count, float deltaSeconds) {
-    for (int i = 0; i < count; ++i) frame(deltaSeconds);
+    for (int i = 0; i < count; ++i)
+        frame(deltaSeconds);
 }
 
 } // namespace engine

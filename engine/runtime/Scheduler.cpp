@@ -27,7 +27,8 @@ void Scheduler::note(Entry& e) {
     e.frame = Time::frameCount();
     e.fixedStep = m_fixedSteps;
     // Seconds run on the frame clock, also for a wait that began inside a physics step.
-    if (e.handle.promise().wait == WaitKind::Seconds) e.due = Time::realtimeSinceStartup() + e.handle.promise().seconds;
+    if (e.handle.promise().wait == WaitKind::Seconds)
+        e.due = Time::realtimeSinceStartup() + e.handle.promise().seconds;
 }
 
 void Scheduler::cancel(Entry& e) {
@@ -97,7 +98,8 @@ void Scheduler::fixedStep() {
     size_t n = m_routines.size();
     for (size_t i = 0; i < n; ++i) {
         Entry& e = m_routines[i];
-        if (!e.handle || e.handle.promise().wait != WaitKind::FixedStep || e.fixedStep >= m_fixedSteps) continue;
+        if (!e.handle || e.handle.promise().wait != WaitKind::FixedStep || e.fixedStep >= m_fixedSteps)
+            continue;
         if (!ownerAlive(e.owner)) continue;
         resume(i);
     }
@@ -137,7 +139,8 @@ void Scheduler::afterUpdate() {
         const TypeInfo* declaredBy = nullptr;
         const MethodInfo* m = b->type().findMethod(c.method, &declaredBy);
         if (!m) {
-            Log::error("Trying to invoke method " + b->type().name() + "." + c.method + " couldn't be called.");
+            Log::error("Trying to invoke method " + b->type().name() + "." + c.method +
+                       " couldn't be called.");
             continue;
         }
         if (auto err = m->invoke(declaredBy->self(b), nlohmann::json::array())) Log::error(*err);
@@ -168,15 +171,21 @@ void Behaviour::objectDeactivated() {
 RoutineId Behaviour::startRoutine(Routine routine) {
     return gameObject().scene().system<Scheduler>().start(*this, std::move(routine));
 }
-void Behaviour::stopRoutine(RoutineId id) { gameObject().scene().system<Scheduler>().stop(id); }
-void Behaviour::stopAllRoutines() { gameObject().scene().system<Scheduler>().stopAll(*this); }
+void Behaviour::stopRoutine(RoutineId id) {
+    gameObject().scene().system<Scheduler>().stop(id);
+}
+void Behaviour::stopAllRoutines() {
+    gameObject().scene().system<Scheduler>().stopAll(*this);
+}
 void Behaviour::invoke(const std::string& method, float delay) {
     gameObject().scene().system<Scheduler>().addInvoke(*this, method, delay, 0.0f);
 }
 void Behaviour::invokeRepeating(const std::string& method, float delay, float period) {
     gameObject().scene().system<Scheduler>().addInvoke(*this, method, delay, period);
 }
-void Behaviour::cancelInvoke() { gameObject().scene().system<Scheduler>().cancelInvoke(*this, nullptr); }
+void Behaviour::cancelInvoke() {
+    gameObject().scene().system<Scheduler>().cancelInvoke(*this, nullptr);
+}
 void Behaviour::cancelInvoke(const std::string& method) {
     gameObject().scene().system<Scheduler>().cancelInvoke(*this, &method);
 }

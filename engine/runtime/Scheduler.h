@@ -35,9 +35,9 @@ private:
         RoutineId id;
         Handle<Behaviour> owner;
         Routine::Handle handle;
-        long frame = 0;      // frame in which it last suspended
-        long fixedStep = 0;  // physics step in which it last suspended
-        float due = 0.0f;    // for seconds waits
+        long frame = 0;     // frame in which it last suspended
+        long fixedStep = 0; // physics step in which it last suspended
+        float due = 0.0f;   // for seconds waits
     };
     struct Call {
         Handle<Behaviour> owner;

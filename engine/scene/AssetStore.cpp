@@ -58,7 +58,9 @@ std::optional<std::string> AssetStore::readText(const std::string& relative, std
     return text;
 }
 
-void AssetStore::registerLoader(std::type_index type, Loader loader) { loaders()[type] = std::move(loader); }
+void AssetStore::registerLoader(std::type_index type, Loader loader) {
+    loaders()[type] = std::move(loader);
+}
 
 std::shared_ptr<Asset> AssetStore::load(std::type_index type, const std::string& path, std::string& error) {
     if (auto it = m_assets.find({type, path}); it != m_assets.end()) return it->second;
@@ -91,7 +93,8 @@ Scene& AssetStore::templateScene() {
 namespace {
 void markTemplateOriginal(GameObject& object) {
     object.setHideFlags(object.hideFlags() | HideFlags::TemplateOriginal);
-    for (Transform* child : object.transform().children()) markTemplateOriginal(child->gameObject());
+    for (Transform* child : object.transform().children())
+        markTemplateOriginal(child->gameObject());
 }
 } // namespace
 
@@ -107,7 +110,8 @@ GameObject* AssetStore::loadTemplate(const std::string& path, std::string& error
         return nullptr;
     }
     if (m_templateNesting >= kMaxTemplateNesting) {
-        error = "templates nested more than " + std::to_string(kMaxTemplateNesting) + " deep at '" + path + "'";
+        error =
+            "templates nested more than " + std::to_string(kMaxTemplateNesting) + " deep at '" + path + "'";
         return nullptr;
     }
     // Mark as loading first, so a template that names itself fails instead of recursing forever.

@@ -20,7 +20,8 @@ class AssetStore {
 public:
     /// Makes an asset of one type from a path ("materials/X.json", "builtin:cube"); sets `error`
     /// (without the path, which the store adds) and returns null on failure.
-    using Loader = std::function<std::shared_ptr<Asset>(AssetStore& store, const std::string& path, std::string& error)>;
+    using Loader =
+        std::function<std::shared_ptr<Asset>(AssetStore& store, const std::string& path, std::string& error)>;
 
     explicit AssetStore(std::filesystem::path root);
     ~AssetStore();

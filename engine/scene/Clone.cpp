@@ -50,7 +50,8 @@ GameObject& copyHierarchy(const GameObject& original, Scene& into, Transform* pa
         auto it = job.map.find(o);
         return it == job.map.end() ? o : it->second;
     };
-    for (auto& [src, dst] : job.components) copyGroup(src->type(), dst, src, ctx);
+    for (auto& [src, dst] : job.components)
+        copyGroup(src->type(), dst, src, ctx);
     if (parent) {
         // Under a parent the original's local pose is kept relative to the new parent.
         root.transform().setParent(parent, false);
@@ -69,7 +70,8 @@ GameObject& instantiate(const GameObject& original, Scene& into, Transform* pare
     return copyHierarchy(original, into, parent, name, nullptr, nullptr);
 }
 
-GameObject& instantiate(const GameObject& original, Scene& into, Vector3 position, Quaternion rotation, Transform* parent) {
+GameObject& instantiate(const GameObject& original, Scene& into, Vector3 position, Quaternion rotation,
+                        Transform* parent) {
     return copyHierarchy(original, into, parent, nullptr, &position, &rotation);
 }
 

@@ -64,7 +64,8 @@ nlohmann::json writeAsset(const Asset* asset);
 template <class E>
 void registerEnum(std::initializer_list<std::pair<const char*, E>> values) {
     EnumInfo info;
-    for (auto& [name, v] : values) info.values.emplace_back(name, static_cast<long long>(v));
+    for (auto& [name, v] : values)
+        info.values.emplace_back(name, static_cast<long long>(v));
     detail::addEnum(typeid(E), std::move(info));
 }
 
@@ -73,7 +74,8 @@ template <class E>
 void registerFlags(std::initializer_list<std::pair<const char*, E>> values) {
     EnumInfo info;
     info.flags = true;
-    for (auto& [name, v] : values) info.values.emplace_back(name, static_cast<long long>(v));
+    for (auto& [name, v] : values)
+        info.values.emplace_back(name, static_cast<long long>(v));
     detail::addEnum(typeid(E), std::move(info));
 }
 
@@ -81,10 +83,14 @@ template <class T>
 struct Codec; // specialised below
 
 template <class T>
-concept HasReflect = requires { &T::reflect; };
+concept HasReflect = requires {
+    &T::reflect;
+};
 
 template <class T>
-concept IsHandle = requires { typename T::HandleTarget; };
+concept IsHandle = requires {
+    typename T::HandleTarget;
+};
 
 template <class T>
 struct IsSharedPtr : std::false_type {};
@@ -153,7 +159,8 @@ struct Codec<std::string> {
 namespace detail {
 template <int N>
 bool readFloats(const nlohmann::json& v, float* out, ReadContext& ctx, int minCount = N) {
-    static const char* const kMessages[] = {"", "", "expected an array of 2 numbers", "expected an array of 3 numbers",
+    static const char* const kMessages[] = {"", "", "expected an array of 2 numbers",
+                                            "expected an array of 3 numbers",
                                             "expected an array of 4 numbers"};
     if (!v.is_array() || static_cast<int>(v.size()) < minCount || static_cast<int>(v.size()) > N)
         return ctx.fail(minCount == N ? kMessages[N] : "expected an array of 3 or 4 numbers");
@@ -170,16 +177,20 @@ bool readFloats(const nlohmann::json& v, float* out, ReadContext& ctx, int minCo
 template <int N>
 struct VecCodec {
     using V = glm::vec<N, float, glm::defaultp>;
-    static constexpr FieldKind kind = N == 2 ? FieldKind::Vector2 : N == 3 ? FieldKind::Vector3 : FieldKind::Vector4;
+    static constexpr FieldKind kind = N == 2   ? FieldKind::Vector2
+                                      : N == 3 ? FieldKind::Vector3
+                                               : FieldKind::Vector4;
     static bool read(const nlohmann::json& v, V& out, ReadContext& ctx) {
         float f[N];
         if (!detail::readFloats<N>(v, f, ctx)) return false;
-        for (int i = 0; i < N; ++i) out[i] = f[i];
+        for (int i = 0; i < N; ++i)
+            out[i] = f[i];
         return true;
     }
     static nlohmann::json write(const V& v, const WriteContext&) {
         nlohmann::json a = nlohmann::json::array();
-        for (int i = 0; i < N; ++i) a.push_back(detail::floatJson(v[i]));
+        for (int i = 0; i < N; ++i)
+            a.push_back(detail::floatJson(v[i]));
         return a;
     }
     static void copy(V& d, const V& s, const CopyContext&) { d = s; }
@@ -202,7 +213,8 @@ struct Codec<Quaternion> {
         return true;
     }
     static nlohmann::json write(const Quaternion& q, const WriteContext&) {
-        return {detail::floatJson(q.x), detail::floatJson(q.y), detail::floatJson(q.z), detail::floatJson(q.w)};
+        return {detail::floatJson(q.x), detail::floatJson(q.y), detail::floatJson(q.z),
+                detail::floatJson(q.w)};
     }
     static void copy(Quaternion& d, const Quaternion& s, const CopyContext&) { d = s; }
 };
@@ -213,7 +225,8 @@ struct Codec<Color> {
     static constexpr FieldKind kind = FieldKind::Color;
     static bool read(const nlohmann::json& v, Color& out, ReadContext& ctx);
     static nlohmann::json write(const Color& c, const WriteContext&) {
-        return {detail::floatJson(c.r), detail::floatJson(c.g), detail::floatJson(c.b), detail::floatJson(c.a)};
+        return {detail::floatJson(c.r), detail::floatJson(c.g), detail::floatJson(c.b),
+                detail::floatJson(c.a)};
     }
     static void copy(Color& d, const Color& s, const CopyContext&) { d = s; }
 };
@@ -229,7 +242,7 @@ struct Codec<LayerMask> {
 
 /// Enums: a registered name, or the number.
 template <class E>
-    requires std::is_enum_v<E>
+requires std::is_enum_v<E>
 struct Codec<E> {
     static constexpr FieldKind kind = FieldKind::Enum;
     static bool read(const nlohmann::json& v, E& out, ReadContext& ctx) {
@@ -259,7 +272,8 @@ struct Codec<E> {
                 }
         std::string names;
         if (info)
-            for (auto& [name, value] : info->values) names += (names.empty() ? "" : ", ") + name;
+            for (auto& [name, value] : info->values)
+                names += (names.empty() ? "" : ", ") + name;
         return ctx.fail("expected one of: " + names);
     }
     static nlohmann::json write(const E& e, const WriteContext&) {
@@ -273,10 +287,11 @@ struct Codec<E> {
 
 /// References to objects and components: remapped when a hierarchy is copied.
 template <class H>
-    requires IsHandle<H>
+requires IsHandle<H>
 struct Codec<H> {
     using T = typename H::HandleTarget;
-    static constexpr FieldKind kind = std::is_same_v<T, GameObject> ? FieldKind::ObjectRef : FieldKind::ComponentRef;
+    static constexpr FieldKind kind =
+        std::is_same_v<T, GameObject> ? FieldKind::ObjectRef : FieldKind::ComponentRef;
     static bool read(const nlohmann::json& v, H& out, ReadContext& ctx) {
         const TypeInfo* ct = nullptr;
         if constexpr (!std::is_same_v<T, GameObject>) ct = &typeOf<T>();
@@ -294,8 +309,7 @@ struct Codec<H> {
 
 /// Shared assets (materials, meshes, textures, clips): a path below assets/ or "builtin:NAME".
 template <class P>
-    requires IsSharedPtr<P>::value
-struct Codec<P> {
+requires IsSharedPtr<P>::value struct Codec<P> {
     using A = typename IsSharedPtr<P>::Element;
     static constexpr FieldKind kind = FieldKind::AssetRef;
     static bool read(const nlohmann::json& v, P& out, ReadContext& ctx) {
@@ -316,8 +330,7 @@ struct Codec<P> {
 };
 
 template <class V>
-    requires IsVector<V>::value
-struct Codec<V> {
+requires IsVector<V>::value struct Codec<V> {
     using E = typename IsVector<V>::Element;
     static constexpr FieldKind kind = FieldKind::List;
     static bool read(const nlohmann::json& v, V& out, ReadContext& ctx) {
@@ -335,25 +348,28 @@ struct Codec<V> {
     }
     static nlohmann::json write(const V& v, const WriteContext& ctx) {
         nlohmann::json a = nlohmann::json::array();
-        for (const E& e : v) a.push_back(Codec<E>::write(e, ctx));
+        for (const E& e : v)
+            a.push_back(Codec<E>::write(e, ctx));
         return a;
     }
     static void copy(V& d, const V& s, const CopyContext& ctx) {
         d.clear();
         d.resize(s.size());
-        for (size_t i = 0; i < s.size(); ++i) Codec<E>::copy(d[i], s[i], ctx);
+        for (size_t i = 0; i < s.size(); ++i)
+            Codec<E>::copy(d[i], s[i], ctx);
     }
 };
 
 /// Nested setting groups and records: a struct with its own static reflect().
 template <class G>
-    requires HasReflect<G> && (!std::is_base_of_v<Component, G>)
-struct Codec<G> {
+requires HasReflect<G> &&(!std::is_base_of_v<Component, G>)struct Codec<G> {
     static constexpr FieldKind kind = FieldKind::Group;
     static bool read(const nlohmann::json& v, G& out, ReadContext& ctx) {
         return readGroup(typeOf<G>(), &out, v, ctx, false);
     }
-    static nlohmann::json write(const G& g, const WriteContext& ctx) { return writeGroup(typeOf<G>(), &g, ctx); }
+    static nlohmann::json write(const G& g, const WriteContext& ctx) {
+        return writeGroup(typeOf<G>(), &g, ctx);
+    }
     static void copy(G& d, const G& s, const CopyContext& ctx) { copyGroup(typeOf<G>(), &d, &s, ctx); }
 };
 

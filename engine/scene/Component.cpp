@@ -7,11 +7,17 @@ namespace engine {
 
 Component::~Component() = default;
 
-Transform& Component::transform() const { return m_gameObject->transform(); }
+Transform& Component::transform() const {
+    return m_gameObject->transform();
+}
 
-const std::string& Component::name() const { return m_gameObject->name(); }
+const std::string& Component::name() const {
+    return m_gameObject->name();
+}
 
-bool Component::isActiveAndEnabled() const { return m_enabled && m_gameObject->activeInHierarchy(); }
+bool Component::isActiveAndEnabled() const {
+    return m_enabled && m_gameObject->activeInHierarchy();
+}
 
 void Component::setEnabled(bool enabled) {
     if (m_enabled == enabled) return;

@@ -34,9 +34,11 @@ void DrawnPose::recordStepMotion(Transform& t, Vector3 fromLocalPosition, Quater
     m.blend = blend;
 }
 
-void DrawnPose::teleported(Transform& t, Vector3 oldLocalPosition, Quaternion oldLocalRotation, Quaternion turn) {
+void DrawnPose::teleported(Transform& t, Vector3 oldLocalPosition, Quaternion oldLocalRotation,
+                           Quaternion turn) {
     detail::StepMotion* m = t.m_stepMotion.get();
-    if (!m || m->step != s_step || m->toPosition != oldLocalPosition || m->toRotation != oldLocalRotation) return;
+    if (!m || m->step != s_step || m->toPosition != oldLocalPosition || m->toRotation != oldLocalRotation)
+        return;
     const Quaternion ownTurn = math::normalize(t.localRotation() * glm::inverse(oldLocalRotation));
     m->fromPosition = t.localPosition() + turn * (m->fromPosition - oldLocalPosition);
     m->fromRotation = math::normalize(ownTurn * m->fromRotation);
@@ -44,14 +46,17 @@ void DrawnPose::teleported(Transform& t, Vector3 oldLocalPosition, Quaternion ol
     m->toRotation = t.localRotation();
 }
 
-void DrawnPose::clear(Transform& t) { t.m_stepMotion.reset(); }
+void DrawnPose::clear(Transform& t) {
+    t.m_stepMotion.reset();
+}
 
 Vector3 DrawnPose::localPosition(const Transform& t) {
     const Vector3 p = t.localPosition();
     const detail::StepMotion* m = blending(t);
     // Set by code since the step: drawn where it was put.
     if (!m || p != m->toPosition) return p;
-    if (m->blend == StepBlend::Extrapolate) return m->toPosition + (m->toPosition - m->fromPosition) * s_fraction;
+    if (m->blend == StepBlend::Extrapolate)
+        return m->toPosition + (m->toPosition - m->fromPosition) * s_fraction;
     return m->fromPosition + (m->toPosition - m->fromPosition) * s_fraction;
 }
 
@@ -89,9 +94,13 @@ Quaternion DrawnPose::rotation(const Transform& t) {
     return t.parent() ? math::normalize(rotation(*t.parent()) * local) : local;
 }
 
-void DrawnPose::beginStep() { ++s_step; }
+void DrawnPose::beginStep() {
+    ++s_step;
+}
 
-void DrawnPose::setStepFraction(float fraction) { s_fraction = std::clamp(fraction, 0.0f, 1.0f); }
+void DrawnPose::setStepFraction(float fraction) {
+    s_fraction = std::clamp(fraction, 0.0f, 1.0f);
+}
 
 void DrawnPose::reset() {
     ++s_step;

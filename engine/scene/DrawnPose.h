@@ -39,7 +39,8 @@ public:
     /// `t` was just moved by code from this local pose by a jump that turned its way by `turn` (through a
     /// portal, say): the motion recorded for this step goes along, its path turned by `turn` and its own
     /// turning kept, so that the drawn pose neither stalls nor jumps.
-    static void teleported(Transform& t, Vector3 oldLocalPosition, Quaternion oldLocalRotation, Quaternion turn);
+    static void teleported(Transform& t, Vector3 oldLocalPosition, Quaternion oldLocalRotation,
+                           Quaternion turn);
     /// Forgets the step motion of `t`: it is drawn where it is.
     static void clear(Transform& t);
 
@@ -66,6 +67,5 @@ private:
     static inline std::uint64_t s_step = 1;
     static inline float s_fraction = 1.0f;
 };
-
 
 } // namespace engine

@@ -44,7 +44,8 @@ void GameObject::hierarchyActiveMayHaveChanged(bool wasActive) {
 
 Component* GameObject::addComponent(const TypeInfo& type) {
     GW_ASSERT(type.canCreate(), "GameObject::addComponent(): type '" + type.name() + "' cannot be created");
-    GW_ASSERT(&type != &typeOf<Transform>(), "GameObject::addComponent(): an object has exactly one Transform");
+    GW_ASSERT(&type != &typeOf<Transform>(),
+              "GameObject::addComponent(): an object has exactly one Transform");
     std::unique_ptr<Component> c = type.create();
     c->m_gameObject = this;
     c->m_type = &type;

@@ -96,7 +96,8 @@ private:
     template <class T>
     void collectInChildren(std::vector<T*>& out, bool includeInactive) const {
         if (!includeInactive && !activeInHierarchy()) return;
-        for (T* t : getComponents<T>()) out.push_back(t);
+        for (T* t : getComponents<T>())
+            out.push_back(t);
         for (Transform* c : m_transform->children())
             c->gameObject().template collectInChildren<T>(out, includeInactive);
     }

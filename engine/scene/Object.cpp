@@ -12,9 +12,15 @@ Object::Object() : m_anchor(std::make_shared<detail::ObjectAnchor>()) {
     m_id = g_loadingFromFile ? g_nextFileId++ : g_nextRuntimeId--;
 }
 
-Object::~Object() { m_anchor->object = nullptr; }
+Object::~Object() {
+    m_anchor->object = nullptr;
+}
 
-void Object::setLoadingFromFile(bool loading) { g_loadingFromFile = loading; }
-bool Object::loadingFromFile() { return g_loadingFromFile; }
+void Object::setLoadingFromFile(bool loading) {
+    g_loadingFromFile = loading;
+}
+bool Object::loadingFromFile() {
+    return g_loadingFromFile;
+}
 
 } // namespace engine

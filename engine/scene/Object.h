@@ -35,8 +35,12 @@ inline HideFlags operator|(HideFlags a, HideFlags b) {
 inline HideFlags operator&(HideFlags a, HideFlags b) {
     return static_cast<HideFlags>(static_cast<std::uint32_t>(a) & static_cast<std::uint32_t>(b));
 }
-inline HideFlags operator~(HideFlags a) { return static_cast<HideFlags>(~static_cast<std::uint32_t>(a)); }
-inline bool any(HideFlags f) { return f != HideFlags::None; }
+inline HideFlags operator~(HideFlags a) {
+    return static_cast<HideFlags>(~static_cast<std::uint32_t>(a));
+}
+inline bool any(HideFlags f) {
+    return f != HideFlags::None;
+}
 
 /// Base of scene objects and components: an instance id unique in the run, and the anchor handles use.
 /// Ids are never 0; objects made while a file loads get positive ids, run-time objects negative ones.
@@ -75,8 +79,7 @@ public:
     }
     Handle(T& object) : Handle(&object) {}
     template <class U>
-        requires std::is_base_of_v<T, U>
-    Handle(const Handle<U>& other) : Handle(other.get()) {}
+    requires std::is_base_of_v<T, U> Handle(const Handle<U>& other) : Handle(other.get()) {}
 
     /// The object, or nullptr once destroyed.
     T* get() const { return m_anchor && m_anchor->object ? static_cast<T*>(m_anchor->object) : nullptr; }

@@ -10,9 +10,15 @@ Scene& activeScene() {
     return *s;
 }
 
-GameObject* find(std::string_view name) { return activeScene().find(name); }
-GameObject* findWithTag(std::string_view tag) { return activeScene().findWithTag(tag); }
-std::vector<GameObject*> findGameObjectsWithTag(std::string_view tag) { return activeScene().findGameObjectsWithTag(tag); }
+GameObject* find(std::string_view name) {
+    return activeScene().find(name);
+}
+GameObject* findWithTag(std::string_view tag) {
+    return activeScene().findWithTag(tag);
+}
+std::vector<GameObject*> findGameObjectsWithTag(std::string_view tag) {
+    return activeScene().findGameObjectsWithTag(tag);
+}
 
 namespace {
 Scene& sceneOf(Object& o) {
@@ -23,17 +29,25 @@ Scene& sceneOf(Object& o) {
 }
 } // namespace
 
-void destroy(Object& object, float delaySeconds) { sceneOf(object).destroy(object, delaySeconds); }
-void destroyImmediate(Object& object) { sceneOf(object).destroyImmediate(object); }
+void destroy(Object& object, float delaySeconds) {
+    sceneOf(object).destroy(object, delaySeconds);
+}
+void destroyImmediate(Object& object) {
+    sceneOf(object).destroyImmediate(object);
+}
 
 GameObject& instantiate(const GameObject& original, Transform* parent) {
     return instantiate(original, parent ? parent->gameObject().scene() : activeScene(), parent);
 }
 
-GameObject& instantiate(const GameObject& original, Vector3 position, Quaternion rotation, Transform* parent) {
-    return instantiate(original, parent ? parent->gameObject().scene() : activeScene(), position, rotation, parent);
+GameObject& instantiate(const GameObject& original, Vector3 position, Quaternion rotation,
+                        Transform* parent) {
+    return instantiate(original, parent ? parent->gameObject().scene() : activeScene(), position, rotation,
+                       parent);
 }
 
-GameObject& createObject(std::string name) { return activeScene().createObject(std::move(name)); }
+GameObject& createObject(std::string name) {
+    return activeScene().createObject(std::move(name));
+}
 
 } // namespace engine

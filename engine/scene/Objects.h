@@ -33,7 +33,8 @@ void destroyImmediate(Object& object);
 
 /// Copies into the open scene (see Clone.h).
 GameObject& instantiate(const GameObject& original, Transform* parent = nullptr);
-GameObject& instantiate(const GameObject& original, Vector3 position, Quaternion rotation, Transform* parent = nullptr);
+GameObject& instantiate(const GameObject& original, Vector3 position, Quaternion rotation,
+                        Transform* parent = nullptr);
 /// A new empty object in the open scene.
 GameObject& createObject(std::string name = "GameObject");
 

@@ -14,7 +14,8 @@ void writeInto(std::string& out, const TypeInfo& type, const void* record, const
     for (auto [declaredBy, f] : type.allFields()) {
         void* owner = const_cast<void*>(record);
         void* fallback = const_cast<void*>(defaults);
-        if (f->omitWhenDefault && fallback && !f->group && f->write(owner, ctx) == f->write(fallback, ctx)) continue;
+        if (f->omitWhenDefault && fallback && !f->group && f->write(owner, ctx) == f->write(fallback, ctx))
+            continue;
         if (!first) out += ',';
         first = false;
         out += nlohmann::json(f->name).dump();

@@ -35,7 +35,8 @@ void Scene::shutdown() {
 
 Scene::~Scene() {
     shutdown();
-    for (auto& o : m_objects) o->m_destroying = true;
+    for (auto& o : m_objects)
+        o->m_destroying = true;
     m_components.clear();
     // Objects go before systems: component destructors may still talk to their system.
     m_objects.clear();
@@ -77,7 +78,8 @@ void Scene::componentEnabledChanged(Component& c) {
 
 void Scene::collectSubtree(GameObject& root, std::vector<GameObject*>& out) {
     out.push_back(&root);
-    for (Transform* t : root.transform().children()) collectSubtree(t->gameObject(), out);
+    for (Transform* t : root.transform().children())
+        collectSubtree(t->gameObject(), out);
 }
 
 void Scene::startRunning() {
@@ -93,7 +95,8 @@ void Scene::startRunning() {
             c->awake();
         }
     for (auto& h : woken)
-        if (Component* c = h.get(); c && c->m_enabled && !c->m_enableDelivered && c->gameObject().activeInHierarchy()) {
+        if (Component* c = h.get();
+            c && c->m_enabled && !c->m_enableDelivered && c->gameObject().activeInHierarchy()) {
             c->m_enableDelivered = true;
             c->onEnable();
             if (!c->m_started) m_pendingStart.push_back(c);
@@ -107,7 +110,8 @@ void Scene::activateSubtree(GameObject& root) {
     std::vector<Handle<Component>> comps;
     for (GameObject* o : objs)
         if (o->activeInHierarchy())
-            for (auto& c : o->m_components) comps.emplace_back(c.get());
+            for (auto& c : o->m_components)
+                comps.emplace_back(c.get());
     for (auto& h : comps)
         if (Component* c = h.get(); c && !c->m_awoken && c->gameObject().activeInHierarchy()) {
             c->m_awoken = true;
@@ -128,7 +132,8 @@ void Scene::deactivateSubtree(GameObject& root) {
     collectSubtree(root, objs);
     std::vector<Handle<Component>> comps;
     for (GameObject* o : objs)
-        for (auto& c : o->m_components) comps.emplace_back(c.get());
+        for (auto& c : o->m_components)
+            comps.emplace_back(c.get());
     for (auto& h : comps)
         if (Component* c = h.get(); c && !c->gameObject().activeInHierarchy()) {
             if (c->m_enableDelivered) {
@@ -159,10 +164,18 @@ void Scene::dispatch(Phase phase) {
         Component* c = m_components[i];
         if (!c || !c->m_started || c->m_destroying || !c->m_enableDelivered) continue;
         switch (phase) {
-        case Phase::FixedUpdate: c->fixedUpdate(); break;
-        case Phase::Update: c->update(); break;
-        case Phase::LateUpdate: c->lateUpdate(); break;
-        case Phase::Gui: c->onGUI(); break;
+        case Phase::FixedUpdate:
+            c->fixedUpdate();
+            break;
+        case Phase::Update:
+            c->update();
+            break;
+        case Phase::LateUpdate:
+            c->lateUpdate();
+            break;
+        case Phase::Gui:
+            c->onGUI();
+            break;
         }
     }
 }
@@ -210,7 +223,8 @@ void Scene::eraseComponent(Component& c) {
 
 void Scene::destroyImmediate(Object& object) {
     if (auto* comp = dynamic_cast<Component*>(&object)) {
-        GW_ASSERT(comp != &comp->gameObject().transform(), "Scene::destroyImmediate(): a Transform cannot be destroyed alone");
+        GW_ASSERT(comp != &comp->gameObject().transform(),
+                  "Scene::destroyImmediate(): a Transform cannot be destroyed alone");
         if (comp->m_destroying) return;
         teardown(*comp);
         eraseComponent(*comp);
@@ -224,10 +238,12 @@ void Scene::destroyImmediate(Object& object) {
     if (obj->m_destroying) return;
     std::vector<GameObject*> subtree;
     collectSubtree(*obj, subtree);
-    for (GameObject* o : subtree) o->m_destroying = true;
+    for (GameObject* o : subtree)
+        o->m_destroying = true;
     // Children first, so a parent's onDestroy still sees none of its children half-destroyed.
     for (auto it = subtree.rbegin(); it != subtree.rend(); ++it)
-        for (auto& c : (*it)->m_components) teardown(*c);
+        for (auto& c : (*it)->m_components)
+            teardown(*c);
     obj->transform().detachFromParent();
     eraseObjects(subtree);
 }
@@ -235,14 +251,18 @@ void Scene::destroyImmediate(Object& object) {
 void Scene::eraseObjects(const std::vector<GameObject*>& dead) {
     std::unordered_set<const GameObject*> set(dead.begin(), dead.end());
     for (GameObject* o : dead)
-        for (auto& c : o->m_components) eraseComponent(*c);
+        for (auto& c : o->m_components)
+            eraseComponent(*c);
     // Stable erase keeps creation order for searches and dispatch.
     std::vector<std::unique_ptr<GameObject>> doomed;
-    auto it = std::stable_partition(m_objects.begin(), m_objects.end(), [&](auto& p) { return !set.count(p.get()); });
-    for (auto d = it; d != m_objects.end(); ++d) doomed.push_back(std::move(*d));
+    auto it = std::stable_partition(m_objects.begin(), m_objects.end(),
+                                    [&](auto& p) { return !set.count(p.get()); });
+    for (auto d = it; d != m_objects.end(); ++d)
+        doomed.push_back(std::move(*d));
     m_objects.erase(it, m_objects.end());
     // Children's hierarchy links point into the doomed set only; drop them together.
-    for (auto& d : doomed) d->m_transform->m_children.clear();
+    for (auto& d : doomed)
+        d->m_transform->m_children.clear();
     doomed.clear();
 }
 
@@ -307,7 +327,8 @@ GameObject* Scene::findByPath(std::string_view path) const {
 
 std::string Scene::pathOf(const GameObject& object) {
     std::string path = object.name();
-    for (const Transform* t = object.transform().parent(); t; t = t->parent()) path = t->gameObject().name() + "/" + path;
+    for (const Transform* t = object.transform().parent(); t; t = t->parent())
+        path = t->gameObject().name() + "/" + path;
     return path;
 }
 
@@ -327,7 +348,8 @@ void Scene::forEachSystem(const std::function<void(SceneSystem&)>& fn) {
     // Index walk over the order as it was when the walk began: no allocation per frame.
     size_t n = m_ordered.size();
     ++m_walking;
-    for (size_t i = 0; i < n; ++i) fn(*m_ordered[i]);
+    for (size_t i = 0; i < n; ++i)
+        fn(*m_ordered[i]);
     if (--m_walking == 0 && m_ordered.size() != n) sortSystems();
 }
 

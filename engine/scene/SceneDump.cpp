@@ -53,18 +53,20 @@ nlohmann::json dumpObjects(const Scene& scene) {
             int n = ++seen[c->type().name()];
             comps[n == 1 ? c->type().name() : c->type().name() + "#" + std::to_string(n)] = dumpComponent(*c);
         }
-        list.push_back({{"id", o->instanceId()},
-                        {"path", Scene::pathOf(*o)},
-                        {"name", o->name()},
-                        {"tag", o->tag()},
-                        {"layer", o->layer()},
-                        {"active", o->activeInHierarchy()},
-                        {"activeSelf", o->activeSelf()},
-                        {"position", {detail::floatJson(p.x), detail::floatJson(p.y), detail::floatJson(p.z)}},
-                        {"rotation", {detail::floatJson(q.x), detail::floatJson(q.y), detail::floatJson(q.z),
-                                      detail::floatJson(q.w)}},
-                        {"localScale", {detail::floatJson(s.x), detail::floatJson(s.y), detail::floatJson(s.z)}},
-                        {"components", comps}});
+        list.push_back(
+            {{"id", o->instanceId()},
+             {"path", Scene::pathOf(*o)},
+             {"name", o->name()},
+             {"tag", o->tag()},
+             {"layer", o->layer()},
+             {"active", o->activeInHierarchy()},
+             {"activeSelf", o->activeSelf()},
+             {"position", {detail::floatJson(p.x), detail::floatJson(p.y), detail::floatJson(p.z)}},
+             {"rotation",
+              {detail::floatJson(q.x), detail::floatJson(q.y), detail::floatJson(q.z),
+               detail::floatJson(q.w)}},
+             {"localScale", {detail::floatJson(s.x), detail::floatJson(s.y), detail::floatJson(s.z)}},
+             {"components", comps}});
     }
     return list;
 }
@@ -72,7 +74,8 @@ nlohmann::json dumpObjects(const Scene& scene) {
 nlohmann::json dumpStatics() {
     nlohmann::json out = nlohmann::json::object();
     WriteContext ctx = dumpContext();
-    for (const TypeInfo* t : TypeRegistry::staticStates()) out[t->name()] = writeGroup(*t, nullptr, ctx);
+    for (const TypeInfo* t : TypeRegistry::staticStates())
+        out[t->name()] = writeGroup(*t, nullptr, ctx);
     return out;
 }
 
@@ -82,7 +85,8 @@ void registerDumpSection(const std::string& name, std::function<nlohmann::json()
 
 nlohmann::json dumpSections() {
     nlohmann::json out = nlohmann::json::object();
-    for (auto& [name, fn] : sections()) out[name] = fn();
+    for (auto& [name, fn] : sections())
+        out[name] = fn();
     return out;
 }
 

@@ -1,10 +1,10 @@
 #include "engine/scene/SceneFile.h"
 
+#include "engine/core/JsonLimits.h"
+#include "engine/core/Log.h"
 #include "engine/scene/AssetStore.h"
 #include "engine/scene/Clone.h"
 #include "engine/scene/Codec.h"
-#include "engine/core/JsonLimits.h"
-#include "engine/core/Log.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/TypeInfo.h"
 
@@ -34,7 +34,8 @@ HierarchySize measure(const GameObject& top) {
         pending.pop_back();
         ++size.objects;
         size.depth = std::max(size.depth, depth);
-        for (const Transform* c : t->children()) pending.emplace_back(c, depth + 1);
+        for (const Transform* c : t->children())
+            pending.emplace_back(c, depth + 1);
     }
     return size;
 }
@@ -52,8 +53,9 @@ private:
     bool m_previous;
 };
 
-const std::set<std::string> kObjectKeys = {"name", "tag", "layer", "active", "position", "rotation", "scale",
-                                           "components", "children", "template", "set", "hideFlags"};
+const std::set<std::string> kObjectKeys = {"name",     "tag",      "layer", "active",
+                                           "position", "rotation", "scale", "components",
+                                           "children", "template", "set",   "hideFlags"};
 
 /// Why a whole number from `lo` to `hi` was refused, the range named either way.
 std::string rangeProblem(const nlohmann::json& v, long long lo, long long hi) {
@@ -116,7 +118,8 @@ struct Build {
         nlohmann::json fields = desc;
         fields.erase("type");
         if (fields.contains("enabled")) {
-            if (!fields["enabled"].is_boolean()) return fail(path, typeName + ".enabled: expected true or false");
+            if (!fields["enabled"].is_boolean())
+                return fail(path, typeName + ".enabled: expected true or false");
             c->setEnabled(fields["enabled"].get<bool>());
             fields.erase("enabled");
         }
@@ -126,7 +129,8 @@ struct Build {
     }
 
     /// Applies "child/path/Type.field.sub": value inside `root`.
-    bool applySet(GameObject& root, const std::string& key, const nlohmann::json& value, const std::string& path) {
+    bool applySet(GameObject& root, const std::string& key, const nlohmann::json& value,
+                  const std::string& path) {
         size_t slash = key.rfind('/');
         std::string objPath = slash == std::string::npos ? "" : key.substr(0, slash);
         std::string rest = slash == std::string::npos ? key : key.substr(slash + 1);
@@ -152,7 +156,8 @@ struct Build {
         for (auto& c : target->components())
             if (c->type().isA(*type) && ++seen == index) comp = c.get();
         std::string targetPath = objPath.empty() ? path : path + "/" + objPath;
-        if (!comp) return fail(targetPath, "set '" + key + "': no " + rest.substr(0, dot) + " on this object");
+        if (!comp)
+            return fail(targetPath, "set '" + key + "': no " + rest.substr(0, dot) + " on this object");
         ctx.location = targetPath;
         void* owner = nullptr;
         const FieldInfo* f = resolveFieldPath(*type, comp, fieldPath, &owner);
@@ -173,9 +178,11 @@ struct Build {
         if (!desc.is_object()) return fail(parentPath, "an object must be a JSON object"), nullptr;
         for (auto it = desc.begin(); it != desc.end(); ++it)
             if (!kObjectKeys.count(it.key())) return fail(path, "unknown key '" + it.key() + "'"), nullptr;
-        if (desc.contains("name") && !desc["name"].is_string()) return fail(path, "name: expected a string"), nullptr;
+        if (desc.contains("name") && !desc["name"].is_string())
+            return fail(path, "name: expected a string"), nullptr;
         if (depth > kMaxObjectDepth)
-            return fail(parentPath, "children nested more than " + std::to_string(kMaxObjectDepth) + " levels deep"),
+            return fail(parentPath,
+                        "children nested more than " + std::to_string(kMaxObjectDepth) + " levels deep"),
                    nullptr;
 
         GameObject* obj = nullptr;
@@ -259,7 +266,6 @@ struct Build {
         error = file + ": " + ctx.error;
         return false;
     }
-
 };
 
 } // namespace
@@ -309,7 +315,8 @@ bool SceneBuilder::begin(const std::string& text) {
         if (it.key() != "settings" && it.key() != "objects")
             return b.fail("", "unknown key '" + it.key() + "'"), m_error = b.error, false;
     if (doc.contains("settings")) {
-        if (!doc["settings"].is_object()) return b.fail("", "settings: expected an object"), m_error = b.error, false;
+        if (!doc["settings"].is_object())
+            return b.fail("", "settings: expected an object"), m_error = b.error, false;
         for (auto it = doc["settings"].begin(); it != doc["settings"].end(); ++it) {
             auto known = settingKeys().find(it.key());
             if (known == settingKeys().end())
@@ -352,8 +359,8 @@ std::unique_ptr<Scene> SceneBuilder::finish() {
     return std::move(m_impl->scene);
 }
 
-GameObject* buildTemplate(AssetStore& assets, const std::string& displayPath, const std::string& text, Scene& into,
-                          std::string& error) {
+GameObject* buildTemplate(AssetStore& assets, const std::string& displayPath, const std::string& text,
+                          Scene& into, std::string& error) {
     Build b{assets, displayPath, into, {}, {}};
     b.ctx.assets = &assets;
     b.objectLimit = kMaxObjectsPerTemplate;
@@ -379,7 +386,8 @@ GameObject* buildTemplate(AssetStore& assets, const std::string& displayPath, co
         std::vector<Handle<GameObject>> made;
         for (size_t i = before; i < into.objects().size(); ++i) {
             GameObject& o = *into.objects()[i];
-            if (!o.transform().parent() && !any(o.hideFlags() & HideFlags::TemplateOriginal)) made.emplace_back(&o);
+            if (!o.transform().parent() && !any(o.hideFlags() & HideFlags::TemplateOriginal))
+                made.emplace_back(&o);
         }
         for (auto& h : made)
             if (GameObject* o = h.get()) into.destroyImmediate(*o);

@@ -58,7 +58,7 @@ private:
 };
 
 /// Builds the top object of a template file into `into` (which does not run). Null and `error` on failure.
-GameObject* buildTemplate(AssetStore& assets, const std::string& displayPath, const std::string& text, Scene& into,
-                          std::string& error);
+GameObject* buildTemplate(AssetStore& assets, const std::string& displayPath, const std::string& text,
+                          Scene& into, std::string& error);
 
 } // namespace engine

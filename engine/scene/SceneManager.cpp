@@ -17,7 +17,9 @@ SceneManager& SceneManager::instance() {
     return manager;
 }
 
-std::string SceneManager::activeSceneName() const { return m_active ? m_active->name() : std::string(); }
+std::string SceneManager::activeSceneName() const {
+    return m_active ? m_active->name() : std::string();
+}
 
 bool SceneManager::readScene(const std::string& nameOrPath, std::string& name, std::string& display,
                              std::string& text, std::string& error) const {
@@ -27,12 +29,14 @@ bool SceneManager::readScene(const std::string& nameOrPath, std::string& name, s
         display = nameOrPath;
         std::string why;
         if (!readDataFile(nameOrPath, text, why)) {
-            error = "scene file '" + nameOrPath + "' " + (why == "not found" ? why : "cannot be read: " + why);
+            error =
+                "scene file '" + nameOrPath + "' " + (why == "not found" ? why : "cannot be read: " + why);
             return false;
         }
         return true;
     }
-    if (nameOrPath.empty() || nameOrPath.find_first_of("/\\") != std::string::npos || nameOrPath.starts_with(".")) {
+    if (nameOrPath.empty() || nameOrPath.find_first_of("/\\") != std::string::npos ||
+        nameOrPath.starts_with(".")) {
         error = "'" + nameOrPath + "' is not a scene name";
         return false;
     }
@@ -80,7 +84,9 @@ Scene& SceneManager::setActiveScene(std::unique_ptr<Scene> scene) {
     return *m_active;
 }
 
-Scene& SceneManager::createScene(const std::string& name) { return setActiveScene(std::make_unique<Scene>(name)); }
+Scene& SceneManager::createScene(const std::string& name) {
+    return setActiveScene(std::make_unique<Scene>(name));
+}
 
 void SceneManager::unloadAll() {
     m_async.clear();
@@ -126,7 +132,8 @@ void SceneManager::advanceAsync() {
     }
     if (op.m_builder) {
         int total = op.m_builder->total();
-        op.m_progress = op.m_ready || total == 0 ? 0.9f : 0.9f * static_cast<float>(op.m_builder->built()) / total;
+        op.m_progress =
+            op.m_ready || total == 0 ? 0.9f : 0.9f * static_cast<float>(op.m_builder->built()) / total;
     }
     if (op.m_ready && op.allowSceneActivation) {
         auto keep = m_async.front();

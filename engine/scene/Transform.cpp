@@ -34,7 +34,8 @@ void Transform::reflect(TypeBuilder<Transform>& b) {
 void Transform::markWorldDirty() {
     m_worldDirty = true;
     m_worldVersion = ++g_poseCounter;
-    for (Transform* c : m_children) c->markWorldDirty();
+    for (Transform* c : m_children)
+        c->markWorldDirty();
 }
 
 void Transform::updateWorld() const {
@@ -55,9 +56,13 @@ const Matrix4& Transform::localToWorldMatrix() const {
     return m_localToWorld;
 }
 
-Matrix4 Transform::worldToLocalMatrix() const { return glm::inverse(localToWorldMatrix()); }
+Matrix4 Transform::worldToLocalMatrix() const {
+    return glm::inverse(localToWorldMatrix());
+}
 
-Vector3 Transform::position() const { return Vector3(localToWorldMatrix()[3]); }
+Vector3 Transform::position() const {
+    return Vector3(localToWorldMatrix()[3]);
+}
 
 Quaternion Transform::rotation() const {
     updateWorld();
@@ -87,7 +92,9 @@ void Transform::setWorldPose(Vector3 p, Quaternion r) {
     markWorldDirty();
 }
 
-Vector3 Transform::lossyScale() const { return m_parent ? m_parent->lossyScale() * m_localScale : m_localScale; }
+Vector3 Transform::lossyScale() const {
+    return m_parent ? m_parent->lossyScale() * m_localScale : m_localScale;
+}
 
 void Transform::setLocalPosition(Vector3 p) {
     m_localPosition = p;
@@ -104,14 +111,18 @@ void Transform::setLocalScale(Vector3 s) {
     markWorldDirty();
 }
 
-Vector3 Transform::transformPoint(Vector3 p) const { return Vector3(localToWorldMatrix() * Vector4(p, 1.0f)); }
+Vector3 Transform::transformPoint(Vector3 p) const {
+    return Vector3(localToWorldMatrix() * Vector4(p, 1.0f));
+}
 
 Vector3 Transform::inverseTransformPoint(Vector3 p) const {
     if (m_parent) p = m_parent->inverseTransformPoint(p);
     return safeInverse(m_localScale) * (glm::inverse(m_localRotation) * (p - m_localPosition));
 }
 
-Vector3 Transform::transformVector(Vector3 v) const { return Vector3(localToWorldMatrix() * Vector4(v, 0.0f)); }
+Vector3 Transform::transformVector(Vector3 v) const {
+    return Vector3(localToWorldMatrix() * Vector4(v, 0.0f));
+}
 
 Vector3 Transform::inverseTransformVector(Vector3 v) const {
     if (m_parent) v = m_parent->inverseTransformVector(v);
@@ -174,7 +185,8 @@ Transform* Transform::find(std::string_view path) const {
 
 Transform& Transform::root() {
     Transform* t = this;
-    while (t->m_parent) t = t->m_parent;
+    while (t->m_parent)
+        t = t->m_parent;
     return *t;
 }
 
@@ -208,7 +220,8 @@ void Transform::detachFromParent() {
 void Transform::setParent(Transform* parent, bool worldPositionStays) {
     if (parent == m_parent) return;
     if (parent && parent->isChildOf(*this)) {
-        Log::error("Transform::setParent(): cannot parent '" + gameObject().name() + "' under itself or a child");
+        Log::error("Transform::setParent(): cannot parent '" + gameObject().name() +
+                   "' under itself or a child");
         return;
     }
     bool wasActive = gameObject().activeInHierarchy();

@@ -193,9 +193,10 @@ public:
         // A float field compares the float it would hold with float bounds, so that the shortest text of a
         // bound (a saved slider end: "0.6" for 0.6f) is inside the range it came from.
         const bool asFloat = f.kind == FieldKind::Float;
-        const double low = asFloat ? static_cast<float>(lo) : lo, high = asFloat ? static_cast<float>(hi) : hi;
+        const double low = asFloat ? static_cast<float>(lo) : lo,
+                     high = asFloat ? static_cast<float>(hi) : hi;
         f.read = [read = std::move(f.read), lo, hi, low, high, asFloat](void* o, const nlohmann::json& v,
-                                                                          ReadContext& ctx) {
+                                                                        ReadContext& ctx) {
             auto text = [](double d) {
                 return d == std::floor(d) && std::fabs(d) < 1e15 ? std::to_string(static_cast<long long>(d))
                                                                  : formatShortest(static_cast<float>(d));

@@ -9,8 +9,8 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
-#include <limits>
 #include <cstdlib>
+#include <limits>
 #include <map>
 
 namespace engine {
@@ -29,7 +29,8 @@ Registry& registry() {
 }
 
 void* ownerFor(const TypeInfo& declaredBy, void* owner) {
-    return declaredBy.kind() == TypeInfo::Kind::Component ? declaredBy.self(static_cast<Component*>(owner)) : owner;
+    return declaredBy.kind() == TypeInfo::Kind::Component ? declaredBy.self(static_cast<Component*>(owner))
+                                                          : owner;
 }
 
 } // namespace
@@ -47,7 +48,9 @@ bool ReadContext::runDeferred() {
     return true;
 }
 
-std::unique_ptr<Component> TypeInfo::create() const { return m_factory ? m_factory() : nullptr; }
+std::unique_ptr<Component> TypeInfo::create() const {
+    return m_factory ? m_factory() : nullptr;
+}
 
 bool TypeInfo::isA(const TypeInfo& other) const {
     for (const TypeInfo* t = this; t; t = t->m_base)
@@ -77,10 +80,12 @@ const MethodInfo* TypeInfo::findMethod(std::string_view name, const TypeInfo** d
 
 std::vector<std::pair<const TypeInfo*, const FieldInfo*>> TypeInfo::allFields() const {
     std::vector<const TypeInfo*> chain;
-    for (const TypeInfo* t = this; t; t = t->m_base) chain.insert(chain.begin(), t);
+    for (const TypeInfo* t = this; t; t = t->m_base)
+        chain.insert(chain.begin(), t);
     std::vector<std::pair<const TypeInfo*, const FieldInfo*>> out;
     for (const TypeInfo* t : chain)
-        for (const FieldInfo& f : t->m_fields) out.emplace_back(t, &f);
+        for (const FieldInfo& f : t->m_fields)
+            out.emplace_back(t, &f);
     return out;
 }
 
@@ -110,7 +115,8 @@ std::vector<const TypeInfo*> TypeRegistry::staticStates() {
     return out;
 }
 
-bool readGroup(const TypeInfo& type, void* owner, const nlohmann::json& value, ReadContext& ctx, bool skipUnknown) {
+bool readGroup(const TypeInfo& type, void* owner, const nlohmann::json& value, ReadContext& ctx,
+               bool skipUnknown) {
     if (!value.is_object()) return ctx.fail("expected an object");
     std::string base = ctx.fieldPath;
     for (auto it = value.begin(); it != value.end(); ++it) {
@@ -139,7 +145,8 @@ void copyGroup(const TypeInfo& type, void* dst, const void* src, const CopyConte
         f->copy(ownerFor(*declaredBy, dst), ownerFor(*declaredBy, const_cast<void*>(src)), ctx);
 }
 
-const FieldInfo* resolveFieldPath(const TypeInfo& type, void* owner, std::string_view path, void** leafOwner) {
+const FieldInfo* resolveFieldPath(const TypeInfo& type, void* owner, std::string_view path,
+                                  void** leafOwner) {
     const TypeInfo* at = &type;
     void* obj = owner;
     while (true) {
@@ -168,15 +175,16 @@ bool Codec<Color>::read(const nlohmann::json& v, Color& out, ReadContext& ctx) {
             auto [p, ec] = std::from_chars(s.data() + 1, s.data() + s.size(), value, 16);
             if (ec == std::errc() && p == s.data() + s.size()) {
                 if (s.size() == 7) value = (value << 8) | 0xffu;
-                out = Color(((value >> 24) & 255) / 255.0f, ((value >> 16) & 255) / 255.0f, ((value >> 8) & 255) / 255.0f,
-                            (value & 255) / 255.0f);
+                out = Color(((value >> 24) & 255) / 255.0f, ((value >> 16) & 255) / 255.0f,
+                            ((value >> 8) & 255) / 255.0f, (value & 255) / 255.0f);
                 return true;
             }
         }
         return ctx.fail("expected a colour: [r, g, b, a] or \"#RRGGBB\"");
     }
     float f[4] = {0, 0, 0, 1};
-    if (!detail::readFloats<4>(v, f, ctx, 3)) return ctx.fail("expected a colour: [r, g, b, a] or \"#RRGGBB\"");
+    if (!detail::readFloats<4>(v, f, ctx, 3))
+        return ctx.fail("expected a colour: [r, g, b, a] or \"#RRGGBB\"");
     out = Color(f[0], f[1], f[2], f[3]);
     return true;
 }
@@ -211,7 +219,9 @@ const EnumInfo* findEnum(std::type_index type) {
     return it == e.end() ? nullptr : &it->second;
 }
 
-void addEnum(std::type_index type, EnumInfo info) { registry().enums[type] = std::move(info); }
+void addEnum(std::type_index type, EnumInfo info) {
+    registry().enums[type] = std::move(info);
+}
 
 nlohmann::json floatJson(float f) {
     if (!std::isfinite(f)) return nullptr;
@@ -223,7 +233,8 @@ bool readFloat(const nlohmann::json& v, float& out) {
     if (!v.is_number()) return false;
     const double d = v.get<double>();
     // 1e39 would become infinity, which no field can use and no record can store.
-    if (!std::isfinite(d) || std::fabs(d) > static_cast<double>(std::numeric_limits<float>::max())) return false;
+    if (!std::isfinite(d) || std::fabs(d) > static_cast<double>(std::numeric_limits<float>::max()))
+        return false;
     out = static_cast<float>(d);
     return true;
 }

@@ -1,8 +1,8 @@
 #include "engine/ui/RectTransformUtility.h"
 
 #include "engine/render/Camera.h"
-#include "engine/scene/Transform.h"
 #include "engine/scene/GameObject.h"
+#include "engine/scene/Transform.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Screen.h"
@@ -98,7 +98,8 @@ bool RectTransformUtility::screenRect(const RectTransform& rect, Rect& out) {
     Canvas* canvas = rect.gameObject().getComponentInParent<Canvas>();
     if (!canvas) return false;
     Canvas* root = canvas->rootCanvas();
-    const Camera* camera = root->renderMode == RenderMode::ScreenSpaceOverlay ? nullptr : root->worldCamera.get();
+    const Camera* camera =
+        root->renderMode == RenderMode::ScreenSpaceOverlay ? nullptr : root->worldCamera.get();
     Vector2 lo(INFINITY, INFINITY), hi(-INFINITY, -INFINITY);
     for (const Vector3& corner : rect.worldCorners()) {
         const Vector2 p = worldToScreenPoint(camera, corner);

@@ -43,7 +43,8 @@ std::optional<std::string> UiCall::problem() const {
         if (c->type().findMethod(method)) return std::nullopt;
     }
     if (wanted && !typeFound) return "'" + object->name() + "' has no " + component;
-    return (wanted ? component : "no component of '" + object->name() + "'") + " has no operation '" + method + "'";
+    return (wanted ? component : "no component of '" + object->name() + "'") + " has no operation '" +
+           method + "'";
 }
 
 bool UiCall::invoke(const nlohmann::json& value, const std::string& owner) const {

@@ -12,10 +12,13 @@ GW_DEFINE_TYPE(FPSDisplay)
 void FPSDisplay::reflect(engine::TypeBuilder<FPSDisplay>&) {}
 
 std::string FPSDisplay::labelText(float dt) {
-    return engine::formatPattern(dt * 1000.0f, "0.0") + " ms (" + engine::formatPattern(1.0f / dt, "0.") + " fps)";
+    return engine::formatPattern(dt * 1000.0f, "0.0") + " ms (" + engine::formatPattern(1.0f / dt, "0.") +
+           " fps)";
 }
 
-void FPSDisplay::update() { deltaTime += (engine::Time::deltaTime() - deltaTime) * 0.1f; }
+void FPSDisplay::update() {
+    deltaTime += (engine::Time::deltaTime() - deltaTime) * 0.1f;
+}
 
 void FPSDisplay::onGUI() {
     int w = engine::ui::Screen::width(), h = engine::ui::Screen::height();

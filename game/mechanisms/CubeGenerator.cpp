@@ -106,7 +106,8 @@ engine::Routine CubeGenerator::Dispense() {
     if (engine::GameObject* l = cgdoorl.get()) l->transform().setLocalPosition({0.0f, 0.0f, 0.0f});
     if (engine::GameObject* r = cgdoorr.get()) r->transform().setLocalPosition({0.0f, 0.0f, 0.0f});
     if (engine::GameObject* original = cubeTemplate.get()) {
-        engine::GameObject& cube = engine::instantiate(*original, transform().position(), engine::math::identity());
+        engine::GameObject& cube =
+            engine::instantiate(*original, transform().position(), engine::math::identity());
         cube.setName("Cube");
     }
     newcuberunning = false;

@@ -15,7 +15,8 @@ void EnergyReceiver::reflect(engine::TypeBuilder<EnergyReceiver>& b) {
 }
 
 void EnergyReceiver::ShowPowered() {
-    if (engine::MeshRenderer* r = indicator.get(); r && poweredmaterial) r->setSharedMaterial(poweredmaterial);
+    if (engine::MeshRenderer* r = indicator.get(); r && poweredmaterial)
+        r->setSharedMaterial(poweredmaterial);
 }
 
 } // namespace game

@@ -32,7 +32,8 @@ bool FaultLog::requireAssigned(const engine::GameObject& object, std::string_vie
     return false;
 }
 
-void FaultLog::reportMissingComponent(const engine::GameObject& object, std::string_view tag, std::string_view type) {
+void FaultLog::reportMissingComponent(const engine::GameObject& object, std::string_view tag,
+                                      std::string_view type) {
     report(object, "tagged \"" + std::string(tag) + "\" but has no " + std::string(type));
 }
 

@@ -22,7 +22,8 @@ public:
     bool requireAssigned(const engine::GameObject& object, std::string_view type,
                          std::initializer_list<std::pair<const char*, bool>> fields);
     /// Reports an object carrying `tag` without the component `type` that the tag promises.
-    void reportMissingComponent(const engine::GameObject& object, std::string_view tag, std::string_view type);
+    void reportMissingComponent(const engine::GameObject& object, std::string_view tag,
+                                std::string_view type);
 
 private:
     std::vector<int> m_reported; ///< Instance ids already reported.

@@ -14,7 +14,9 @@ namespace game {
 
 GW_DEFINE_TYPE(MovingPlatform)
 void MovingPlatform::reflect(engine::TypeBuilder<MovingPlatform>& b) {
-    b.field("id", &MovingPlatform::id).field("ison", &MovingPlatform::ison).field("goingforward", &MovingPlatform::goingforward);
+    b.field("id", &MovingPlatform::id)
+        .field("ison", &MovingPlatform::ison)
+        .field("goingforward", &MovingPlatform::goingforward);
 }
 
 namespace {
@@ -88,7 +90,11 @@ void MovingPlatform::update() {
     }
 }
 
-void MovingPlatform::onTriggerEnter(engine::Collider& other) { takeRider(transform(), other); }
-void MovingPlatform::onTriggerExit(engine::Collider& other) { dropRider(other); }
+void MovingPlatform::onTriggerEnter(engine::Collider& other) {
+    takeRider(transform(), other);
+}
+void MovingPlatform::onTriggerExit(engine::Collider& other) {
+    dropRider(other);
+}
 
 } // namespace game

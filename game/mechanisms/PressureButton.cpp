@@ -14,7 +14,9 @@ void PressureButton::reflect(engine::TypeBuilder<PressureButton>& b) {
         .field("unpressaudio", &PressureButton::unpressaudio);
 }
 
-void PressureButton::start() { checkAssigned(); }
+void PressureButton::start() {
+    checkAssigned();
+}
 
 void PressureButton::checkAssigned() {
     m_faults.requireAssigned(gameObject(), "PressureButton",

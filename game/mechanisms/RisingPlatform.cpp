@@ -9,12 +9,18 @@ namespace game {
 
 GW_DEFINE_TYPE(RisingPlatform)
 void RisingPlatform::reflect(engine::TypeBuilder<RisingPlatform>& b) {
-    b.field("id", &RisingPlatform::id).field("startpos", &RisingPlatform::startpos).method("Activate", &RisingPlatform::Activate);
+    b.field("id", &RisingPlatform::id)
+        .field("startpos", &RisingPlatform::startpos)
+        .method("Activate", &RisingPlatform::Activate);
 }
 
-void RisingPlatform::start() { startpos = transform().localPosition(); }
+void RisingPlatform::start() {
+    startpos = transform().localPosition();
+}
 
-void RisingPlatform::Activate() { startRoutine(RiseAndShine()); }
+void RisingPlatform::Activate() {
+    startRoutine(RiseAndShine());
+}
 
 engine::Routine RisingPlatform::RiseAndShine() {
     engine::Transform& t = transform();
@@ -26,7 +32,11 @@ engine::Routine RisingPlatform::RiseAndShine() {
     t.setLocalPosition({p.x, p.y, startpos.z + kRise});
 }
 
-void RisingPlatform::onTriggerEnter(engine::Collider& other) { takeRider(transform(), other); }
-void RisingPlatform::onTriggerExit(engine::Collider& other) { dropRider(other); }
+void RisingPlatform::onTriggerEnter(engine::Collider& other) {
+    takeRider(transform(), other);
+}
+void RisingPlatform::onTriggerExit(engine::Collider& other) {
+    dropRider(other);
+}
 
 } // namespace game

@@ -59,10 +59,9 @@ bool placeable(const engine::GameObject& wall) {
 /// not found there.
 engine::Vector3 surfacePoint(const engine::Collider& wall, engine::Vector3 point, engine::Vector3 normal) {
     constexpr float kReach = 0.5f;
-    for (const engine::RaycastHit& hit :
-         engine::Physics::raycastAll(point + normal * kReach, -normal, 2.0f * kReach,
-                                     1u << static_cast<unsigned>(wall.gameObject().layer()),
-                                     engine::QueryTriggerInteraction::Ignore))
+    for (const engine::RaycastHit& hit : engine::Physics::raycastAll(
+             point + normal * kReach, -normal, 2.0f * kReach,
+             1u << static_cast<unsigned>(wall.gameObject().layer()), engine::QueryTriggerInteraction::Ignore))
         if (hit.collider == &wall) return hit.point;
     return point;
 }
@@ -140,8 +139,8 @@ void Bullet::strike(engine::Collider& wall, engine::Vector3 point, engine::Vecto
             // The contact normal points away from the wall, towards the projectile.
             engine::Vector3 position;
             engine::Quaternion rotation;
-            // The reported point can lag the swept projectile by a little; the wall's own surface below it keeps
-            // the portal's gap exact.
+            // The reported point can lag the swept projectile by a little; the wall's own surface below it
+            // keeps the portal's gap exact.
             const engine::Vector3 onWall = surfacePoint(wall, point, normal);
             portalPose(onWall, normal, forward, position, rotation);
             portal->transform().setWorldPose(position, rotation);

@@ -3,10 +3,10 @@
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Time.h"
+#include "engine/physics/ControllerColliderHit.h"
 #include "engine/physics/Physics.h"
 #include "engine/physics/RaycastHit.h"
 #include "engine/physics/RigidBody.h"
-#include "engine/physics/ControllerColliderHit.h"
 #include "engine/render/Camera.h"
 #include "engine/scene/DrawnPose.h"
 #include "engine/scene/Objects.h"
@@ -128,8 +128,9 @@ void FirstPersonController::fixedUpdate() {
     engine::CharacterController& cc = *m_CharacterController;
     engine::RaycastHit hit;
     engine::Vector3 n(0.0f);
-    if (engine::Physics::sphereCast(transform().position(), cc.radius, -engine::math::kUp, hit, cc.height / 2.0f,
-                                    engine::Physics::kAllLayers, engine::QueryTriggerInteraction::Ignore))
+    if (engine::Physics::sphereCast(transform().position(), cc.radius, -engine::math::kUp, hit,
+                                    cc.height / 2.0f, engine::Physics::kAllLayers,
+                                    engine::QueryTriggerInteraction::Ignore))
         n = hit.normal;
     if (glm::dot(n, n) > 0.0f) d = d - n * (glm::dot(d, n) / glm::dot(n, n));
     d = normalizedOrZero(d);
@@ -193,7 +194,8 @@ void FirstPersonController::onControllerColliderHit(const engine::ControllerColl
     if (m_CollisionFlags == engine::CollisionFlags::Below) return;
     engine::RigidBody* body = hit.rigidbody;
     if (!body || body->isKinematic || !m_CharacterController) return;
-    body->addForceAtPosition(m_CharacterController->velocity() * kPushFactor, hit.point, engine::ForceMode::Impulse);
+    body->addForceAtPosition(m_CharacterController->velocity() * kPushFactor, hit.point,
+                             engine::ForceMode::Impulse);
 }
 
 } // namespace game

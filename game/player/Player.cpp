@@ -112,8 +112,10 @@ void Player::UpdateGun() {
     for (int n = 0; n < kGunCount; ++n) {
         const std::string name = "PortalGun" + std::to_string(n);
         engine::GameObject* gun = VantrelGames::FindInActiveObjectByName(name);
-        if (!gun) engine::Log::error("No object named '" + name + "' in the scene");
-        else gun->setActive(false);
+        if (!gun)
+            engine::Log::error("No object named '" + name + "' in the scene");
+        else
+            gun->setActive(false);
         guns.push_back(gun);
     }
     const int chosen = VantrelGames::ps.selectedgun;
@@ -151,8 +153,10 @@ void Player::update() {
     if (controller && controller->isGrounded()) movev = engine::Vector3(0.0f);
     if (glm::dot(movev, movev) >= 1e-10f) {
         // The controller's own move keeps a fast launch from passing through a wall.
-        if (controller && controller->enabled()) controller->move(movev * dt);
-        else transform().translate(movev * dt, engine::Space::World);
+        if (controller && controller->enabled())
+            controller->move(movev * dt);
+        else
+            transform().translate(movev * dt, engine::Space::World);
     }
 }
 

@@ -23,9 +23,13 @@ void VirtualJoystick::reflect(engine::TypeBuilder<VirtualJoystick>& b) {
         .field("indexJS", &VirtualJoystick::indexJS);
 }
 
-void VirtualJoystick::start() { cam = engine::Camera::main(); }
+void VirtualJoystick::start() {
+    cam = engine::Camera::main();
+}
 
-void VirtualJoystick::update() { FixCameraZAxis(); }
+void VirtualJoystick::update() {
+    FixCameraZAxis();
+}
 
 void VirtualJoystick::FixCameraZAxis() {
     if (cam) game::FixCameraZAxis(cam->transform());
@@ -42,7 +46,8 @@ float VirtualJoystick::GetVertical() const {
 void VirtualJoystick::onPointerDown(engine::ui::PointerEventData& e) {
     if (!isActiveAndEnabled() || !bgImg) return;
     const engine::ui::RectTransform& rt = *bgImg->rectTransform();
-    if (RectTransformUtility::screenPointToLocalPointInRectangle(rt, e.position, e.pressEventCamera.get(), posJS) &&
+    if (RectTransformUtility::screenPointToLocalPointInRectangle(rt, e.position, e.pressEventCamera.get(),
+                                                                 posJS) &&
         rt.rect().contains(posJS))
         indexJS = e.pointerId;
 }
@@ -50,7 +55,8 @@ void VirtualJoystick::onPointerDown(engine::ui::PointerEventData& e) {
 void VirtualJoystick::onDrag(engine::ui::PointerEventData& e) {
     if (!isActiveAndEnabled() || e.pointerId != indexJS || !bgImg) return;
     const engine::ui::RectTransform& rt = *bgImg->rectTransform();
-    if (!RectTransformUtility::screenPointToLocalPointInRectangle(rt, e.position, e.pressEventCamera.get(), posJS))
+    if (!RectTransformUtility::screenPointToLocalPointInRectangle(rt, e.position, e.pressEventCamera.get(),
+                                                                  posJS))
         return;
     engine::Vector2 size = rt.sizeDelta();
     posJS.x /= size.x;

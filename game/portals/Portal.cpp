@@ -15,7 +15,8 @@ void Portal::reflect(engine::TypeBuilder<Portal>& b) {
 void Portal::StartScale() {
     if (auto* surface = gameObject().getComponentInChildren<PortalManager>(true)) {
         surface->tarnickputted = true;
-        PortalManager* partner = surface->PairedPortal ? surface->PairedPortal->getComponent<PortalManager>() : nullptr;
+        PortalManager* partner =
+            surface->PairedPortal ? surface->PairedPortal->getComponent<PortalManager>() : nullptr;
         if (partner && partner->tarnickputted) {
             surface->tarnickactive = true;
             partner->tarnickactive = true;

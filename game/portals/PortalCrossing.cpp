@@ -41,7 +41,8 @@ struct Codec<std::vector<bool>> {
     }
     static nlohmann::json write(const std::vector<bool>& v, const WriteContext&) {
         nlohmann::json a = nlohmann::json::array();
-        for (bool b : v) a.push_back(b);
+        for (bool b : v)
+            a.push_back(b);
         return a;
     }
     static void copy(std::vector<bool>& d, const std::vector<bool>& s, const CopyContext&) { d = s; }
@@ -106,7 +107,8 @@ template <class F>
 void forEachInHierarchy(Transform& t, F&& f) {
     if (!t.gameObject().activeInHierarchy()) return;
     f(t);
-    for (std::size_t i = 0; i < t.children().size(); ++i) forEachInHierarchy(*t.children()[i], f);
+    for (std::size_t i = 0; i < t.children().size(); ++i)
+        forEachInHierarchy(*t.children()[i], f);
 }
 
 GameObject* firstCamera(const GameObject& o) {
@@ -233,7 +235,8 @@ void PortalManager::enterCrossing(engine::Collider& other) {
         const bool standard = material && material->shader() && material->shader()->name() == "Standard";
         StandardObjShader[n] = standard;
         if (!standard)
-            engine::Log::error("The shader of object material is not 'Standard', mesh clippping will not be possible");
+            engine::Log::error(
+                "The shader of object material is not 'Standard', mesh clippping will not be possible");
         if (standard && PortalSettings.EnableClipPlane)
             CollidedObjsInitMaterials[n].Materials = renderer->sharedMaterials();
     }
@@ -313,8 +316,10 @@ float PortalManager::planeDistance(const GameObject& object, const GameObject& d
 float PortalManager::entrySide(const GameObject& object, const GameObject& detector) {
     const float now = planeDistance(object, detector);
     Vector3 velocity(0.0f);
-    if (auto* body = object.getComponent<engine::RigidBody>()) velocity = body->velocity();
-    else if (auto* controller = object.getComponent<engine::CharacterController>()) velocity = controller->velocity();
+    if (auto* body = object.getComponent<engine::RigidBody>())
+        velocity = body->velocity();
+    else if (auto* controller = object.getComponent<engine::CharacterController>())
+        velocity = controller->velocity();
     const float inwards = glm::dot(velocity, detector.transform().forward());
     return inwards > 0.0f ? now - inwards * engine::Time::deltaTime() : now;
 }
@@ -345,9 +350,12 @@ void PortalManager::settleInFront(GameObject& object, const Transform& surface) 
 }
 
 void PortalManager::restoreLayer(GameObject& o) {
-    if (o.compareTag("Player")) o.setLayer(kPlayerLayer);
-    else if (o.compareTag("EnergyBall")) o.setLayer(kEnergyBallLayer);
-    else if (o.compareTag("Box")) o.setLayer(kBoxLayer);
+    if (o.compareTag("Player"))
+        o.setLayer(kPlayerLayer);
+    else if (o.compareTag("EnergyBall"))
+        o.setLayer(kEnergyBallLayer);
+    else if (o.compareTag("Box"))
+        o.setLayer(kBoxLayer);
 }
 
 void PortalManager::makeDetector(std::size_t slot, GameObject& object) {
@@ -379,7 +387,8 @@ void PortalManager::makeClone(std::size_t slot, GameObject& object) {
     if (hasChildren(clone)) {
         const bool character = fpcOf(clone) != nullptr;
         forEachInHierarchy(clone.transform(), [&](Transform& t) {
-            for (auto* listener : t.gameObject().getComponents<engine::AudioListener>()) engine::destroy(*listener);
+            for (auto* listener : t.gameObject().getComponents<engine::AudioListener>())
+                engine::destroy(*listener);
             if (character && carriesCamera(t.gameObject())) ObjCloneCollidedCamObj[0] = &t.gameObject();
         });
     } else if (carriesCamera(clone)) {
@@ -405,9 +414,11 @@ void PortalManager::poseClone(GameObject& clone, GameObject& object) {
     const Vector3 q = transform().inverseTransformPoint(object.transform().position());
     const Vector3 fromPosition = clone.transform().localPosition();
     const Quaternion fromRotation = clone.transform().localRotation();
-    clone.transform().setLocalPosition({kCloneScale.x * q.x, kCloneScale.y * q.y, kCloneScale.z * (kCloneOffset - q.z)});
+    clone.transform().setLocalPosition(
+        {kCloneScale.x * q.x, kCloneScale.y * q.y, kCloneScale.z * (kCloneOffset - q.z)});
     const Quaternion half = engine::math::angleAxis(180.0f, {0.0f, -1.0f, 0.0f});
-    clone.transform().setLocalRotation(half * (glm::inverse(transform().rotation()) * object.transform().rotation()));
+    clone.transform().setLocalRotation(
+        half * (glm::inverse(transform().rotation()) * object.transform().rotation()));
     // Posed by steps like the object it mirrors, and drawn between them the same way.
     if (engine::DrawnPose::isBlended(object.transform()))
         engine::DrawnPose::recordStepMotion(clone.transform(), fromPosition, fromRotation);
@@ -663,8 +674,8 @@ void PortalManager::placeGuards() {
     if (!root) return;
     const bool first = root->gameObject().name().find("Portal1") != std::string::npos;
     const int layer = first ? kFirstFrameLayer : kSecondFrameLayer;
-    const Vector3 half = PortalMesh ? PortalMesh->bounds().extents * transform().lossyScale()
-                                    : Vector3(0.75f, 1.125f, 0.0f);
+    const Vector3 half =
+        PortalMesh ? PortalMesh->bounds().extents * transform().lossyScale() : Vector3(0.75f, 1.125f, 0.0f);
     const Vector3 origin = transform().position() - transform().forward() * kProbeStandOff;
     const Vector3 dirs[4] = {transform().right(), -transform().right(), transform().up(), -transform().up()};
     const float reach[4] = {half.x, half.x, half.y, half.y};
@@ -681,8 +692,9 @@ void PortalManager::placeGuards() {
             guards[k] = guard;
         }
         engine::RaycastHit hit;
-        const bool found = engine::Physics::raycast(origin, dirs[k], hit, reach[k] + kProbeReach,
-                                                    1u << kPlaceableLayer, engine::QueryTriggerInteraction::Ignore);
+        const bool found =
+            engine::Physics::raycast(origin, dirs[k], hit, reach[k] + kProbeReach, 1u << kPlaceableLayer,
+                                     engine::QueryTriggerInteraction::Ignore);
         if (found) {
             const Vector3 into = -hit.normal;
             guard->transform().setWorldPose(hit.point + into * (kGuardInset + kGuardThickness * 0.5f),

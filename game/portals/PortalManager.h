@@ -250,7 +250,8 @@ private:
     engine::GameObject* partnerSurface() const;
     /// The tracked camera: slot 1 of the list when it holds an object, otherwise slot 0.
     static engine::GameObject* trackedCamera(const std::vector<engine::Handle<engine::GameObject>>& slots);
-    static void bookkeepCameras(engine::GameObject& object, std::vector<engine::Handle<engine::GameObject>>& slots);
+    static void bookkeepCameras(engine::GameObject& object,
+                                std::vector<engine::Handle<engine::GameObject>>& slots);
     void makeDetector(std::size_t slot, engine::GameObject& object);
     void updateDetector(engine::GameObject& detector, engine::GameObject& object);
     void makeClone(std::size_t slot, engine::GameObject& object);

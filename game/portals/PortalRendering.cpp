@@ -7,11 +7,11 @@
 #include "engine/render/Camera.h"
 #include "engine/render/Graphics.h"
 #include "engine/render/Light.h"
-#include "engine/render/Mesh.h"
-#include "engine/render/RenderSystem.h"
 #include "engine/render/Material.h"
+#include "engine/render/Mesh.h"
 #include "engine/render/MeshFilter.h"
 #include "engine/render/MeshRenderer.h"
+#include "engine/render/RenderSystem.h"
 #include "engine/render/RenderTexture.h"
 #include "engine/render/Skybox.h"
 #include "engine/render/Texture.h"
@@ -40,7 +40,8 @@ const char* const kContinuationColumns[4] = {"_ContinuationVP0", "_ContinuationV
 /// The main camera can see `shower`, the surface that shows a view: drawn, on a layer the camera draws.
 bool showsView(const PortalManager& shower, const Camera& main) {
     const engine::MeshRenderer* renderer = shower.gameObject().getComponent<engine::MeshRenderer>();
-    return renderer && renderer->isActiveAndEnabled() && main.cullingMask.contains(shower.gameObject().layer());
+    return renderer && renderer->isActiveAndEnabled() &&
+           main.cullingMask.contains(shower.gameObject().layer());
 }
 
 /// The inputs for planning the views that `viewer`'s cameras draw for its partner this frame.

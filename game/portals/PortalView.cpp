@@ -139,10 +139,11 @@ ViewRect projectedRect(const engine::Matrix4& viewProjection, const engine::Matr
     const engine::Matrix4 toClip = viewProjection * objectToWorld;
     Vector4 corners[8];
     for (int i = 0; i < 8; ++i)
-        corners[i] = toClip * Vector4(localBounds.center + localBounds.extents * Vector3(i & 1 ? 1.0f : -1.0f,
-                                                                                    i & 2 ? 1.0f : -1.0f,
-                                                                                    i & 4 ? 1.0f : -1.0f),
-                                      1.0f);
+        corners[i] =
+            toClip * Vector4(localBounds.center + localBounds.extents * Vector3(i & 1 ? 1.0f : -1.0f,
+                                                                                i & 2 ? 1.0f : -1.0f,
+                                                                                i & 4 ? 1.0f : -1.0f),
+                             1.0f);
     ViewRect r{1.0f, 1.0f, 0.0f, 0.0f};
     bool any = false;
     auto add = [&](const Vector4& clip) {
@@ -172,7 +173,8 @@ PixelRect pixelRect(ViewRect rect, int width, int height, int margin) {
     const int x0 = std::max(static_cast<int>(std::floor(rect.x0 * static_cast<float>(width))) - margin, 0);
     const int y0 = std::max(static_cast<int>(std::floor(rect.y0 * static_cast<float>(height))) - margin, 0);
     const int x1 = std::min(static_cast<int>(std::ceil(rect.x1 * static_cast<float>(width))) + margin, width);
-    const int y1 = std::min(static_cast<int>(std::ceil(rect.y1 * static_cast<float>(height))) + margin, height);
+    const int y1 =
+        std::min(static_cast<int>(std::ceil(rect.y1 * static_cast<float>(height))) + margin, height);
     if (x1 <= x0 || y1 <= y0) return {};
     return {x0, y0, x1 - x0, y1 - y0};
 }

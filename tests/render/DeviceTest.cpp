@@ -26,7 +26,8 @@ protected:
         Material m(Shader::find("Unlit/Color"));
         m.setColor(colour);
         ASSERT_TRUE(Renderer::bindMaterial(m));
-        Renderer::drawMesh(*primitives::quad(), 0, math::trs({0, 0, z}, math::identity(), Vector3(size, size, 1)));
+        Renderer::drawMesh(*primitives::quad(), 0,
+                           math::trs({0, 0, z}, math::identity(), Vector3(size, size, 1)));
     }
 
     void beginIdentityView(int width, int height) {

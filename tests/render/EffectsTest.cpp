@@ -115,8 +115,8 @@ TEST_F(ParticleTest, CountsAndRatesSetFromCodeAreHeldToTheEffectsLimits) {
     };
     const int kMax = ParticleEffect::kMaxParticles;
     const Case cases[] = {
-        {2000000000, 0, 0.02f, kMax},     // the emit below may not ask for 2e9 slots
-        {2000000000, 1e30f, 0.5f, kMax},  // a rate no int can count, cut to the highest rate
+        {2000000000, 0, 0.02f, kMax},    // the emit below may not ask for 2e9 slots
+        {2000000000, 1e30f, 0.5f, kMax}, // a rate no int can count, cut to the highest rate
         {50, 1e30f, 1e30f, 50},
         {50, std::numeric_limits<float>::infinity(), 0.02f, 50},
         {50, std::numeric_limits<float>::quiet_NaN(), 0.02f, 0},
@@ -142,7 +142,8 @@ TEST_F(ParticleTest, AOneShotEffectStopsAtTheEndOfItsDuration) {
     p.duration = 1.0f;
     p.emissionRate = 4;
     p.startLifetime = 0.5f;
-    for (int i = 0; i < 60; ++i) p.simulate(0.05f);
+    for (int i = 0; i < 60; ++i)
+        p.simulate(0.05f);
     EXPECT_FALSE(p.isPlaying());
     EXPECT_EQ(p.particleCount(), 0);
 }
@@ -278,9 +279,11 @@ TEST_F(FrameAllocationTest, DrawingAFrameAllocatesNothingOnceWarm) {
         system.render();
         system.endFrame();
     };
-    for (int i = 0; i < 200; ++i) drawFrame(); // fills particle pools and every list to its working size
+    for (int i = 0; i < 200; ++i)
+        drawFrame(); // fills particle pools and every list to its working size
     const std::size_t before = testing_support::allocationCount();
-    for (int i = 0; i < 20; ++i) drawFrame();
+    for (int i = 0; i < 20; ++i)
+        drawFrame();
     EXPECT_EQ(testing_support::allocationCount() - before, 0u);
     EXPECT_EQ(Graphics::lastFrame().cameraRenders, 2);
     EXPECT_EQ(Graphics::lastFrame().textureCopies, 1);

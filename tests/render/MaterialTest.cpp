@@ -135,7 +135,8 @@ TEST_F(MaterialFileTest, AMaterialFileSetsEveryKindOfValue) {
     EXPECT_EQ(m.blendMode(), BlendMode::Transparent);
 
     // A texture may also be a bare path or a built-in name.
-    MaterialResult shortForm = read(R"({"shader": "Unlit/Texture", "textures": {"_MainTex": "builtin:checker"}})");
+    MaterialResult shortForm =
+        read(R"({"shader": "Unlit/Texture", "textures": {"_MainTex": "builtin:checker"}})");
     ASSERT_TRUE(shortForm.ok()) << shortForm.error;
     EXPECT_EQ(shortForm.material->mainTexture()->name(), "Checker");
 }
@@ -152,7 +153,8 @@ TEST_F(MaterialFileTest, MistakesNameTheFileAndTheField) {
         {R"({"shader": "Standard", "color": [1, 1]})", "color: expected an array of 4 numbers"},
         {R"({"shader": "Standard", "queue": "late"})", "queue: expected an integer"},
         {R"({"shader": "Standard", "blend": "glass"})", "blend: expected opaque, transparent"},
-        {R"({"shader": "Standard", "floats": {"_Glossiness": "high"}})", "floats._Glossiness: expected a number"},
+        {R"({"shader": "Standard", "floats": {"_Glossiness": "high"}})",
+         "floats._Glossiness: expected a number"},
         {R"({"shader": "Standard", "textures": {"_MainTex": {"path": "textures/none.png"}}})",
          "textures._MainTex.path: asset 'textures/none.png'"},
         {R"({"shader": "Standard", "textures": {"_MainTex": {"tiles": [1, 1]}}})",
@@ -187,7 +189,8 @@ TEST_F(MaterialFileTest, ShippedMaterialsLoad) {
     for (const auto& entry : fs::directory_iterator(fs::path(gwtest::assetsFolder()) / "materials")) {
         if (entry.path().extension() != ".json") continue;
         std::string error;
-        EXPECT_NE(store.load<Material>("materials/" + entry.path().filename().string(), &error), nullptr) << error;
+        EXPECT_NE(store.load<Material>("materials/" + entry.path().filename().string(), &error), nullptr)
+            << error;
         ++count;
     }
     EXPECT_GT(count, 0);

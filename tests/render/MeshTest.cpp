@@ -18,7 +18,8 @@ namespace {
 using namespace engine;
 
 void expectNear(Vector3 actual, Vector3 expected, float eps = 1e-4f) {
-    EXPECT_TRUE(math::approx(actual, expected, eps)) << math::toString(actual) << " vs " << math::toString(expected);
+    EXPECT_TRUE(math::approx(actual, expected, eps))
+        << math::toString(actual) << " vs " << math::toString(expected);
 }
 
 struct PrimitiveCase {
@@ -45,7 +46,8 @@ TEST(PrimitiveTest, BuiltinsHaveTheirNameCentredBoundsAndOutwardClockwiseFaces) 
         ASSERT_NE(mesh, nullptr);
         EXPECT_EQ(mesh, primitives::builtin(c.builtinName)); // one shared instance
         EXPECT_EQ(mesh->name(), c.meshName);
-        const Vector3 expectedCentre = std::string(c.builtinName) == "portal" ? Vector3(0, 0, 0.01f) : Vector3(0);
+        const Vector3 expectedCentre =
+            std::string(c.builtinName) == "portal" ? Vector3(0, 0, 0.01f) : Vector3(0);
         expectNear(mesh->bounds().center, expectedCentre);
         expectNear(mesh->bounds().extents, c.extents);
         ASSERT_EQ(mesh->normals().size(), mesh->vertices().size());
@@ -65,7 +67,8 @@ TEST(PrimitiveTest, BuiltinsHaveTheirNameCentredBoundsAndOutwardClockwiseFaces) 
             if (c.closedConvex && glm::dot(face, centroid) <= 0) ++wrong;
         }
         EXPECT_EQ(wrong, 0);
-        for (const Vector3& normal : n) EXPECT_NEAR(glm::length(normal), 1.0f, 1e-4f);
+        for (const Vector3& normal : n)
+            EXPECT_NEAR(glm::length(normal), 1.0f, 1e-4f);
         for (const Vector2& uv : mesh->uvs()) {
             EXPECT_TRUE(uv.x >= -1e-5f && uv.x <= 1 + 1e-5f && uv.y >= -1e-5f && uv.y <= 1 + 1e-5f);
         }
@@ -77,8 +80,10 @@ TEST(PrimitiveTest, FlatShapesFaceTheWayTheirUsersLook) {
     // A plane is a floor (+Y); a quad and the portal's front face a camera looking along +Z.
     auto plane = primitives::plane();
     auto quad = primitives::quad();
-    for (const Vector3& normal : plane->normals()) expectNear(normal, {0, 1, 0});
-    for (const Vector3& normal : quad->normals()) expectNear(normal, {0, 0, -1});
+    for (const Vector3& normal : plane->normals())
+        expectNear(normal, {0, 1, 0});
+    for (const Vector3& normal : quad->normals())
+        expectNear(normal, {0, 0, -1});
     auto portal = primitives::portalSurface();
     int front = 0;
     for (std::size_t i = 0; i < portal->vertices().size(); ++i) {
@@ -101,7 +106,8 @@ TEST(BoundsTest, TransformedBoxesMinMaxAndOverlap) {
     expectNear(turned.extents, {6, 4, 2});
     expectNear(turned.center, Vector3(10, 0, 0) + Vector3(6, 4, -2));
     // 45 degrees grows the box to hold the turned corners.
-    const Bounds diagonal = Bounds({0, 0, 0}, {1, 1, 1}).transformed(math::trs({}, math::angleAxis(45, {0, 0, 1}), Vector3(1)));
+    const Bounds diagonal =
+        Bounds({0, 0, 0}, {1, 1, 1}).transformed(math::trs({}, math::angleAxis(45, {0, 0, 1}), Vector3(1)));
     EXPECT_NEAR(diagonal.extents.x, std::sqrt(2.0f), 1e-5f);
     EXPECT_NEAR(diagonal.extents.z, 1.0f, 1e-5f);
 
@@ -113,7 +119,7 @@ TEST(BoundsTest, TransformedBoxesMinMaxAndOverlap) {
 
     EXPECT_TRUE(b.contains({2, 4, 6}));
     EXPECT_FALSE(b.contains({2.01f, 4, 6}));
-    EXPECT_TRUE(b.intersects(Bounds({3, 2, 3}, {1, 1, 1})));  // touching faces
+    EXPECT_TRUE(b.intersects(Bounds({3, 2, 3}, {1, 1, 1}))); // touching faces
     EXPECT_FALSE(b.intersects(Bounds({3.1f, 2, 3}, {1, 1, 1})));
 }
 

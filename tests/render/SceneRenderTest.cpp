@@ -289,7 +289,9 @@ TEST_F(LightingTest, HardShadowsDarkenWhatLiesUnderAnObject) {
     // A floor point under the box but outside its silhouette from the camera, and one well away.
     const Vector3 under(0, 0, -0.4f), away(3, 0, 2);
     const Vector3 su = cam.worldToScreenPoint(under), sa = cam.worldToScreenPoint(away);
-    auto at = [](const Image& img, Vector3 s) { return img.pixel(static_cast<int>(s.x), static_cast<int>(s.y)); };
+    auto at = [](const Image& img, Vector3 s) {
+        return img.pixel(static_cast<int>(s.x), static_cast<int>(s.y));
+    };
 
     const Image none = frame();
     EXPECT_TRUE(colourNear(at(none, su), Color(1, 1, 1), 0.05f));

@@ -64,7 +64,8 @@ protected:
         return *c;
     }
 
-    engine::Light& light(engine::Vector3 direction, engine::LightShadows shadows = engine::LightShadows::None) {
+    engine::Light& light(engine::Vector3 direction,
+                         engine::LightShadows shadows = engine::LightShadows::None) {
         engine::GameObject& o = scene().createObject("DLight");
         o.transform().setRotation(engine::math::lookRotation(direction));
         auto* l = o.addComponent<engine::Light>();

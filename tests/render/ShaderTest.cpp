@@ -33,7 +33,8 @@ std::vector<ShaderFiles> shippedShaders() {
         fs::path relative = fs::relative(entry.path(), root);
         relative.replace_extension();
         std::string name = relative.generic_string();
-        for (char& c : name) c = c == '_' ? ' ' : c;
+        for (char& c : name)
+            c = c == '_' ? ' ' : c;
         fs::path fragment = entry.path();
         fragment.replace_extension(".frag");
         out.push_back({name, entry.path(), fragment});
@@ -49,7 +50,8 @@ std::string run(const std::string& command, int& status) {
         return "cannot run " + command;
     }
     std::array<char, 512> buffer{};
-    while (fgets(buffer.data(), buffer.size(), pipe)) output += buffer.data();
+    while (fgets(buffer.data(), buffer.size(), pipe))
+        output += buffer.data();
     status = pclose(pipe);
     return output;
 }
@@ -102,9 +104,9 @@ TEST_F(ShaderDeviceTest, EveryShippedShaderBuildsOnTheDevice) {
 }
 
 TEST_F(ShaderDeviceTest, TheShadersTheGameNamesExistWithTheirProperties) {
-    for (const char* name : {"Standard", "Trelix/UV Remap", "Unlit/Color", "Unlit/Texture", "Unlit/Transparent",
-                             "Skybox/Procedural", "UI/Default", "UI/Text", "Particles/Alpha Blended",
-                             "Particles/Additive"}) {
+    for (const char* name :
+         {"Standard", "Trelix/UV Remap", "Unlit/Color", "Unlit/Texture", "Unlit/Transparent",
+          "Skybox/Procedural", "UI/Default", "UI/Text", "Particles/Alpha Blended", "Particles/Additive"}) {
         EXPECT_NE(Shader::find(name), nullptr) << name;
     }
     auto portal = Shader::find("Trelix/UV Remap");
@@ -145,15 +147,16 @@ TEST(ShaderLibraryTest, FindKeepsOneInstanceAndReportsAMissingShaderOnce) {
 }
 
 TEST(ShaderDirectiveTest, PropertiesQueueAndStateAreRead) {
-    const std::string vs = "#version 300 es\n"
-                           "//! property _Tint color 0.5 0.25 1 0.75\n"
-                           "//! property _Amount float 2.5\n"
-                           "//! property _Count int 3\n"
-                           "  //! property _Mask texture black\n"
-                           "//! property _Plain texture\n"
-                           "//! queue 2450\n//! blend additive\n//! cull off\n//! zwrite off\n//! ztest always\n"
-                           "//! shadows none\n"
-                           "void main() {}\n";
+    const std::string vs =
+        "#version 300 es\n"
+        "//! property _Tint color 0.5 0.25 1 0.75\n"
+        "//! property _Amount float 2.5\n"
+        "//! property _Count int 3\n"
+        "  //! property _Mask texture black\n"
+        "//! property _Plain texture\n"
+        "//! queue 2450\n//! blend additive\n//! cull off\n//! zwrite off\n//! ztest always\n"
+        "//! shadows none\n"
+        "void main() {}\n";
     // The second stage may repeat a property; it is declared once.
     const std::string fs = "#version 300 es\n//! property _Amount float 9\nvoid main() {}\n";
     ShaderResult r = Shader::fromSource("Test/Directives", vs, fs);
@@ -191,7 +194,8 @@ TEST(ShaderDirectiveTest, BadDirectivesAreRejectedWithTheirLine) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
-        ShaderResult r = Shader::fromSource("Test/Bad", std::string("#version 300 es\n\n") + c.line + "\n", "");
+        ShaderResult r =
+            Shader::fromSource("Test/Bad", std::string("#version 300 es\n\n") + c.line + "\n", "");
         EXPECT_FALSE(r.ok());
         EXPECT_THAT(r.error, testing::HasSubstr("Shader 'Test/Bad': line 3: "));
         EXPECT_THAT(r.error, testing::HasSubstr(c.message));

@@ -30,8 +30,8 @@ std::string tempPath(const char* name) {
 
 TEST(ImageFileTest, PngRoundTripKeepsEveryPixelAndStoresTheTopRowFirst) {
     Image image(3, 2, Color(0, 0, 1, 1));
-    image.setPixel(0, 0, Color(1, 0, 0, 1));        // bottom left
-    image.setPixel(2, 1, Color(0, 1, 0, 0.5f));     // top right, half transparent
+    image.setPixel(0, 0, Color(1, 0, 0, 1));    // bottom left
+    image.setPixel(2, 1, Color(0, 1, 0, 0.5f)); // top right, half transparent
     const std::string path = tempPath("gw_roundtrip.png");
     std::string error;
     ASSERT_TRUE(writePng(path, image, &error)) << error;
@@ -54,7 +54,8 @@ TEST(ImageFileTest, PngRoundTripKeepsEveryPixelAndStoresTheTopRowFirst) {
 TEST(ImageFileTest, JpegFilesLoadAndBadFilesNameThemselves) {
     Image image(16, 16, Color(1, 0, 0, 1));
     for (int y = 8; y < 16; ++y)
-        for (int x = 0; x < 16; ++x) image.setPixel(x, y, Color(0, 0, 1, 1));
+        for (int x = 0; x < 16; ++x)
+            image.setPixel(x, y, Color(0, 0, 1, 1));
     image.flipVertically(); // stb writes the first row at the top
     const std::string path = tempPath("gw_photo.jpg");
     ASSERT_NE(stbi_write_jpg(path.c_str(), 16, 16, 4, image.pixels.data(), 95), 0);
@@ -109,7 +110,8 @@ TEST(ProceduralTextureTest, NoiseIsRepeatableBySeedStaysInRangeAndWrapsSmoothly)
     const Image& img = a->image();
     for (int y = 0; y < 64; ++y) {
         wrapStep = std::max(wrapStep, std::abs(img.pixel(0, y).r - img.pixel(63, y).r));
-        for (int x = 1; x < 64; ++x) maxStep = std::max(maxStep, std::abs(img.pixel(x, y).r - img.pixel(x - 1, y).r));
+        for (int x = 1; x < 64; ++x)
+            maxStep = std::max(maxStep, std::abs(img.pixel(x, y).r - img.pixel(x - 1, y).r));
         for (int x = 0; x < 64; ++x) {
             smallest = std::min(smallest, img.pixel(x, y).r);
             largest = std::max(largest, img.pixel(x, y).r);
@@ -135,7 +137,8 @@ TEST(ProceduralTextureTest, BuiltinNamesGiveSharedTextures) {
 class TextureGpuTest : public gwtest::RenderTest {
 protected:
     // Draws `texture` over a 16 x 16 target with Unlit/Texture and returns the pixels.
-    Image drawTextured(const std::shared_ptr<Texture>& texture, Vector2 scale = Vector2(1), Vector2 offset = Vector2(0)) {
+    Image drawTextured(const std::shared_ptr<Texture>& texture, Vector2 scale = Vector2(1),
+                       Vector2 offset = Vector2(0)) {
         Material m(Shader::find("Unlit/Texture"));
         m.setMainTexture(texture);
         m.setMainTextureScale(scale);

@@ -4,8 +4,8 @@
 #include <nlohmann/json.hpp>
 
 #include <sys/stat.h>
-#include <unistd.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -19,7 +19,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string source(const std::string& rel) { return std::string(GW_SOURCE_DIR) + "/" + rel; }
+std::string source(const std::string& rel) {
+    return std::string(GW_SOURCE_DIR) + "/" + rel;
+}
 
 struct Outcome {
     int status = -1; // exit status; -1 when killed by a signal
@@ -43,8 +45,10 @@ protected:
     Outcome run(const std::string& args) {
         const fs::path err = m_dir / "stderr.txt";
         // With a deadline: a run that blocks (on a FIFO, say) fails the test instead of hanging it.
-        const std::string cmd = "timeout -s KILL 60 " + std::string(GW_GAME_BINARY) + " --headless --size 64x64 --dt 0.02 --settings-dir " +
-                                (m_dir / "settings").string() + " " + args + " 2>" + err.string() + " >/dev/null";
+        const std::string cmd = "timeout -s KILL 60 " + std::string(GW_GAME_BINARY) +
+                                " --headless --size 64x64 --dt 0.02 --settings-dir " +
+                                (m_dir / "settings").string() + " " + args + " 2>" + err.string() +
+                                " >/dev/null";
         const int raw = std::system(cmd.c_str());
         Outcome r;
         r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -85,7 +89,8 @@ TEST_F(BadInputTest, ValuesThatDoNotFitAreSceneErrorsNamingFileObjectAndField) {
                                 "of range (0 to 100000)"},
     };
     for (const Case& c : cases) {
-        const Outcome r = run("--frames 2 --scene " + source("tests/scenes/bad/" + std::string(c.scene) + ".json"));
+        const Outcome r =
+            run("--frames 2 --scene " + source("tests/scenes/bad/" + std::string(c.scene) + ".json"));
         EXPECT_EQ(r.status, 3) << c.scene << "\n" << r.stderrText;
         EXPECT_NE(r.stderrText.find(c.reason), std::string::npos) << r.stderrText;
         EXPECT_EQ(std::count(r.stderrText.begin(), r.stderrText.end(), '\n'), 1) << r.stderrText;
@@ -94,13 +99,16 @@ TEST_F(BadInputTest, ValuesThatDoNotFitAreSceneErrorsNamingFileObjectAndField) {
 
 TEST_F(BadInputTest, DeepNestingIsRefusedQuicklyInsteadOfOverflowingTheStack) {
     std::string text = R"({"objects": [)";
-    for (int i = 0; i < 14000; ++i) text += R"({"name": "N", "children": [)";
+    for (int i = 0; i < 14000; ++i)
+        text += R"({"name": "N", "children": [)";
     text += R"({"name": "Leaf"})";
-    for (int i = 0; i < 14000; ++i) text += "]}";
+    for (int i = 0; i < 14000; ++i)
+        text += "]}";
     text += "]}";
     const Outcome r = run("--frames 1 --scene " + write("Deep.json", text));
     EXPECT_EQ(r.status, 3) << r.stderrText;
-    EXPECT_NE(r.stderrText.find("Deep.json: nested deeper than 512 levels"), std::string::npos) << r.stderrText;
+    EXPECT_NE(r.stderrText.find("Deep.json: nested deeper than 512 levels"), std::string::npos)
+        << r.stderrText;
 }
 
 TEST_F(BadInputTest, FilesThatAreNotRegularFilesAreRefusedWithoutBlocking) {
@@ -171,7 +179,7 @@ TEST_F(BadInputTest, ScriptsCannotPushParticleCountsOrNumbersPastTheirLimits) {
     };
     for (const Case& c : cases) {
         const Outcome r = run("--frames 5 --scene " + source("tests/scenes/bad/Sparks.json") + " --script " +
-                          write("script.json", c.script));
+                              write("script.json", c.script));
         EXPECT_EQ(r.status, c.status) << c.script << "\n" << r.stderrText;
         if (*c.reason) {
             EXPECT_NE(r.stderrText.find(c.reason), std::string::npos) << r.stderrText;

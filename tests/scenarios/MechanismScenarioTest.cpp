@@ -21,12 +21,15 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 
-std::string source(const std::string& rel) { return std::string(GW_SOURCE_DIR) + "/" + rel; }
+std::string source(const std::string& rel) {
+    return std::string(GW_SOURCE_DIR) + "/" + rel;
+}
 
 std::vector<json> readDump(const fs::path& path) {
     std::vector<json> lines;
     std::ifstream in(path);
-    for (std::string line; std::getline(in, line);) lines.push_back(json::parse(line));
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(json::parse(line));
     return lines;
 }
 
@@ -70,23 +73,23 @@ protected:
         if (!HasFailure()) fs::remove_all(m_dir);
     }
 
-    /// Runs scene `scene` (a file of tests/scenes/mechanisms, or a level by name) with script `script` twice, each with a fresh settings store, and checks that the
-    /// two dumps are the same; returns the first.
+    /// Runs scene `scene` (a file of tests/scenes/mechanisms, or a level by name) with script `script` twice,
+    /// each with a fresh settings store, and checks that the two dumps are the same; returns the first.
     std::vector<json> runTwice(const std::string& scene, const std::string& script, int frames) {
         std::vector<json> dumps[2];
         for (int run = 0; run < 2; ++run) {
             const fs::path dump = m_dir / ("run" + std::to_string(run) + ".jsonl");
             const fs::path settings = m_dir / ("settings" + std::to_string(run));
             fs::remove_all(settings);
-            const std::string cmd = std::string(GW_GAME_BINARY) + " --headless --size 160x90 --dt 0.02 --seed 3" +
-                                    " --frames " + std::to_string(frames) + " --scene " +
-                                    (scene.ends_with(".json") ? source("tests/scenes/mechanisms/" + scene) : scene) +
-                                    " --script " +
-                                    source("tests/scenarios/" + script) + " --dump " + dump.string() +
-                                    " --settings-dir " + settings.string() + " >/dev/null 2>" +
-                                    (m_dir / "stderr.txt").string();
+            const std::string cmd =
+                std::string(GW_GAME_BINARY) + " --headless --size 160x90 --dt 0.02 --seed 3" + " --frames " +
+                std::to_string(frames) + " --scene " +
+                (scene.ends_with(".json") ? source("tests/scenes/mechanisms/" + scene) : scene) +
+                " --script " + source("tests/scenarios/" + script) + " --dump " + dump.string() +
+                " --settings-dir " + settings.string() + " >/dev/null 2>" + (m_dir / "stderr.txt").string();
             const int raw = std::system(cmd.c_str());
-            EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << cmd << "\nits stderr:\n" << scenario::readText(m_dir / "stderr.txt");
+            EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << cmd << "\nits stderr:\n"
+                                                                 << scenario::readText(m_dir / "stderr.txt");
             dumps[run] = readDump(dump);
         }
         EXPECT_FALSE(dumps[0].empty());
@@ -124,7 +127,9 @@ void expectOpen(const json& line, const std::string& door) {
     EXPECT_NEAR(p.right, 3.0, 1e-5) << door << " at frame " << line["frame"];
     EXPECT_NEAR(p.lift, 5.2, 1e-5) << door << " at frame " << line["frame"];
 }
-double plateHeight(const json& line) { return coord(line, "Switch/Plate", 1) - coord(line, "Switch", 1); }
+double plateHeight(const json& line) {
+    return coord(line, "Switch/Plate", 1) - coord(line, "Switch", 1);
+}
 
 TEST_F(MechanismScenario, CubesOnAPlateWorkEveryDoorWithItsIdAndThePlayerDoesNot) {
     const auto d = runTwice("Switches.json", "mechanisms_switches.script.json", 300);
@@ -260,7 +265,8 @@ TEST_F(MechanismScenario, APoweredLiftShuttlesTenUnitsEachWayCarryingACubeAndThe
             ++frames;
             for (int axis = 0; axis < 3; ++axis) {
                 const double rel = coord(l, rider, axis) - coord(l, "Lift", axis);
-                const double rel0 = coord(first, rider, axis) - (axis == 1 ? liftY0 : coord(first, "Lift", axis));
+                const double rel0 =
+                    coord(first, rider, axis) - (axis == 1 ? liftY0 : coord(first, "Lift", axis));
                 worst = std::max(worst, std::abs(rel - rel0));
             }
         }
@@ -268,7 +274,8 @@ TEST_F(MechanismScenario, APoweredLiftShuttlesTenUnitsEachWayCarryingACubeAndThe
         EXPECT_LT(worst, 1e-3) << rider << " moved on the deck";
     }
     for (size_t i = 1; i < d.size(); ++i) {
-        if (d[i]["frame"].get<int>() != d[i - 1]["frame"].get<int>() + 1 || d[i]["frame"].get<int>() < 11) continue;
+        if (d[i]["frame"].get<int>() != d[i - 1]["frame"].get<int>() + 1 || d[i]["frame"].get<int>() < 11)
+            continue;
         const double lift = coord(d[i], "Lift", 1) - coord(d[i - 1], "Lift", 1);
         EXPECT_NEAR(std::abs(lift), 0.02, 1e-4) << "frame " << d[i]["frame"];
         for (const char* rider : {"Lift/Player", "Lift/Rider"})
@@ -390,7 +397,8 @@ TEST_F(MechanismScenario, ABallCrossesAPortalPairAtFullSpeedWithoutTurningAtTheW
     for (const json& l : d) {
         const json* ball = nullptr;
         for (const auto& o : l["objects"])
-            if (o["tag"] == "EnergyBall" && o["path"].get<std::string>().find("CloneTarnick") == std::string::npos &&
+            if (o["tag"] == "EnergyBall" &&
+                o["path"].get<std::string>().find("CloneTarnick") == std::string::npos &&
                 o["path"].get<std::string>().find('/') == std::string::npos)
                 ball = &o;
         if (!ball) {

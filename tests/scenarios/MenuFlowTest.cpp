@@ -370,8 +370,8 @@ TEST_F(MenuFlowTest, AGunChoiceShowsThatGunAtOnce) {
     auto shown = [](const json& line) {
         std::vector<int> active;
         for (int n = 0; n < 10; ++n)
-            if ((*object(line, "Player/Main Camera/Figure/PortalGuns/PortalGun" + std::to_string(n)))["active"] ==
-                true)
+            if ((*object(line, "Player/Main Camera/Figure/PortalGuns/PortalGun" +
+                                   std::to_string(n)))["active"] == true)
                 active.push_back(n);
         return active;
     };

@@ -34,14 +34,15 @@ protected:
     /// Two runs, each dumping every frame from `from` on; they must give the same dump.
     std::vector<json> runTwice(const Push& p, int from) {
         json script = json::parse(readText(source("tests/scenarios/movement_push.script.json")));
-        for (int f = from; f <= p.frames; ++f) script.push_back({{"frame", f}, {"do", "dump"}});
+        for (int f = from; f <= p.frames; ++f)
+            script.push_back({{"frame", f}, {"do", "dump"}});
         const fs::path scriptPath = m_dir / "script.json";
         std::ofstream(scriptPath) << script.dump();
         std::vector<json> dumps[2];
         for (int run = 0; run < 2; ++run) {
             const fs::path dump = m_dir / ("run" + std::to_string(run) + ".jsonl");
-            const std::string args = "--headless --size 640x360 --seed 3 --dt " + std::string(p.dt) + " --frames " +
-                                     std::to_string(p.frames) + " --scene " +
+            const std::string args = "--headless --size 640x360 --seed 3 --dt " + std::string(p.dt) +
+                                     " --frames " + std::to_string(p.frames) + " --scene " +
                                      source(std::string("tests/scenes/movement/") + p.scene) + " --script " +
                                      scriptPath.string() + " --dump " + dump.string() + " --settings-dir " +
                                      (m_dir / ("s" + std::to_string(run))).string();
@@ -55,7 +56,9 @@ protected:
     fs::path m_dir;
 };
 
-double at(const json& v, int i) { return v[i].get<double>(); }
+double at(const json& v, int i) {
+    return v[i].get<double>();
+}
 
 TEST_P(MovementScenario, PushedIntoItThePlayerStopsDeadWithNoBobAndNoFootsteps) {
     const Push& p = GetParam();
@@ -74,7 +77,8 @@ TEST_P(MovementScenario, PushedIntoItThePlayerStopsDeadWithNoBobAndNoFootsteps) 
         ASSERT_TRUE(a && b && ca && cb);
         for (int k = 0; k < 3; ++k) {
             worst = std::max(worst, std::fabs(at((*b)["position"], k) - at((*a)["position"], k)));
-            worstCamera = std::max(worstCamera, std::fabs(at((*cb)["position"], k) - at((*ca)["position"], k)));
+            worstCamera =
+                std::max(worstCamera, std::fabs(at((*cb)["position"], k) - at((*ca)["position"], k)));
         }
         const json& clips = lines[i]["audio"]["startedClips"];
         footsteps += static_cast<int>(std::count(clips.begin(), clips.end(), json("footstep1")));

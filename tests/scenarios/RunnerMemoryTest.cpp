@@ -48,8 +48,12 @@ void uncount(void* p) {
 
 #if !defined(__SANITIZE_ADDRESS__)
 extern "C" {
-void* malloc(std::size_t size) { return counted(__libc_malloc(size)); }
-void* calloc(std::size_t n, std::size_t size) { return counted(__libc_calloc(n, size)); }
+void* malloc(std::size_t size) {
+    return counted(__libc_malloc(size));
+}
+void* calloc(std::size_t n, std::size_t size) {
+    return counted(__libc_calloc(n, size));
+}
 void* realloc(void* p, std::size_t size) {
     uncount(p);
     void* q = __libc_realloc(p, size);
@@ -60,7 +64,9 @@ void free(void* p) {
     uncount(p);
     __libc_free(p);
 }
-void* memalign(std::size_t alignment, std::size_t size) { return counted(__libc_memalign(alignment, size)); }
+void* memalign(std::size_t alignment, std::size_t size) {
+    return counted(__libc_memalign(alignment, size));
+}
 void* aligned_alloc(std::size_t alignment, std::size_t size) {
     return counted(__libc_memalign(alignment, size));
 }

@@ -21,7 +21,9 @@ struct RunResult {
     std::string stderrText;
 };
 
-std::string source(const std::string& rel) { return std::string(GW_SOURCE_DIR) + "/" + rel; }
+std::string source(const std::string& rel) {
+    return std::string(GW_SOURCE_DIR) + "/" + rel;
+}
 
 RunResult runGame(const std::string& args) {
     fs::path err = testing_support::scratchPath("runner_stderr");
@@ -39,7 +41,8 @@ RunResult runGame(const std::string& args) {
 std::vector<nlohmann::json> readDump(const fs::path& path) {
     std::vector<nlohmann::json> lines;
     std::ifstream in(path);
-    for (std::string line; std::getline(in, line);) lines.push_back(nlohmann::json::parse(line));
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(nlohmann::json::parse(line));
     return lines;
 }
 
@@ -115,7 +118,8 @@ TEST_F(RunnerTest, AScriptedRunDumpsTheSceneAndRepeatsExactly) {
 // no times, so that its dumps stay the same from run to run.
 TEST_F(RunnerTest, MeasuringModeReportsFrameAndCpuTimes) {
     const fs::path out = m_dir / "stdout.txt";
-    const std::string cmd = std::string(GW_GAME_BINARY) + " --measure " + smoke("m.jsonl") + " >" + out.string();
+    const std::string cmd =
+        std::string(GW_GAME_BINARY) + " --measure " + smoke("m.jsonl") + " >" + out.string();
     ASSERT_EQ(std::system(cmd.c_str()), 0);
     const auto lines = readDump(m_dir / "m.jsonl");
     ASSERT_EQ(lines.size(), 3u);
@@ -139,7 +143,8 @@ TEST_F(RunnerTest, MeasuringModeReportsFrameAndCpuTimes) {
     EXPECT_NE(summary.find(" fragments per pixel"), std::string::npos) << summary;
 
     ASSERT_EQ(runGame(smoke("plain.jsonl")).status, 0);
-    for (const auto& line : readDump(m_dir / "plain.jsonl")) EXPECT_FALSE(line.contains("measure"));
+    for (const auto& line : readDump(m_dir / "plain.jsonl"))
+        EXPECT_FALSE(line.contains("measure"));
 }
 
 TEST_F(RunnerTest, BadInputExitsNonZeroWithAOneLineReason) {
@@ -149,11 +154,13 @@ TEST_F(RunnerTest, BadInputExitsNonZeroWithAOneLineReason) {
         std::string reason;
     };
     std::string script = (m_dir / "bad.json").string();
-    std::ofstream(script) << R"([{"frame": 2, "do": "call", "object": "Nope", "component": "Transform", "method": "X"}])";
+    std::ofstream(script)
+        << R"([{"frame": 2, "do": "call", "object": "Nope", "component": "Transform", "method": "X"}])";
     std::string badKind = (m_dir / "kind.json").string();
     std::ofstream(badKind) << R"([{"frame": 1, "do": "jump"}])";
     std::string noField = (m_dir / "field.json").string();
-    std::ofstream(noField) << R"([{"frame": 1, "do": "set", "object": "Box", "component": "Transform", "field": "speed", "value": 1}])";
+    std::ofstream(noField)
+        << R"([{"frame": 1, "do": "set", "object": "Box", "component": "Transform", "field": "speed", "value": 1}])";
     std::string scene = " --headless --frames 5 --dt 0.02 --scene " + source("tests/scenes/Smoke.json");
     const Case cases[] = {
         {"--headless --bogus", 2, "unknown flag '--bogus'"},
@@ -169,14 +176,16 @@ TEST_F(RunnerTest, BadInputExitsNonZeroWithAOneLineReason) {
         RunResult r = runGame(c.args + " --settings-dir " + (m_dir / "s").string());
         EXPECT_EQ(r.status, c.status) << c.args;
         EXPECT_NE(r.stderrText.find(c.reason), std::string::npos) << c.args << "\n" << r.stderrText;
-        EXPECT_EQ(std::count(r.stderrText.begin(), r.stderrText.end(), '\n'), 1 + (c.status == 2 ? 3 : 0)) << r.stderrText;
+        EXPECT_EQ(std::count(r.stderrText.begin(), r.stderrText.end(), '\n'), 1 + (c.status == 2 ? 3 : 0))
+            << r.stderrText;
     }
 }
 
 TEST_F(RunnerTest, TheJoystickWalksThePlayerAndTheLookAreaTurnsTheView) {
     std::string args = "--headless --size 1280x720 --scene " + source("tests/scenes/WalkRoom.json") +
                        " --frames 200 --dt 0.02 --script " + source("tests/scenarios/walk.script.json") +
-                       " --dump " + (m_dir / "walk.jsonl").string() + " --settings-dir " + (m_dir / "s").string();
+                       " --dump " + (m_dir / "walk.jsonl").string() + " --settings-dir " +
+                       (m_dir / "s").string();
     ASSERT_EQ(runGame(args).status, 0);
     auto lines = readDump(m_dir / "walk.jsonl");
     ASSERT_EQ(lines.size(), 3u);
@@ -192,14 +201,16 @@ TEST_F(RunnerTest, TheJoystickWalksThePlayerAndTheLookAreaTurnsTheView) {
     EXPECT_NEAR(first[2].get<double>(), -6.0 + 5.6264, 0.02);
     EXPECT_NEAR(yawOf(lines[0]), 0.0, 1e-3);
     bool stepped = false;
-    for (const auto& c : lines[0]["audio"]["startedClips"]) stepped |= c == "footstep1";
+    for (const auto& c : lines[0]["audio"]["startedClips"])
+        stepped |= c == "footstep1";
     EXPECT_TRUE(stepped);
     // Three drags of 20, 40 and 40 px to the right at 0.43 degrees per px turn the view 43 degrees.
     EXPECT_NEAR(yawOf(lines[1]), 43.0, 0.01);
     EXPECT_EQ(pos(lines[1], "Player"), pos(lines[0], "Player"));
     // The second walk (37 steps and the coast, 3.9264 m) goes along the new facing.
     auto last = pos(lines[2], "Player");
-    double dx = last[0].get<double>() - first[0].get<double>(), dz = last[2].get<double>() - first[2].get<double>();
+    double dx = last[0].get<double>() - first[0].get<double>(),
+           dz = last[2].get<double>() - first[2].get<double>();
     EXPECT_NEAR(std::sqrt(dx * dx + dz * dz), 3.9264, 0.02);
     EXPECT_NEAR(std::atan2(dx, dz) * 180.0 / M_PI, 43.0, 0.1);
     EXPECT_EQ((*object(lines[2], "GameCanvas"))["components"]["VirtualJoystick"]["indexJS"], -10);

@@ -15,12 +15,18 @@ std::uint32_t hash(int x, int y, std::uint32_t seed) {
     return h;
 }
 
-float hash01(int x, int y, std::uint32_t seed) { return static_cast<float>(hash(x, y, seed) >> 8) / 16777215.0f; }
+float hash01(int x, int y, std::uint32_t seed) {
+    return static_cast<float>(hash(x, y, seed) >> 8) / 16777215.0f;
+}
 
 namespace {
 
-int wrap(int i, int n) { return ((i % n) + n) % n; }
-float smooth(float t) { return t * t * (3.0f - 2.0f * t); }
+int wrap(int i, int n) {
+    return ((i % n) + n) % n;
+}
+float smooth(float t) {
+    return t * t * (3.0f - 2.0f * t);
+}
 
 } // namespace
 

@@ -6,7 +6,8 @@
 namespace texgen {
 
 bool writePng(const std::string& path, const Pixmap& pixmap) {
-    return stbi_write_png(path.c_str(), pixmap.width, pixmap.height, 4, pixmap.rgba.data(), pixmap.width * 4) != 0;
+    return stbi_write_png(path.c_str(), pixmap.width, pixmap.height, 4, pixmap.rgba.data(),
+                          pixmap.width * 4) != 0;
 }
 
 } // namespace texgen

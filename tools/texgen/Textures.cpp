@@ -17,7 +17,9 @@ struct Rgb {
     float r, g, b;
 };
 
-std::uint8_t byte(float v) { return static_cast<std::uint8_t>(std::clamp(std::lround(v * 255.0f), 0L, 255L)); }
+std::uint8_t byte(float v) {
+    return static_cast<std::uint8_t>(std::clamp(std::lround(v * 255.0f), 0L, 255L));
+}
 
 void put(Pixmap& p, int x, int y, Rgb c) {
     std::uint8_t* px = p.at(x, y);
@@ -27,7 +29,9 @@ void put(Pixmap& p, int x, int y, Rgb c) {
     px[3] = 255;
 }
 
-Rgb scale(Rgb c, float k) { return {c.r * k, c.g * k, c.b * k}; }
+Rgb scale(Rgb c, float k) {
+    return {c.r * k, c.g * k, c.b * k};
+}
 
 /// Distance in texels from (x, y) to the nearest edge of the tile grid with `tiles` tiles across.
 float edgeDistance(int x, int y, int size, int tiles) {

@@ -20,7 +20,8 @@ int main(int argc, char** argv) {
     }
     const auto& recipes = texgen::textureRecipes();
     if (std::string_view(argv[1]) == "--list") {
-        for (const auto& recipe : recipes) std::printf("%s\n", recipe.name);
+        for (const auto& recipe : recipes)
+            std::printf("%s\n", recipe.name);
         return 0;
     }
     std::vector<const texgen::TextureRecipe*> wanted;
@@ -35,7 +36,8 @@ int main(int argc, char** argv) {
         wanted.push_back(found);
     }
     if (wanted.empty())
-        for (const auto& recipe : recipes) wanted.push_back(&recipe);
+        for (const auto& recipe : recipes)
+            wanted.push_back(&recipe);
 
     const std::filesystem::path dir = argv[1];
     std::error_code error;

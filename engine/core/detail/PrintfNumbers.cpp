@@ -1,7 +1,7 @@
 #include "engine/core/detail/PrintfNumbers.h"
 
-#include <cerrno>
 #include <cctype>
+#include <cerrno>
 #include <clocale>
 #include <cmath>
 #include <cstdio>

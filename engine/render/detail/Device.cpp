@@ -11,10 +11,10 @@
 #include <emscripten.h>
 // A browser names its renderer "WebKit WebGL"; the unmasked name tells a software one (SwiftShader).
 EM_JS(int, gwBrowserRendererIsSoftware, (), {
-    var gl = typeof GLctx !== "undefined" ? GLctx : null;
+    var gl = typeof GLctx != = "undefined" ? GLctx : null;
     var info = gl ? gl.getExtension("WEBGL_debug_renderer_info") : null;
     var name = info ? String(gl.getParameter(info.UNMASKED_RENDERER_WEBGL)) : "";
-    return /SwiftShader|llvmpipe|softpipe/i.test(name) ? 1 : 0;
+    return / SwiftShader | llvmpipe | softpipe / i.test(name) ? 1 : 0;
 });
 #endif
 
@@ -22,9 +22,13 @@ namespace engine::detail {
 
 namespace {
 #ifdef __EMSCRIPTEN__
-bool browserRendererIsSoftware() { return gwBrowserRendererIsSoftware() != 0; }
+bool browserRendererIsSoftware() {
+    return gwBrowserRendererIsSoftware() != 0;
+}
 #else
-bool browserRendererIsSoftware() { return false; }
+bool browserRendererIsSoftware() {
+    return false;
+}
 #endif
 
 Device* s_device = nullptr;
@@ -54,7 +58,9 @@ bool checkGl(const char* where) {
     return clean;
 }
 
-Device* Device::current() { return s_device; }
+Device* Device::current() {
+    return s_device;
+}
 
 void Device::attach(GlContext* context) {
     detach();
@@ -68,7 +74,9 @@ void Device::detach() {
     s_device = nullptr;
 }
 
-std::uint32_t Device::generation() { return s_generation; }
+std::uint32_t Device::generation() {
+    return s_generation;
+}
 
 void Device::setRequestedSamples(int samples) {
     s_requestedSamples = std::clamp(samples, 0, 64);
@@ -94,7 +102,8 @@ Device::Device(GlContext* context) : m_context(context) {
     glGenTextures(1, &m_noShadow);
     glBindTexture(GL_TEXTURE_2D, m_noShadow);
     const GLuint farthest = 0xffffffffu;
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, 1, 1, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, &farthest);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, 1, 1, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT,
+                 &farthest);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
@@ -191,7 +200,9 @@ void Device::setState(const RasterState& s) {
     const bool all = !m_stateKnown;
     if (all || s.blend != m_state.blend) {
         switch (s.blend) {
-        case Blend::Opaque: glDisable(GL_BLEND); break;
+        case Blend::Opaque:
+            glDisable(GL_BLEND);
+            break;
         case Blend::Alpha:
             glEnable(GL_BLEND);
             // Alpha of the target keeps a sensible coverage for later copies and read-back.
@@ -239,10 +250,12 @@ void Device::setState(const RasterState& s) {
 void Device::invalidateState() {
     m_stateKnown = false;
     m_framebuffer = static_cast<GLuint>(-1);
-    for (int& v : m_viewport) v = -1;
+    for (int& v : m_viewport)
+        v = -1;
     m_program = static_cast<GLuint>(-1);
     m_vao = static_cast<GLuint>(-1);
-    for (GLuint& t : m_textures) t = static_cast<GLuint>(-1);
+    for (GLuint& t : m_textures)
+        t = static_cast<GLuint>(-1);
     m_activeUnit = -1;
 }
 

@@ -96,14 +96,16 @@ bool MeshGpu::sync(const Mesh& mesh) {
     }
 
     std::size_t indexCount = 0;
-    for (int s = 0; s < mesh.subMeshCount(); ++s) indexCount += mesh.triangles(s).size();
+    for (int s = 0; s < mesh.subMeshCount(); ++s)
+        indexCount += mesh.triangles(s).size();
     ranges.resize(static_cast<std::size_t>(mesh.subMeshCount()));
     const std::size_t indexBytes = indexCount * sizeof(std::uint32_t);
     scratch.resize(indexBytes);
     std::uint32_t first = 0;
     for (int s = 0; s < mesh.subMeshCount(); ++s) {
         const auto& tri = mesh.triangles(s);
-        if (!tri.empty()) std::memcpy(scratch.data() + first * sizeof(std::uint32_t), tri.data(), tri.size() * 4);
+        if (!tri.empty())
+            std::memcpy(scratch.data() + first * sizeof(std::uint32_t), tri.data(), tri.size() * 4);
         ranges[static_cast<std::size_t>(s)] = {first, static_cast<std::uint32_t>(tri.size())};
         first += static_cast<std::uint32_t>(tri.size());
     }

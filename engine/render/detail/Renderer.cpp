@@ -29,7 +29,8 @@ void setViewUniforms(ShaderProgram& p) {
     if (loc(BuiltinUniform::MatrixVP) >= 0)
         glUniformMatrix4fv(loc(BuiltinUniform::MatrixVP), 1, GL_FALSE, glm::value_ptr(v.viewProjection));
     if (loc(BuiltinUniform::InverseVP) >= 0)
-        glUniformMatrix4fv(loc(BuiltinUniform::InverseVP), 1, GL_FALSE, glm::value_ptr(v.inverseViewProjection));
+        glUniformMatrix4fv(loc(BuiltinUniform::InverseVP), 1, GL_FALSE,
+                           glm::value_ptr(v.inverseViewProjection));
     if (loc(BuiltinUniform::CameraPosition) >= 0)
         glUniform3fv(loc(BuiltinUniform::CameraPosition), 1, glm::value_ptr(v.cameraPosition));
     if (loc(BuiltinUniform::ScreenParams) >= 0) {
@@ -103,20 +104,31 @@ void Renderer::beginView(const ViewUniforms& view) {
     s_program = nullptr;
 }
 
-const ViewUniforms& Renderer::view() { return s_view; }
+const ViewUniforms& Renderer::view() {
+    return s_view;
+}
 
 RasterState Renderer::stateFor(const Material& material) {
     RasterState state;
     const Shader* shader = material.shader().get();
     switch (material.blendMode()) {
-    case BlendMode::Opaque: state.blend = Blend::Opaque; break;
-    case BlendMode::Transparent: state.blend = Blend::Alpha; break;
-    case BlendMode::Additive: state.blend = Blend::Additive; break;
-    case BlendMode::Premultiplied: state.blend = Blend::Premultiplied; break;
+    case BlendMode::Opaque:
+        state.blend = Blend::Opaque;
+        break;
+    case BlendMode::Transparent:
+        state.blend = Blend::Alpha;
+        break;
+    case BlendMode::Additive:
+        state.blend = Blend::Additive;
+        break;
+    case BlendMode::Premultiplied:
+        state.blend = Blend::Premultiplied;
+        break;
     }
     if (shader) {
-        state.cull = shader->cullMode() == CullMode::Back ? Cull::Back
-                     : shader->cullMode() == CullMode::Front ? Cull::Front : Cull::Off;
+        state.cull = shader->cullMode() == CullMode::Back    ? Cull::Back
+                     : shader->cullMode() == CullMode::Front ? Cull::Front
+                                                             : Cull::Off;
         state.depthTest = shader->depthTestAlways() ? DepthTest::Always : DepthTest::LessEqual;
         // Blended surfaces never hide what is drawn after them.
         state.depthWrite = shader->depthWrite() && state.blend == Blend::Opaque;
@@ -144,24 +156,36 @@ bool Renderer::bindMaterial(Material& material) {
         if (prop.location < 0) continue;
         const MaterialValue& v = values[i];
         switch (prop.glType) {
-        case GL_FLOAT: glUniform1f(prop.location, v.value.x); break;
+        case GL_FLOAT:
+            glUniform1f(prop.location, v.value.x);
+            break;
         case GL_INT:
-        case GL_BOOL: glUniform1i(prop.location, static_cast<GLint>(v.value.x)); break;
-        case GL_FLOAT_VEC2: glUniform2f(prop.location, v.value.x, v.value.y); break;
-        case GL_FLOAT_VEC3: glUniform3f(prop.location, v.value.x, v.value.y, v.value.z); break;
-        case GL_FLOAT_VEC4: glUniform4fv(prop.location, 1, glm::value_ptr(v.value)); break;
+        case GL_BOOL:
+            glUniform1i(prop.location, static_cast<GLint>(v.value.x));
+            break;
+        case GL_FLOAT_VEC2:
+            glUniform2f(prop.location, v.value.x, v.value.y);
+            break;
+        case GL_FLOAT_VEC3:
+            glUniform3f(prop.location, v.value.x, v.value.y, v.value.z);
+            break;
+        case GL_FLOAT_VEC4:
+            glUniform4fv(prop.location, 1, glm::value_ptr(v.value));
+            break;
         case GL_SAMPLER_2D: {
             GLuint name = v.texture ? v.texture->glTexture() : 0;
             if (!name) name = defaultTexture(*device, declared[i].defaultTexture);
             device->bindTexture(prop.unit, GL_TEXTURE_2D, name);
             break;
         }
-        default: break;
+        default:
+            break;
         }
         if (prop.stLocation >= 0) glUniform4f(prop.stLocation, v.scale.x, v.scale.y, v.offset.x, v.offset.y);
     }
     if (program->builtin(BuiltinUniform::ShadowMap) >= 0) {
-        device->bindTexture(kShadowMapUnit, GL_TEXTURE_2D, s_view.shadowMap ? s_view.shadowMap : device->noShadowTexture());
+        device->bindTexture(kShadowMapUnit, GL_TEXTURE_2D,
+                            s_view.shadowMap ? s_view.shadowMap : device->noShadowTexture());
     }
     return true;
 }
@@ -173,7 +197,8 @@ void Renderer::drawMesh(Mesh& mesh, int subMesh, const Matrix4& objectToWorld, b
     if (!gpu) return;
     ShaderProgram& p = *s_program;
     if (p.builtin(BuiltinUniform::ObjectToWorld) >= 0) {
-        glUniformMatrix4fv(p.builtin(BuiltinUniform::ObjectToWorld), 1, GL_FALSE, glm::value_ptr(objectToWorld));
+        glUniformMatrix4fv(p.builtin(BuiltinUniform::ObjectToWorld), 1, GL_FALSE,
+                           glm::value_ptr(objectToWorld));
     }
     if (p.builtin(BuiltinUniform::NormalMatrix) >= 0) {
         const Matrix3 normal = glm::transpose(glm::inverse(Matrix3(objectToWorld)));

@@ -24,8 +24,8 @@ struct ViewUniforms {
     int targetWidth = 1;
     int targetHeight = 1;
     float time = 0.0f;
-    Vector4 ambient{0.0f};       ///< from the sky, on faces looking up
-    Vector4 ambientGround{0.0f}; ///< bounced off the ground, on faces looking down
+    Vector4 ambient{0.0f};                     ///< from the sky, on faces looking up
+    Vector4 ambientGround{0.0f};               ///< bounced off the ground, on faces looking down
     Vector3 lightDirection{0.0f, -1.0f, 0.0f}; ///< the way the light travels
     Vector4 lightColor{0.0f};                  ///< colour times intensity; zero without a light
     Matrix4 shadowMatrix{1.0f};

@@ -30,14 +30,18 @@ namespace {
 
 const Matrix4 kIdentity{1.0f};
 
-Vector4 row(const Matrix4& m, int r) { return {m[0][r], m[1][r], m[2][r], m[3][r]}; }
+Vector4 row(const Matrix4& m, int r) {
+    return {m[0][r], m[1][r], m[2][r], m[3][r]};
+}
 
 std::unique_ptr<Material> hiddenMaterial(const char* shader) {
     auto s = Shader::find(shader);
     return s ? std::make_unique<Material>(std::move(s), shader) : nullptr;
 }
 
-bool opaqueQueue(int queue) { return queue <= 2500; }
+bool opaqueQueue(int queue) {
+    return queue <= 2500;
+}
 
 } // namespace
 
@@ -131,8 +135,8 @@ GLuint SceneRenderer::ensureMultisample(int width, int height, int samples, bool
     return m.framebuffer;
 }
 
-std::shared_ptr<RenderTexture>& SceneRenderer::ensureTarget(std::shared_ptr<RenderTexture>& slot, int width, int height,
-                                                            int depth) {
+std::shared_ptr<RenderTexture>& SceneRenderer::ensureTarget(std::shared_ptr<RenderTexture>& slot, int width,
+                                                            int height, int depth) {
     if (!slot || slot->width() != width || slot->height() != height) {
         slot = std::make_shared<RenderTexture>(width, height, depth);
     }
@@ -161,8 +165,8 @@ bool SceneRenderer::ensureShadowTarget(int size) {
     m_shadowSize = size;
     glGenTextures(1, &m_shadowTexture);
     device->bindTexture(15, GL_TEXTURE_2D, m_shadowTexture);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT,
-                 GL_UNSIGNED_INT, nullptr);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT,
+                 nullptr);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
@@ -181,7 +185,8 @@ bool SceneRenderer::ensureShadowTarget(int size) {
 }
 
 Material* SceneRenderer::skyboxFor(RenderSystem& system, Camera& camera) {
-    if (const Skybox* own = camera.gameObject().getComponent<Skybox>(); own && own->enabled() && own->material) {
+    if (const Skybox* own = camera.gameObject().getComponent<Skybox>();
+        own && own->enabled() && own->material) {
         return own->material.get();
     }
     if (system.skybox()) return system.skybox().get();
@@ -198,7 +203,8 @@ const Matrix4& drawnModel(const Transform& t, std::vector<Matrix4>& scratch) {
 }
 } // namespace
 
-void SceneRenderer::collect(RenderSystem& system, const Camera& camera, const Frustum& frustum, const Matrix4& view) {
+void SceneRenderer::collect(RenderSystem& system, const Camera& camera, const Frustum& frustum,
+                            const Matrix4& view) {
     m_items.clear();
     m_itemModels.clear();
     m_itemModels.reserve(system.renderers().size());
@@ -233,13 +239,15 @@ void SceneRenderer::collect(RenderSystem& system, const Camera& camera, const Fr
     }
 }
 
-Vector4 SceneRenderer::shadowSphere(const Matrix4& worldToCamera, float fieldOfView, float aspect, bool orthographic,
-                                    float orthographicSize, float nearClip, float farClip, const Light& light) {
+Vector4 SceneRenderer::shadowSphere(const Matrix4& worldToCamera, float fieldOfView, float aspect,
+                                    bool orthographic, float orthographicSize, float nearClip, float farClip,
+                                    const Light& light) {
     const float nearPlane = std::max(nearClip, 0.01f);
     const float farPlane = std::max(std::min(farClip, light.shadowDistance), nearPlane + 0.01f);
-    const Matrix4 slice = orthographic ? glm::orthoLH_NO(-orthographicSize * aspect, orthographicSize * aspect,
-                                                         -orthographicSize, orthographicSize, nearPlane, farPlane)
-                                       : math::perspective(fieldOfView, aspect, nearPlane, farPlane);
+    const Matrix4 slice = orthographic
+                              ? glm::orthoLH_NO(-orthographicSize * aspect, orthographicSize * aspect,
+                                                -orthographicSize, orthographicSize, nearPlane, farPlane)
+                              : math::perspective(fieldOfView, aspect, nearPlane, farPlane);
     const Matrix4 inverseSlice = glm::inverse(slice * worldToCamera);
     Vector3 corners[8];
     Vector3 centre(0.0f);
@@ -249,7 +257,8 @@ Vector4 SceneRenderer::shadowSphere(const Matrix4& worldToCamera, float fieldOfV
         centre += corners[i] / 8.0f;
     }
     float radius = 0.0f;
-    for (const Vector3& c : corners) radius = std::max(radius, glm::length(c - centre));
+    for (const Vector3& c : corners)
+        radius = std::max(radius, glm::length(c - centre));
     return Vector4(centre, radius);
 }
 
@@ -260,8 +269,13 @@ void SceneRenderer::shareShadows(const Camera& lens, Vector3 position, Quaternio
     }
     // The sphere needs the light's shadow distance, so the view is kept and fitted when the map is made.
     m_sharePoses[m_shareCount++] = {glm::inverse(math::trs(position, rotation, Vector3(1.0f))),
-                                    lens.fieldOfView, lens.aspect(), lens.orthographic, lens.orthographicSize,
-                                    lens.nearClipPlane, lens.farClipPlane, lens.cullingMask.value};
+                                    lens.fieldOfView,
+                                    lens.aspect(),
+                                    lens.orthographic,
+                                    lens.orthographicSize,
+                                    lens.nearClipPlane,
+                                    lens.farClipPlane,
+                                    lens.cullingMask.value};
 }
 
 void SceneRenderer::endFrame() {
@@ -286,7 +300,8 @@ Vector4 enclose(Vector4 a, Vector4 b) {
 }
 } // namespace
 
-void SceneRenderer::shadowsFor(RenderSystem& system, const Camera& camera, const Light& light, ViewUniforms& uniforms) {
+void SceneRenderer::shadowsFor(RenderSystem& system, const Camera& camera, const Light& light,
+                               ViewUniforms& uniforms) {
     const Vector4 own = shadowSphere(camera.drawnWorldToCameraMatrix(), camera.fieldOfView, camera.aspect(),
                                      camera.orthographic, camera.orthographicSize, camera.nearClipPlane,
                                      camera.farClipPlane, light);
@@ -327,15 +342,16 @@ void SceneRenderer::shadowsFor(RenderSystem& system, const Camera& camera, const
     renderShadowMap(system, sphere, mask, light, uniforms);
 }
 
-bool SceneRenderer::renderShadowMap(RenderSystem& system, Vector4 sphere, std::uint32_t mask, const Light& light,
-                                    ViewUniforms& uniforms) {
+bool SceneRenderer::renderShadowMap(RenderSystem& system, Vector4 sphere, std::uint32_t mask,
+                                    const Light& light, ViewUniforms& uniforms) {
     if (!m_shadowCaster) return false;
     const Vector3 centre(sphere);
     const float radius = sphere.w;
     const LayerMask casterMask(mask);
 
     const Vector3 direction = light.direction();
-    const Matrix4 lightView = glm::inverse(math::trs(Vector3(0.0f), math::lookRotation(direction), Vector3(1.0f)));
+    const Matrix4 lightView =
+        glm::inverse(math::trs(Vector3(0.0f), math::lookRotation(direction), Vector3(1.0f)));
     Vector3 c = Vector3(lightView * Vector4(centre, 1.0f));
 
     // Only what receives shadows needs the map: across the light, the map covers the part of the view's
@@ -408,17 +424,19 @@ bool SceneRenderer::renderShadowMap(RenderSystem& system, Vector4 sphere, std::u
     if (!Renderer::bindMaterial(*m_shadowCaster)) return false;
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(1.5f, 4.0f * light.shadowBias);
-    for (const DrawItem& item : m_casters) Renderer::drawMesh(*item.mesh, -1, *item.objectToWorld, false);
+    for (const DrawItem& item : m_casters)
+        Renderer::drawMesh(*item.mesh, -1, *item.objectToWorld, false);
     glDisable(GL_POLYGON_OFFSET_FILL);
 
-    const Matrix4 toTexture = glm::translate(Matrix4(1.0f), Vector3(0.5f)) * glm::scale(Matrix4(1.0f), Vector3(0.5f));
+    const Matrix4 toTexture =
+        glm::translate(Matrix4(1.0f), Vector3(0.5f)) * glm::scale(Matrix4(1.0f), Vector3(0.5f));
     uniforms.shadowMatrix = toTexture * lightViewProjection;
     uniforms.shadowStrength = math::clamp01(light.shadowStrength);
     // In the map's uv units: the map spans 2 x half metres.
-    uniforms.shadowSoftness = light.shadows == LightShadows::Soft
-                                  ? std::max(kSoftShadowWidth / (2.0f * half),
-                                             kSoftShadowTexels / static_cast<float>(mapSize))
-                                  : 0.0f;
+    uniforms.shadowSoftness =
+        light.shadows == LightShadows::Soft
+            ? std::max(kSoftShadowWidth / (2.0f * half), kSoftShadowTexels / static_cast<float>(mapSize))
+            : 0.0f;
     uniforms.shadowMap = m_shadowTexture;
     return true;
 }
@@ -463,7 +481,8 @@ void SceneRenderer::renderCamera(RenderSystem& system, Camera& camera) {
     if (const Light* light = system.mainLight()) {
         u.lightDirection = light->direction();
         u.lightColor = light->color.toVec4() * light->intensity;
-        if (light->shadows != LightShadows::None && light->shadowStrength > 0.0f) shadowsFor(system, camera, *light, u);
+        if (light->shadows != LightShadows::None && light->shadowStrength > 0.0f)
+            shadowsFor(system, camera, *light, u);
     }
 
     // With post-processing the scene goes into a texture first, then through the effects to the screen.
@@ -543,7 +562,8 @@ void SceneRenderer::renderCamera(RenderSystem& system, Camera& camera) {
 
     Renderer::beginView(u);
     collect(system, camera, Frustum::fromMatrix(cullViewProjection), view);
-    const auto split = std::partition(m_items.begin(), m_items.end(), [](const DrawItem& d) { return opaqueQueue(d.queue); });
+    const auto split = std::partition(m_items.begin(), m_items.end(),
+                                      [](const DrawItem& d) { return opaqueQueue(d.queue); });
     std::sort(m_items.begin(), split, [](const DrawItem& a, const DrawItem& b) {
         if (a.queue != b.queue) return a.queue < b.queue;
         if (a.distance != b.distance) return a.distance < b.distance;
@@ -573,10 +593,12 @@ void SceneRenderer::renderCamera(RenderSystem& system, Camera& camera) {
     if (volume) postProcess(*volume, *drawTarget, u);
 }
 
-void SceneRenderer::postProcess(const PostProcessVolume& volume, RenderTexture& scene, const ViewUniforms& cameraView) {
+void SceneRenderer::postProcess(const PostProcessVolume& volume, RenderTexture& scene,
+                                const ViewUniforms& cameraView) {
     std::shared_ptr<RenderTexture> sceneTexture = m_sceneTarget;
     const float weight = math::clamp01(volume.weight);
-    const bool bloom = volume.bloom.enabled && volume.bloom.intensity > 0.0f && m_prefilter && m_downsample && m_upsample;
+    const bool bloom =
+        volume.bloom.enabled && volume.bloom.intensity > 0.0f && m_prefilter && m_downsample && m_upsample;
 
     auto pass = [&](RenderTexture* into, Material& material) {
         Renderer::bindTarget(into);
@@ -620,8 +642,9 @@ void SceneRenderer::postProcess(const PostProcessVolume& volume, RenderTexture& 
     uber.setFloat("_Contrast", grade ? volume.colorGrading.contrast * weight : 0.0f);
     uber.setFloat("_Saturation", grade ? volume.colorGrading.saturation * weight : 0.0f);
     const Color f = volume.colorGrading.colorFilter;
-    uber.setColor("_ColorFilter", grade ? Color(1 + (f.r - 1) * weight, 1 + (f.g - 1) * weight, 1 + (f.b - 1) * weight, 1)
-                                        : Color(1, 1, 1, 1));
+    uber.setColor("_ColorFilter",
+                  grade ? Color(1 + (f.r - 1) * weight, 1 + (f.g - 1) * weight, 1 + (f.b - 1) * weight, 1)
+                        : Color(1, 1, 1, 1));
     uber.setFloat("_VignetteIntensity", volume.vignette.enabled ? volume.vignette.intensity * weight : 0.0f);
     uber.setFloat("_VignetteSmoothness", volume.vignette.smoothness);
     uber.setColor("_VignetteColor", volume.vignette.color);

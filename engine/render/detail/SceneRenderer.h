@@ -75,8 +75,9 @@ private:
         Vector4 sphere{0.0f};
         std::uint32_t mask = 0;
     };
-    static Vector4 shadowSphere(const Matrix4& worldToCamera, float fieldOfView, float aspect, bool orthographic,
-                                float orthographicSize, float nearClip, float farClip, const Light& light);
+    static Vector4 shadowSphere(const Matrix4& worldToCamera, float fieldOfView, float aspect,
+                                bool orthographic, float orthographicSize, float nearClip, float farClip,
+                                const Light& light);
     void collect(RenderSystem& system, const Camera& camera, const Frustum& frustum, const Matrix4& view);
     /// Shadow uniforms for this camera: the frame's shared map when it covers the camera, else its own map.
     void shadowsFor(RenderSystem& system, const Camera& camera, const Light& light, ViewUniforms& uniforms);
@@ -96,8 +97,8 @@ private:
     GLuint ensureMultisample(int width, int height, int samples, bool alpha);
     void releaseMultisample(int slot);
     /// The texture in `slot`, remade when its size differs.
-    static std::shared_ptr<RenderTexture>& ensureTarget(std::shared_ptr<RenderTexture>& slot, int width, int height,
-                                                        int depth);
+    static std::shared_ptr<RenderTexture>& ensureTarget(std::shared_ptr<RenderTexture>& slot, int width,
+                                                        int height, int depth);
 
     std::vector<DrawItem> m_items;
     std::vector<DrawItem> m_casters;

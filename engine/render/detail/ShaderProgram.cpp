@@ -9,10 +9,11 @@ namespace engine::detail {
 
 namespace {
 const char* const kBuiltinNames[] = {
-    "gw_ObjectToWorld",  "gw_NormalMatrix",   "gw_MatrixV",      "gw_MatrixP",   "gw_MatrixVP",
-    "gw_InverseVP",      "gw_CameraPosition", "gw_ScreenParams", "gw_Time",      "gw_LightDirection",
-    "gw_LightColor",     "gw_AmbientColor",   "gw_ShadowMatrix", "gw_ShadowMap", "gw_ShadowStrength",
-    "gw_ReceiveShadows", "gw_ShadowSoftness", "gw_AmbientGroundColor",
+    "gw_ObjectToWorld",  "gw_NormalMatrix",       "gw_MatrixV",        "gw_MatrixP",
+    "gw_MatrixVP",       "gw_InverseVP",          "gw_CameraPosition", "gw_ScreenParams",
+    "gw_Time",           "gw_LightDirection",     "gw_LightColor",     "gw_AmbientColor",
+    "gw_ShadowMatrix",   "gw_ShadowMap",          "gw_ShadowStrength", "gw_ReceiveShadows",
+    "gw_ShadowSoftness", "gw_AmbientGroundColor",
 };
 static_assert(sizeof kBuiltinNames / sizeof kBuiltinNames[0] == static_cast<int>(BuiltinUniform::Count));
 
@@ -97,7 +98,8 @@ bool ShaderProgram::sync(const Shader& shader, bool counting) {
     for (int i = 0; i < static_cast<int>(BuiltinUniform::Count); ++i) {
         builtins[i] = glGetUniformLocation(p, kBuiltinNames[i]);
     }
-    if (builtin(BuiltinUniform::ShadowMap) >= 0) glUniform1i(builtin(BuiltinUniform::ShadowMap), kShadowMapUnit);
+    if (builtin(BuiltinUniform::ShadowMap) >= 0)
+        glUniform1i(builtin(BuiltinUniform::ShadowMap), kShadowMapUnit);
 
     const auto& declared = shader.properties();
     properties.assign(declared.size(), {});

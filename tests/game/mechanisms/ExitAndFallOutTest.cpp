@@ -66,8 +66,11 @@ TEST_F(ExitAndFallOut, AFlagIsSetOnlyForLevelsTheRecordHas) {
         bool game::PlayerSavings::*flag;
     };
     using game::PlayerSavings;
-    const Case cases[] = {{1, &PlayerSavings::level1completed}, {7, &PlayerSavings::level7completed},
-                          {11, &PlayerSavings::level11completed}, {0, nullptr}, {12, nullptr}};
+    const Case cases[] = {{1, &PlayerSavings::level1completed},
+                          {7, &PlayerSavings::level7completed},
+                          {11, &PlayerSavings::level11completed},
+                          {0, nullptr},
+                          {12, nullptr}};
     for (const Case& c : cases) {
         game::VantrelGames::ps = PlayerSavings{};
         game::markLevelCompleted(c.level);

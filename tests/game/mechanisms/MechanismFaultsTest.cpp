@@ -79,7 +79,8 @@ const FaultCase kCases[] = {
          MechanismFixture::leave(*button, cube);
          MechanismFixture::enter(*button, cube);
          f.frames(5);
-         EXPECT_NEAR(plate.transform().localPosition().y, game::ActualButton::kPressedY, 1e-6) << "it still sinks";
+         EXPECT_NEAR(plate.transform().localPosition().y, game::ActualButton::kPressedY, 1e-6)
+             << "it still sinks";
      },
      "LonePlate: ActualButton: no PressureButton on the plate or above it"},
     {"DoorTagWithoutDoor",

@@ -53,9 +53,11 @@ public:
     void frames(int n) { runFrames(n); }
 
     /// A copy of templates/NAME.json at `position`.
-    engine::GameObject& fromTemplate(const std::string& name, engine::Vector3 position = engine::Vector3(0.0f)) {
+    engine::GameObject& fromTemplate(const std::string& name,
+                                     engine::Vector3 position = engine::Vector3(0.0f)) {
         std::string error;
-        engine::GameObject* top = engine::AssetStore::main().loadTemplate("templates/" + name + ".json", error);
+        engine::GameObject* top =
+            engine::AssetStore::main().loadTemplate("templates/" + name + ".json", error);
         EXPECT_NE(top, nullptr) << error;
         engine::GameObject& copy = engine::instantiate(*top, position, engine::math::identity());
         copy.setName(name);

@@ -29,7 +29,8 @@ protected:
     }
     int footsteps() {
         int n = 0;
-        for (const std::string& c : engine::AudioDevice::drainStartedClips()) n += c == "footstep";
+        for (const std::string& c : engine::AudioDevice::drainStartedClips())
+            n += c == "footstep";
         return n;
     }
 };
@@ -46,7 +47,8 @@ TEST_F(FirstPersonControllerTest, SpeedRisesAt34PerSecondToTheTopSpeedAndFallsAt
     // Released: the character coasts on along its last direction for 10 / 21 s.
     stick({0, 0, 0});
     Vector3 start = feet();
-    for (int k = 1; k <= 23; ++k) runFrames(1, kStep);
+    for (int k = 1; k <= 23; ++k)
+        runFrames(1, kStep);
     EXPECT_NEAR(fpc->currentSpeed(), 10.0f - 21.0f * kStep * 23, 1e-3f);
     EXPECT_GT(feet().z - start.z, 2.0f);
     runFrames(1, kStep);
@@ -99,12 +101,14 @@ TEST_F(FirstPersonControllerTest, AJumpRequestIsHandedOverThenUsedOnTheNextGroun
 }
 
 TEST_F(FirstPersonControllerTest, FootstepsPlayOnTheGroundOnlyAndAlwaysTheFirstClip) {
-    fpc->m_FootstepSounds.push_back(engine::AudioClip::fromSamples("other", 1, 8000, std::vector<float>(8, 0)));
+    fpc->m_FootstepSounds.push_back(
+        engine::AudioClip::fromSamples("other", 1, 8000, std::vector<float>(8, 0)));
     stick({0, 0, 1});
     runFrames(100, kStep); // 2 s at up to 10 m/s: the step cycle grows by about 17 m/s
     int onGround = footsteps();
     EXPECT_GE(onGround, 10);
-    for (const std::string& c : engine::AudioDevice::drainStartedClips()) EXPECT_NE(c, "other");
+    for (const std::string& c : engine::AudioDevice::drainStartedClips())
+        EXPECT_NE(c, "other");
     // Airborne: no footsteps while falling from high up.
     player->transform().setPosition(feet() + Vector3(0, 40, 0));
     runFrames(30, kStep);

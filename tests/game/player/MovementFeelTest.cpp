@@ -25,7 +25,8 @@ protected:
         scaledBox("Floor", {0, -0.5f, 0}, {60, 1, 60});
     }
     /// A unit box collider sized by its object's scale, as the levels build their geometry.
-    engine::GameObject& scaledBox(const char* name, Vector3 position, Vector3 scale, Vector3 euler = Vector3(0.0f)) {
+    engine::GameObject& scaledBox(const char* name, Vector3 position, Vector3 scale,
+                                  Vector3 euler = Vector3(0.0f)) {
         engine::GameObject& o = box(name, position, {1, 1, 1}, euler);
         o.transform().setLocalScale(scale);
         return o;
@@ -52,7 +53,8 @@ protected:
     void face(float yawDegrees) { camera->transform().setLocalEulerAngles({0, yawDegrees, 0}); }
     int footsteps() {
         int n = 0;
-        for (const std::string& c : engine::AudioDevice::drainStartedClips()) n += c == "footstep";
+        for (const std::string& c : engine::AudioDevice::drainStartedClips())
+            n += c == "footstep";
         return n;
     }
 };
@@ -111,19 +113,19 @@ TEST_P(LedgeFeel, PushingIntoALedgeComesToADeadStop) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Player, LedgeFeel,
-                         ::testing::Values(Ledge{0.3f, 0}, Ledge{0.3f, 30}, Ledge{0.3f, 60}, Ledge{0.34f, 0}, Ledge{0.36f, 0},
-                                           Ledge{0.4f, 0}, Ledge{0.4f, 30}, Ledge{0.4f, 60},
+                         ::testing::Values(Ledge{0.3f, 0}, Ledge{0.3f, 30}, Ledge{0.3f, 60}, Ledge{0.34f, 0},
+                                           Ledge{0.36f, 0}, Ledge{0.4f, 0}, Ledge{0.4f, 30}, Ledge{0.4f, 60},
                                            Ledge{0.45f, 0}, Ledge{0.45f, 30}, Ledge{0.45f, 60},
                                            Ledge{0.55f, 0}, Ledge{0.55f, 30}, Ledge{0.55f, 60},
-                                           Ledge{0.7f, 0}, Ledge{0.7f, 30}, Ledge{0.7f, 60},
-                                           Ledge{0.8f, 0}, Ledge{0.8f, 30}, Ledge{0.8f, 60},
-                                           Ledge{1.0f, 0}, Ledge{1.0f, 30}, Ledge{1.0f, 60}),
+                                           Ledge{0.7f, 0}, Ledge{0.7f, 30}, Ledge{0.7f, 60}, Ledge{0.8f, 0},
+                                           Ledge{0.8f, 30}, Ledge{0.8f, 60}, Ledge{1.0f, 0}, Ledge{1.0f, 30},
+                                           Ledge{1.0f, 60}),
                          ledgeName);
 
 struct Wall {
     const char* name;
-    Vector3 size; // m, the face is size.x wide and size.y high
-    float yaw;    // degrees: the direction from the player to the wall
+    Vector3 size;     // m, the face is size.x wide and size.y high
+    float yaw;        // degrees: the direction from the player to the wall
     Vector3 at{0.0f}; // where the player starts (away from the origin floats round more coarsely)
     float gap = 2.0f; // m from the player's start to the face
 };
@@ -138,7 +140,7 @@ TEST_P(WallFeel, BlockedHeadOnTheSpeedIsExactlyZero) {
     const Vector3 ahead(std::sin(yaw), 0, std::cos(yaw));
     scene().find("Floor")->transform().setLocalScale({20, 1, 20}); // a room's floor, as the levels have
     scaledBox("Wall", w.at + ahead * (w.gap + w.size.z * 0.5f) + Vector3(0, w.size.y * 0.5f, 0), w.size,
-        {0, w.yaw, 0});
+              {0, w.yaw, 0});
     makeShippedPlayer(w.at);
     runFrames(10, kStep);
     face(w.yaw);

@@ -572,8 +572,12 @@ TEST_F(PortalManagerTest, VirtualCamerasTakeTheMirroredPoseOfTheMainCamera) {
     const Quaternion half = engine::math::angleAxis(180, {0, 1, 0});
     const Case cases[] = {
         // At an angle: the partner is not seen again from behind this surface.
-        {{2, 1, 5}, engine::math::euler({0, 30, 0}), {-6, 2, 1}, engine::math::euler({0, -90, 0}),
-         {-3, 2.7f, 2.5f}, 1},
+        {{2, 1, 5},
+         engine::math::euler({0, 30, 0}),
+         {-6, 2, 1},
+         engine::math::euler({0, -90, 0}),
+         {-3, 2.7f, 2.5f},
+         1},
         // Facing each other: every level sees the partner again.
         {{0, 1, 0}, engine::math::identity(), {0.5f, 1, -8}, half, {0.2f, 1.2f, -3}, 3},
     };
@@ -593,7 +597,8 @@ TEST_F(PortalManagerTest, VirtualCamerasTakeTheMirroredPoseOfTheMainCamera) {
             eye = a.position() + c.rot1 * (half * (glm::inverse(c.rot2) * (eye - b.position())));
             look = c.rot1 * half * glm::inverse(c.rot2) * look;
             const engine::Transform& cam = cameraObject(*pm1, j)->transform();
-            EXPECT_TRUE(engine::math::approx(cam.position(), eye, 1e-3f)) << engine::math::toString(cam.position());
+            EXPECT_TRUE(engine::math::approx(cam.position(), eye, 1e-3f))
+                << engine::math::toString(cam.position());
             EXPECT_TRUE(engine::math::approx(cam.rotation(), look, 1e-4f));
             auto* camera = cam.gameObject().getComponent<engine::Camera>();
             EXPECT_EQ(camera->fieldOfView, mainCamera->fieldOfView);

@@ -21,8 +21,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-using engine::Log;
 using engine::destroyImmediate;
+using engine::Log;
 using engine::SettingsStore;
 using game::PlayerSavings;
 using game::VantrelGames;
@@ -75,7 +75,8 @@ protected:
     SettingsStore& store() { return SettingsStore::main(); }
     std::vector<std::string> logTexts() {
         std::vector<std::string> out;
-        for (auto& l : Log::drain()) out.push_back(l.text);
+        for (auto& l : Log::drain())
+            out.push_back(l.text);
         return out;
     }
     /// Emulates a new launch: the static state starts over and the store is read from disk again.
@@ -359,10 +360,11 @@ TEST_F(VantrelGamesTest, AMemberThatCannotBeReadKeepsItsDefaultAndEveryOtherMemb
         const char* value;
     };
     const Case cases[] = {
-        {"lookspeed", "1e39"},          {"lookspeed", "1e50"},          {"lookspeed", "null"},
-        {"diamonds", "1.5"},            {"diamonds", "null"},           {"audioenabled", "\"false\""},
-        {"highestscore", "4294967296"}, {"selectedgun", "\"3\""},       {"level7completed", "1"},
-        {"numoflevelcompletions", "-9223372036854775809"},
+        {"lookspeed", "1e39"},          {"lookspeed", "1e50"},
+        {"lookspeed", "null"},          {"diamonds", "1.5"},
+        {"diamonds", "null"},           {"audioenabled", "\"false\""},
+        {"highestscore", "4294967296"}, {"selectedgun", "\"3\""},
+        {"level7completed", "1"},       {"numoflevelcompletions", "-9223372036854775809"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.member) + ": " + c.value);
@@ -463,10 +465,12 @@ TEST_F(VantrelGamesTest, ColourAndGunNumbersOutsideTheirTablesFallBackToDefaults
         int wantC1, wantC2, wantGun;
         size_t lines;
     };
-    const Case cases[] = {{17, 0, 9, 17, 0, 9, 1}, {18, 1, 0, 0, 1, 0, 2}, {-1, 40, 10, 0, 1, 0, 4}, {3, 2, -5, 3, 2, 0, 2}};
+    const Case cases[] = {
+        {17, 0, 9, 17, 0, 9, 1}, {18, 1, 0, 0, 1, 0, 2}, {-1, 40, 10, 0, 1, 0, 4}, {3, 2, -5, 3, 2, 0, 2}};
     for (const Case& c : cases) {
-        store().setString("playersavings", "{\"selectedcolor1\":" + std::to_string(c.c1) + ",\"selectedcolor2\":" +
-                                               std::to_string(c.c2) + ",\"selectedgun\":" + std::to_string(c.gun) + "}");
+        store().setString("playersavings", "{\"selectedcolor1\":" + std::to_string(c.c1) +
+                                               ",\"selectedcolor2\":" + std::to_string(c.c2) +
+                                               ",\"selectedgun\":" + std::to_string(c.gun) + "}");
         Log::clear();
         VantrelGames::Load();
         EXPECT_EQ(VantrelGames::ps.selectedcolor1, c.wantC1);

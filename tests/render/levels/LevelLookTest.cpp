@@ -70,7 +70,8 @@ TEST_F(LevelLookTest, PortalWallsReadLightAndPlainEveryOtherSurfaceDarkAndTextur
     double leastDarkVariation = 1;
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(cases[i].material);
-        for (std::size_t j = 0; j < panels.size(); ++j) panels[j]->setActive(i == j);
+        for (std::size_t j = 0; j < panels.size(); ++j)
+            panels[j]->setActive(i == j);
         const Patch p = measure(frame(), 48);
         if (cases[i].takesPortals) {
             EXPECT_GT(p.mean, 0.7);
@@ -95,7 +96,8 @@ TEST_F(LevelLookTest, TexelsStayPutInTheWorldWhateverThePiecesSizeOrPlace) {
     struct Case {
         Vector3 position, scale;
     };
-    const Case cases[] = {{{0, 0, 3}, {9, 7, 1}}, {{0.7f, -0.4f, 3}, {4, 4, 1}}, {{-1.1f, 0.9f, 3}, {12, 12, 1}}};
+    const Case cases[] = {
+        {{0, 0, 3}, {9, 7, 1}}, {{0.7f, -0.4f, 3}, {4, 4, 1}}, {{-1.1f, 0.9f, 3}, {12, 12, 1}}};
     for (const Case& c : cases) {
         wall.transform().setPosition(c.position);
         wall.transform().setLocalScale(c.scale);

@@ -20,15 +20,19 @@ protected:
         engine::registerAudioTypes();
         game::registerMechanismTypes();
     }
-    engine::GameObject& place(const std::string& name, engine::Vector3 at, engine::Vector3 euler = {0, 0, 0}) {
+    engine::GameObject& place(const std::string& name, engine::Vector3 at,
+                              engine::Vector3 euler = {0, 0, 0}) {
         std::string error;
-        engine::GameObject* top = engine::AssetStore::main().loadTemplate("templates/" + name + ".json", error);
+        engine::GameObject* top =
+            engine::AssetStore::main().loadTemplate("templates/" + name + ".json", error);
         EXPECT_NE(top, nullptr) << error;
         return engine::instantiate(*top, at, engine::math::euler(euler));
     }
 };
 
-float luma(engine::Color c) { return 0.2126f * c.r + 0.7152f * c.g + 0.0722f * c.b; }
+float luma(engine::Color c) {
+    return 0.2126f * c.r + 0.7152f * c.g + 0.0722f * c.b;
+}
 
 TEST_F(MechanismLook, AReceiverTurnsFromRedToGreenWhenPowered) {
     light({0.3f, -0.5f, 1});

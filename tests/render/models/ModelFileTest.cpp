@@ -1,8 +1,8 @@
 // Meshes from glTF files: the generator's binaries and a hand-written text file load with their
 // sub-meshes, poses and faces the right way round; two materials draw where their triangles are; broken
 // files are refused with an error that names them.
-#include "ScratchDir.h"
 #include "SceneRenderTest.h"
+#include "ScratchDir.h"
 
 #include "engine/render/ModelFile.h"
 #include "engine/scene/AssetStore.h"

@@ -24,8 +24,8 @@
 #include "engine/scene/Objects.h"
 #include "game/portals/PortalColors.h"
 #include "game/portals/PortalManager.h"
-#include "game/shell/VantrelGames.h"
 #include "game/portals/PortalTypes.h"
+#include "game/shell/VantrelGames.h"
 
 #include <cstdlib>
 #include <functional>
@@ -287,7 +287,8 @@ TEST_F(PortalRenderTest, ThePortalViewFollowsTheDrawnCameraBetweenPhysicsSteps) 
     const Quaternion half = engine::math::angleAxis(180, {0, 1, 0});
     const Vector3 eye = engine::DrawnPose::position(mainCamera->transform());
     GameObject& o = scene().createObject("Reference");
-    o.transform().setPosition(a.position() + a.rotation() * (half * (glm::inverse(b.rotation()) * (eye - b.position()))));
+    o.transform().setPosition(a.position() +
+                              a.rotation() * (half * (glm::inverse(b.rotation()) * (eye - b.position()))));
     o.transform().setRotation(a.rotation() * half * glm::inverse(b.rotation()));
     Camera* through = o.addComponent<Camera>();
     through->setEnabled(false);
@@ -447,10 +448,11 @@ TEST_F(PortalRenderTest, FacingPortalsShowNoBlackNestedSurfaceAtOneAndThreeSteps
         for (int level = 0; level < c.steps; ++level) {
             Camera& reference = referenceCamera(); // the main camera's pose carried through once more
             const Vector3 expected = reference.worldToScreenPoint(probe);
-            EXPECT_TRUE(colourNear(image.pixel(static_cast<int>(expected.x), static_cast<int>(expected.y)), kProbe,
-                                   0.1f))
+            EXPECT_TRUE(colourNear(image.pixel(static_cast<int>(expected.x), static_cast<int>(expected.y)),
+                                   kProbe, 0.1f))
                 << "level " << level << " at " << expected.x << ", " << expected.y;
-            mainCamera->transform().setWorldPose(reference.transform().position(), reference.transform().rotation());
+            mainCamera->transform().setWorldPose(reference.transform().position(),
+                                                 reference.transform().rotation());
             engine::destroyImmediate(reference.gameObject());
         }
         engine::SceneManager::instance().unloadAll();
@@ -484,7 +486,8 @@ TEST_F(PortalRenderTest, SkyThroughAPortalIsTheMainViewsSkyInThatDirection) {
         surfaceA->getComponent<engine::MeshRenderer>()->setEnabled(true);
         const Image expected = engine::Graphics::readPixels(reference.targetTexture.get());
         if (std::getenv("GW_RENDER_SHOTS"))
-            engine::Graphics::saveScreenshot(std::string("/tmp/gw_sky_") + (ownSky ? "own" : "scene") + ".png");
+            engine::Graphics::saveScreenshot(std::string("/tmp/gw_sky_") + (ownSky ? "own" : "scene") +
+                                             ".png");
         for (auto [x, y] : {std::pair{kWidth / 2, kHeight / 2}, std::pair{kWidth / 2 - 8, kHeight / 2 + 20},
                             std::pair{kWidth / 2 + 6, kHeight / 2 - 20}}) {
             EXPECT_FALSE(colourNear(image.pixel(x, y), kWallB)) << x << ", " << y; // inside the portal
@@ -560,7 +563,8 @@ TEST_F(PortalRenderTest, ShadowsInAViewShareTheFramesMapAndLookAsAnOrdinaryCamer
             if (colourNear(image.pixel(x, y), kWallB)) continue;
             ++compared;
             differing += colourNear(image.pixel(x, y), expected.pixel(x, y), 0.06f) ? 0 : 1;
-            shadowed += expected.pixel(x, y).r < 0.5f && colourNear(image.pixel(x, y), expected.pixel(x, y), 0.06f);
+            shadowed +=
+                expected.pixel(x, y).r < 0.5f && colourNear(image.pixel(x, y), expected.pixel(x, y), 0.06f);
         }
     EXPECT_GT(compared, 2000);
     EXPECT_GT(shadowed, 50); // the shadow is in the picture

@@ -136,7 +136,8 @@ std::uint32_t oggCrc(const std::uint8_t* data, std::size_t size) {
     std::uint32_t crc = 0;
     for (std::size_t i = 0; i < size; ++i) {
         crc ^= static_cast<std::uint32_t>(data[i]) << 24;
-        for (int b = 0; b < 8; ++b) crc = (crc & 0x80000000u) ? (crc << 1) ^ 0x04c11db7u : crc << 1;
+        for (int b = 0; b < 8; ++b)
+            crc = (crc & 0x80000000u) ? (crc << 1) ^ 0x04c11db7u : crc << 1;
     }
     return crc;
 }
@@ -149,10 +150,13 @@ TEST(AudioClip, AFileClaimingAnAbsurdLengthDecodesWhatItHolds) {
     for (std::size_t i = 0; i + 4 <= b.size(); ++i)
         if (b[i] == 'O' && b[i + 1] == 'g' && b[i + 2] == 'g' && b[i + 3] == 'S') last = i;
     const std::uint64_t granule = 0xF0000000u;
-    for (int k = 0; k < 8; ++k) b[last + 6 + k] = static_cast<std::uint8_t>(granule >> (8 * k));
-    for (int k = 0; k < 4; ++k) b[last + 22 + k] = 0;
+    for (int k = 0; k < 8; ++k)
+        b[last + 6 + k] = static_cast<std::uint8_t>(granule >> (8 * k));
+    for (int k = 0; k < 4; ++k)
+        b[last + 22 + k] = 0;
     const std::uint32_t crc = oggCrc(b.data() + last, b.size() - last);
-    for (int k = 0; k < 4; ++k) b[last + 22 + k] = static_cast<std::uint8_t>(crc >> (8 * k));
+    for (int k = 0; k < 4; ++k)
+        b[last + 22 + k] = static_cast<std::uint8_t>(crc >> (8 * k));
 
     const AudioClipLoadResult result = AudioClip::fromMemory(b, "liar");
     ASSERT_TRUE(result.ok()) << result.error;

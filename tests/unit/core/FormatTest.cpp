@@ -200,8 +200,9 @@ std::string charconvShortest(float v) {
 }
 
 std::vector<float> awkwardFloats() {
-    std::vector<float> values = {0.0f, -0.0f, 0.43f, 1.0f, 1e7f, 123456789.0f, 0.1f, 1e-5f, 1e-4f, 9999999.0f,
-                                 1e16f, 3.4028235e38f, 1.17549435e-38f, 1.4e-45f, 2.5f, 0.3f};
+    std::vector<float> values = {0.0f,  -0.0f, 0.43f,      1.0f,  1e7f,          123456789.0f,    0.1f,
+                                 1e-5f, 1e-4f, 9999999.0f, 1e16f, 3.4028235e38f, 1.17549435e-38f, 1.4e-45f,
+                                 2.5f,  0.3f};
     for (int e = -149; e <= 127; ++e)
         values.push_back(std::ldexp(1.0f, e)); // powers of two: a narrow interval below
     for (int e = -45; e <= 38; ++e)
@@ -254,9 +255,10 @@ TEST(PrintfNumbers, GeneralAndScientificMatchCharconv) {
 }
 
 TEST(PrintfNumbers, WholeTextParseMatchesCharconv) {
-    const char* texts[] = {"0.43", "-1.5", "1", "1e+07", "2E3", "-0", "0", ".5", "5.", "inf", "-inf", "nan",
-                           "infinity", "1e-40", "1e-50", "1e39", "3.4028235e38", "", "-", "+1", " 1", "1 ",
-                           "0x10", "1.5f", "1,5", "abc", "1e", "e5", "--1", "0.1.2", "00012", "1e+", "NaN"};
+    const char* texts[] = {
+        "0.43", "-1.5",     "1",     "1e+07", "2E3",  "-0",           "0",   ".5",    "5.",    "inf", "-inf",
+        "nan",  "infinity", "1e-40", "1e-50", "1e39", "3.4028235e38", "",    "-",     "+1",    " 1",  "1 ",
+        "0x10", "1.5f",     "1,5",   "abc",   "1e",   "e5",           "--1", "0.1.2", "00012", "1e+", "NaN"};
     for (const char* text : texts) {
         const std::string_view s(text);
         float expected = 42.0f;

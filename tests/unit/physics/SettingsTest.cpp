@@ -23,7 +23,8 @@ TEST(PhysicsSettings, ParsesIgnoredPairsAndRejectsBadFilesWithAReason) {
         {R"({"ignore": {"a": 1}})", "ignore: expected an array of layer pairs"},
         {R"({"ignores": []})", "ignores: unknown field"},
         {R"([1, 2])", "expected an object"},
-        {R"({"ignore": [[1, 2]})", "not valid JSON at line 1, column 19: syntax error while parsing array - unexpected '}'; expected ']'"},
+        {R"({"ignore": [[1, 2]})", "not valid JSON at line 1, column 19: syntax error while parsing array - "
+                                   "unexpected '}'; expected ']'"},
     };
     for (const Case& c : cases) {
         std::array<std::uint32_t, 32> m;

@@ -59,7 +59,8 @@ TEST_F(ApplicationTest, OnlyWellFormedWebAddressesReachThePlatform) {
         " https://example.com",
         "https://exa mple.com",
         "https://example.com/\nsecond line",
-        "https://b\xC3\xBC" "cher.example",
+        "https://b\xC3\xBC"
+        "cher.example",
         "httpx://example.com",
     };
     // Headless or not, a refused address is stopped before the platform sees it.

@@ -34,7 +34,8 @@ TEST(CrashReportDeathTest, AFatalSignalPrintsItsNameTheContextAndTheStackThenKil
         std::raise(SIGSEGV);
     };
     EXPECT_EXIT(crash(), testing::KilledBySignal(SIGSEGV),
-                "fatal signal 11 \\(SEGV\\) in frame 12 of scene Level3Scene\n[^\n]*stack[^\n]*\n[^\n]*\\(\\+0x[0-9a-f]+\\)");
+                "fatal signal 11 \\(SEGV\\) in frame 12 of scene "
+                "Level3Scene\n[^\n]*stack[^\n]*\n[^\n]*\\(\\+0x[0-9a-f]+\\)");
 
     const auto abort = [] {
         engine::installCrashReport();

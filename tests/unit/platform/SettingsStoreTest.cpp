@@ -310,7 +310,8 @@ TEST_F(SettingsStoreTest, AStoreFileThatIsNotARegularFileIsRefusedWithoutBlockin
     const Case cases[] = {
         {"fifo", [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }},
         {"directory", [](const std::string& path) { fs::create_directory(path); }},
-        {"link to a fifo", [](const std::string& path) {
+        {"link to a fifo",
+         [](const std::string& path) {
              ASSERT_EQ(::mkfifo((path + ".pipe").c_str(), 0600), 0);
              fs::create_symlink(path + ".pipe", path);
          }},

@@ -12,7 +12,9 @@ using scene_test::Recorder;
 
 namespace {
 
-std::vector<std::string>& events() { return Recorder::log(); }
+std::vector<std::string>& events() {
+    return Recorder::log();
+}
 
 /// Stands in for physics: records its step and the step time it sees.
 class FakePhysics : public SceneSystem {
@@ -47,7 +49,9 @@ protected:
 };
 
 GW_DEFINE_TYPE(Timed)
-void Timed::reflect(TypeBuilder<Timed>& b) { b.method("Tick", &Timed::Tick); }
+void Timed::reflect(TypeBuilder<Timed>& b) {
+    b.method("Tick", &Timed::Tick);
+}
 
 class FrameTest : public testing_support::SceneFixture {
 protected:
@@ -65,11 +69,10 @@ TEST_F(FrameTest, CallbacksRunInFrameOrderAcrossFramesAndSteps) {
     // 0.05 s frames: two steps in the first frame (0.01 left), three in the second (0.06 -> 0).
     runFrames(2, 0.05f);
     const std::vector<std::string> expected = {
-        "r:awake", "r:onEnable",
-        "r:start", "r:fixedUpdate", "physics(0.020000)", "r:fixedUpdate", "physics(0.020000)",
-        "r:update", "r:lateUpdate",
-        "r:fixedUpdate", "physics(0.020000)", "r:fixedUpdate", "physics(0.020000)", "r:fixedUpdate",
-        "physics(0.020000)", "r:update", "r:lateUpdate"};
+        "r:awake",           "r:onEnable",        "r:start",           "r:fixedUpdate", "physics(0.020000)",
+        "r:fixedUpdate",     "physics(0.020000)", "r:update",          "r:lateUpdate",  "r:fixedUpdate",
+        "physics(0.020000)", "r:fixedUpdate",     "physics(0.020000)", "r:fixedUpdate", "physics(0.020000)",
+        "r:update",          "r:lateUpdate"};
     EXPECT_EQ(events(), expected);
 }
 
@@ -97,8 +100,8 @@ TEST_F(FrameTest, RoutinesResumeAtTheirWaitsAndRunSideBySide) {
     events().clear();
     runFrames(5, 0.02f); // frames 2..6
     const std::vector<std::string> expected = {
-        "update@2", "a:frame@2", "b:frame@2",        // after update of the next frame
-        "a:step@3", "b:step@3", "update@3",          // after the next physics step
+        "update@2", "a:frame@2", "b:frame@2", // after update of the next frame
+        "a:step@3", "b:step@3", "update@3",   // after the next physics step
         // 0.05 s after frame 3's step (time 0.06) is 0.11: the first frame at or past it is frame 6.
         "update@4", "update@5", "update@6", "a:seconds@6", "b:seconds@6"};
     EXPECT_EQ(events(), expected);
@@ -118,7 +121,8 @@ TEST_F(FrameTest, SecondsWaitsLastAtLeastOneFrameAndRoutinesStopWithTheirObject)
     o.setActive(true);
     events().clear();
     runFrames(3);
-    for (const std::string& e : events()) EXPECT_EQ(e.rfind("c:", 0), std::string::npos) << e;
+    for (const std::string& e : events())
+        EXPECT_EQ(e.rfind("c:", 0), std::string::npos) << e;
 }
 
 TEST_F(FrameTest, RepeatingCallsFireByNameAfterTheFirstDelayThenEachPeriod) {
@@ -155,7 +159,8 @@ TEST_F(FrameTest, ACopyMadeInUpdateStartsThatFrameAndUpdatesFromTheNext) {
 TEST_F(FrameTest, InsideAStepTheFrameTimeReadsTheStepTime) {
     scene().system<FakePhysics>();
     runFrames(1, 0.1f);
-    for (const std::string& e : events()) EXPECT_EQ(e, "physics(0.020000)");
+    for (const std::string& e : events())
+        EXPECT_EQ(e, "physics(0.020000)");
     EXPECT_NEAR(Time::deltaTime(), 0.1f, 1e-6);
 }
 

@@ -62,7 +62,8 @@ INSTANTIATE_TEST_SUITE_P(Scene, DrawnPoseBlend,
                                            Blend{"a_quarter_on", StepBlend::Interpolate, 0.25f, 1.25f},
                                            Blend{"nearly_next", StepBlend::Interpolate, 0.9f, 1.9f},
                                            Blend{"predicted", StepBlend::Extrapolate, 0.25f, 2.25f},
-                                           Blend{"predicted_at_the_step", StepBlend::Extrapolate, 0.0f, 2.0f}),
+                                           Blend{"predicted_at_the_step", StepBlend::Extrapolate, 0.0f,
+                                                 2.0f}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DrawnPoseTest, AStepWithoutMotionOrAPoseSetByCodeIsDrawnAsItIs) {

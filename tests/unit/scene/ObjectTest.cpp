@@ -85,7 +85,8 @@ TEST_F(ObjectTest, ActivationRunsAwakeOnceAndEnableEachTime) {
     p.setActive(true);
     p.setActive(false);
     p.setActive(true);
-    EXPECT_EQ(Recorder::log(), (std::vector<std::string>{"c:awake", "c:onEnable", "c:onDisable", "c:onEnable"}));
+    EXPECT_EQ(Recorder::log(),
+              (std::vector<std::string>{"c:awake", "c:onEnable", "c:onDisable", "c:onEnable"}));
     // A disabled component is awoken but not enabled, and starts only once enabled.
     Recorder::log().clear();
     GameObject& o = scene().createObject("O");
@@ -94,7 +95,8 @@ TEST_F(ObjectTest, ActivationRunsAwakeOnceAndEnableEachTime) {
     r.setEnabled(false);
     o.setActive(true);
     runFrames(1);
-    EXPECT_EQ(Recorder::log(), (std::vector<std::string>{"o:awake", "c:start", "c:fixedUpdate", "c:update", "c:lateUpdate"}));
+    EXPECT_EQ(Recorder::log(),
+              (std::vector<std::string>{"o:awake", "c:start", "c:fixedUpdate", "c:update", "c:lateUpdate"}));
 }
 
 TEST_F(ObjectTest, CopiesRemapReferencesInsideTheHierarchyAndKeepOthers) {

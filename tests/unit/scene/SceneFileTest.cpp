@@ -3,8 +3,8 @@
 
 #include "engine/scene/Objects.h"
 #include "engine/scene/SceneFile.h"
-#include "engine/scene/TypeBuilder.h"
 #include "engine/scene/SceneManager.h"
+#include "engine/scene/TypeBuilder.h"
 
 #include <algorithm>
 #include <fstream>
@@ -209,9 +209,11 @@ TEST_F(SceneFileTest, NumbersThatFitAreStillRead) {
 /// A scene of `levels` objects, each the only child of the one before; the deepest may copy `leafTemplate`.
 std::string nestedScene(int levels, const std::string& leafTemplate = "") {
     std::string text = R"({"objects": [)";
-    for (int i = 0; i < levels; ++i) text += R"({"name": "N", "children": [)";
+    for (int i = 0; i < levels; ++i)
+        text += R"({"name": "N", "children": [)";
     text += leafTemplate.empty() ? R"({"name": "Leaf"})" : R"({"template": ")" + leafTemplate + R"("})";
-    for (int i = 0; i < levels; ++i) text += "]}";
+    for (int i = 0; i < levels; ++i)
+        text += "]}";
     return text + "]}";
 }
 
@@ -226,7 +228,8 @@ TEST_F(SceneFileTest, NestingPastTheLimitIsRefusedWithoutExhaustingTheStack) {
         {kMaxObjectDepth + 1, "", "children nested more than 100 levels deep"},
         {14000, "", "nested deeper than 512 levels"},
         {kMaxObjectDepth - 30, "templates/Chain30.json", ""},
-        {kMaxObjectDepth - 29, "templates/Chain30.json", "template: children nested more than 100 levels deep"},
+        {kMaxObjectDepth - 29, "templates/Chain30.json",
+         "template: children nested more than 100 levels deep"},
     };
     std::string path = tempFile("nested.json");
     for (const Case& c : cases) {
@@ -251,7 +254,8 @@ TEST_F(SceneFileTest, TemplateExpansionIsBoundedPerTemplateAndPerScene) {
     };
     auto copies = [](int n, const char* tpl) {
         std::string text = R"({"objects": [)";
-        for (int i = 0; i < n; ++i) text += std::string(i ? "," : "") + R"({"template": ")" + tpl + R"("})";
+        for (int i = 0; i < n; ++i)
+            text += std::string(i ? "," : "") + R"({"template": ")" + tpl + R"("})";
         return text + "]}";
     };
     const Case cases[] = {
@@ -332,7 +336,9 @@ protected:
     void onDestroy() override { Recorder::log().push_back("looker:onDestroy"); }
 };
 GW_DEFINE_TYPE(Looker)
-void Looker::reflect(TypeBuilder<Looker>& b) { b.base<Recorder>(); }
+void Looker::reflect(TypeBuilder<Looker>& b) {
+    b.base<Recorder>();
+}
 
 TEST_F(SceneFileTest, AClosingSceneDisablesThenDestroysWhileItIsStillTheOpenScene) {
     GameObject& o = scene().createObject("Looker");
@@ -352,14 +358,16 @@ TEST_F(SceneFileTest, AClosingSceneDisablesThenDestroysWhileItIsStillTheOpenScen
 TEST_F(SceneFileTest, ObjectsLoadedAfterATemplatesFirstUseStillGetFileIds) {
     AssetStore::main().clear();
     ASSERT_TRUE(scenes().loadScene("Small"));
-    for (const auto& o : scene().objects()) EXPECT_GT(o->instanceId(), 0) << Scene::pathOf(*o);
+    for (const auto& o : scene().objects())
+        EXPECT_GT(o->instanceId(), 0) << Scene::pathOf(*o);
 }
 
 TEST_F(SceneFileTest, AFailedTemplateLeavesNothingLoaded) {
     std::string error;
     EXPECT_EQ(AssetStore::main().loadTemplate("templates/Broken.json", error), nullptr);
     EXPECT_NE(error.find("Broken: Recorder.counter: expected an integer"), std::string::npos) << error;
-    for (GameObject* o : scenes().allLoadedObjects(true)) EXPECT_EQ(o->scene().name(), "Test") << o->name();
+    for (GameObject* o : scenes().allLoadedObjects(true))
+        EXPECT_EQ(o->scene().name(), "Test") << o->name();
 }
 
 TEST_F(SceneFileTest, AFailedTemplateKeepsTheTemplatesItLoadedOnTheWay) {
@@ -372,7 +380,8 @@ TEST_F(SceneFileTest, AFailedTemplateKeepsTheTemplatesItLoadedOnTheWay) {
     const std::vector<GameObject*> loaded = scenes().allLoadedObjects(true);
     EXPECT_NE(std::find(loaded.begin(), loaded.end(), crate), loaded.end());
     EXPECT_EQ(crate->name(), "Crate");
-    for (GameObject* o : loaded) EXPECT_NE(o->name(), "Holder");
+    for (GameObject* o : loaded)
+        EXPECT_NE(o->name(), "Holder");
 }
 
 TEST_F(SceneFileTest, AnObjectReferenceWithAComponentIsAnError) {
@@ -381,7 +390,8 @@ TEST_F(SceneFileTest, AnObjectReferenceWithAComponentIsAnError) {
         {"type": "Recorder", "target": {"ref": "B", "component": "Recorder"}}]}]})";
     std::string error;
     EXPECT_FALSE(scenes().loadScene(path, &error));
-    EXPECT_NE(error.find("A: Recorder.target: an object reference takes no \"component\""), std::string::npos) << error;
+    EXPECT_NE(error.find("A: Recorder.target: an object reference takes no \"component\""), std::string::npos)
+        << error;
 }
 
 } // namespace
@@ -392,18 +402,22 @@ TEST_F(SceneFileTest, TemplateOriginalsAreHiddenFromSearchesAndTheirCopiesAreNot
     std::string error;
     GameObject* crate = AssetStore::main().loadTemplate("templates/Crate.json", error);
     ASSERT_TRUE(crate) << error;
-    GameObject* lid = crate->transform().children().front() ? &crate->transform().children().front()->gameObject() : nullptr;
+    GameObject* lid = crate->transform().children().front()
+                          ? &crate->transform().children().front()->gameObject()
+                          : nullptr;
     ASSERT_TRUE(lid);
     EXPECT_TRUE(any(crate->hideFlags() & HideFlags::TemplateOriginal));
     EXPECT_TRUE(any(lid->hideFlags() & HideFlags::TemplateOriginal));
 
     auto names = [] {
         std::vector<std::string> out;
-        for (GameObject* o : SceneManager::instance().allLoadedObjects(false)) out.push_back(o->name());
+        for (GameObject* o : SceneManager::instance().allLoadedObjects(false))
+            out.push_back(o->name());
         return out;
     };
     EXPECT_EQ(names(), std::vector<std::string>{});
-    EXPECT_EQ(SceneManager::instance().allLoadedObjects(true).size(), 2u) << "listed when asked for hidden ones";
+    EXPECT_EQ(SceneManager::instance().allLoadedObjects(true).size(), 2u)
+        << "listed when asked for hidden ones";
 
     // A copy is part of the scene: found, and without the flag, down to its children; flags of its own stay.
     lid->setHideFlags(lid->hideFlags() | HideFlags::HideInInspector);

@@ -5,7 +5,9 @@
 namespace scene_test {
 
 GW_DEFINE_TYPE(RecursionClass)
-void RecursionClass::reflect(engine::TypeBuilder<RecursionClass>& b) { b.field("Steps", &RecursionClass::Steps); }
+void RecursionClass::reflect(engine::TypeBuilder<RecursionClass>& b) {
+    b.field("Steps", &RecursionClass::Steps);
+}
 
 GW_DEFINE_TYPE(ViewSettings)
 void ViewSettings::reflect(engine::TypeBuilder<ViewSettings>& b) {

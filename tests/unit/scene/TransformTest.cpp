@@ -45,7 +45,8 @@ TEST_F(TransformTest, InverseTransformPointUndoesNonUniformScaleLevelByLevel) {
     EXPECT_NEAR(glm::length(b.transform().inverseTransformDirection({0, 0, 1})), 1.0f, 1e-5f);
     // S^-1 R^-1 (p - T): the world origin of A maps to the local point of B by hand.
     Vector3 inA = glm::inverse(a.transform().localRotation()) * Vector3(4, 0, 8) / Vector3(2, 1, 4);
-    Vector3 expected = glm::inverse(b.transform().localRotation()) * (inA - Vector3(1, 2, 3)) / Vector3(0.5f, 3, 1);
+    Vector3 expected =
+        glm::inverse(b.transform().localRotation()) * (inA - Vector3(1, 2, 3)) / Vector3(0.5f, 3, 1);
     expectVec(b.transform().inverseTransformPoint({4, 0, 8}), expected);
 }
 
@@ -84,7 +85,8 @@ TEST_F(TransformTest, RotateAboutOwnOrWorldAxesAndLookAt) {
 
 TEST_F(TransformTest, ChildrenKeepOrderAndFindWalksPaths) {
     GameObject& root = scene().createObject("Root");
-    for (const char* n : {"a", "b", "c"}) scene().createObject(n).transform().setParent(&root.transform(), false);
+    for (const char* n : {"a", "b", "c"})
+        scene().createObject(n).transform().setParent(&root.transform(), false);
     GameObject& deep = scene().createObject("deep");
     deep.transform().setParent(root.transform().child(1), false);
     deep.setActive(false);
