@@ -17,9 +17,10 @@ namespace {
 class BotFinding : public ::testing::Test {
 protected:
     void SetUp() override {
-        m_dir = fs::path(::testing::TempDir()) /
-                ("gw_finding_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
-                 "_" + std::to_string(::getpid()));
+        m_dir =
+            fs::path(::testing::TempDir()) /
+            ("gw_finding_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+             "_" + std::to_string(::getpid()));
         fs::remove_all(m_dir);
         fs::create_directories(m_dir);
     }
@@ -29,15 +30,16 @@ protected:
 
     /// Plays `scene` with `actions` for `frames` frames, the random player's checks on; the dump lines, or
     /// none when the run failed (the failure names its stderr).
-    std::vector<json> play(const std::string& tag, const std::string& scene, const json& actions, int frames) {
+    std::vector<json> play(const std::string& tag, const std::string& scene, const json& actions,
+                           int frames) {
         const fs::path script = m_dir / (tag + ".script.json"), dump = m_dir / (tag + ".jsonl"),
                        err = m_dir / (tag + ".err");
         std::ofstream(script) << actions.dump(1);
-        const int status = runGame("--headless --size 320x180 --dt 0.02 --check --frames " +
-                                       std::to_string(frames) + " --scene " + scene + " --script " +
-                                       script.string() + " --dump " + dump.string() + " --settings-dir " +
-                                       (m_dir / (tag + "_settings")).string(),
-                                   err);
+        const int status =
+            runGame("--headless --size 320x180 --dt 0.02 --check --frames " + std::to_string(frames) +
+                        " --scene " + scene + " --script " + script.string() + " --dump " + dump.string() +
+                        " --settings-dir " + (m_dir / (tag + "_settings")).string(),
+                    err);
         EXPECT_EQ(status, 0) << tag << ": " << readText(err);
         return status == 0 ? readDump(dump) : std::vector<json>{};
     }
@@ -97,10 +99,8 @@ TEST_F(BotFinding, APortalShotNearAWallsEdgeOpensWhollyOnTheWall) {
         bool moves;                 // the opening would reach past an edge there
     };
     const Case cases[] = {
-        {"low_by_the_floor", {-6, 0.3, 12}, true},
-        {"low_in_the_corner_by_the_pit", {-6, 0.2, 8.3}, true},
-        {"by_the_plain_wall", {-6, 2.5, 8.2}, true},
-        {"high_under_the_plain_wall_above", {-6, 5.8, 14}, true},
+        {"low_by_the_floor", {-6, 0.3, 12}, true},   {"low_in_the_corner_by_the_pit", {-6, 0.2, 8.3}, true},
+        {"by_the_plain_wall", {-6, 2.5, 8.2}, true}, {"high_under_the_plain_wall_above", {-6, 5.8, 14}, true},
         {"in_the_middle", {-6, 2.6, 13}, false},
     };
     for (const Case& c : cases) {
@@ -162,14 +162,15 @@ TEST_F(BotFinding, OutOfAPortalShotLowThePlayerComesOutStandingOnTheFloor) {
 // west side, shot at its middle.
 TEST_F(BotFinding, ASurfaceTooSmallForTheOpeningTakesNoPortal) {
     json scene = json::parse(readText(source("tests/scenes/offpath/ThinWall.json")));
-    scene["objects"].push_back({{"name", "PlaceableStrip"},
-                                {"layer", 8},
-                                {"position", {-9.9, 2, -4}},
-                                {"scale", {0.2, 4, 1}},
-                                {"components",
-                                 {{{"type", "MeshFilter"}, {"mesh", "builtin:cube"}},
-                                  {{"type", "MeshRenderer"}, {"materials", {"materials/WallsPlaceable.json"}}},
-                                  {{"type", "BoxCollider"}}}}});
+    scene["objects"].push_back(
+        {{"name", "PlaceableStrip"},
+         {"layer", 8},
+         {"position", {-9.9, 2, -4}},
+         {"scale", {0.2, 4, 1}},
+         {"components",
+          {{{"type", "MeshFilter"}, {"mesh", "builtin:cube"}},
+           {{"type", "MeshRenderer"}, {"materials", {"materials/WallsPlaceable.json"}}},
+           {{"type", "BoxCollider"}}}}});
     const fs::path file = m_dir / "Strip.json";
     std::ofstream(file) << scene.dump(1);
     json script = json::array();
