@@ -215,15 +215,17 @@ void PortalManager::enterCrossing(engine::Collider& other) {
     // Just put here by the partner, it is on its way out: taken again it would be handed straight back (a
     // player coming up out of a floor portal and stopped by a wall would sink into it again, and loop).
     if (refuseArrival(o)) return;
+    // A crossing clone, or a second collider of what is already tracked, is refused without halting the
+    // slots: with the pair side by side on one wall, the clone coming out of the one touches the other's
+    // volume, and a halted slot would hand the player over to a clone left behind the wall.
+    const std::string& name = o.name();
+    if (name.find(idText(o)) != std::string::npos || name.find("CloneTarnick") != std::string::npos) return;
     AllowTrigger = false;
 
     for (const auto& excluded : PortalFunctionality.ExcludedObjsFromTrigger)
         if (excluded == &o) return;
     if (ignorecollisionlayermask.contains(o.layer())) return;
-    const std::string& name = o.name();
-    if (&o == &gameObject() || o.getComponent<PortalManager>() || name.find(idText(o)) != std::string::npos ||
-        name.find("CloneTarnick") != std::string::npos)
-        return;
+    if (&o == &gameObject() || o.getComponent<PortalManager>()) return;
     AllowTrigger = true;
     placeGuards();
 

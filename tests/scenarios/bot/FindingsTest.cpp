@@ -190,4 +190,28 @@ TEST_F(BotFinding, ASurfaceTooSmallForTheOpeningTakesNoPortal) {
     EXPECT_NEAR(position(lines[1], "Portals/Portal1")[0], 9.7, 0.01);
 }
 
+// Kept from the random player: the pair side by side on the start room's west wall, 1.6 m apart, the
+// player walking along the wall through the edge of the first and, turning, into the second at its side
+// nearest the first. Its clone came out of the first between the two and touched the second's volume;
+// that halted the crossing, the clone stayed where it was first put, behind the first's wall, and the
+// player was handed over to it and fell out of the level. It comes out of the first into the room.
+TEST_F(BotFinding, ThroughAPairSideBySideThePlayerComesOutIntoTheRoom) {
+    json script = json::parse(readText(source("tests/scenarios/bot/side_by_side.script.json")));
+    for (int f = 60; f <= 120; ++f)
+        script.push_back(dumpAt(f));
+    const auto lines = play("side_by_side", "Level1Scene", script, 121);
+    ASSERT_FALSE(lines.empty());
+    bool tracked = false;
+    for (const json& line : lines) {
+        const json* player = playerOf(line);
+        ASSERT_TRUE(player) << "frame " << line["frame"];
+        tracked = tracked || (*player)["layer"] == 16;
+    }
+    EXPECT_TRUE(tracked) << "the player never went into the second portal";
+    const auto end = (*playerOf(lines.back()))["position"].get<std::vector<double>>();
+    EXPECT_GT(end[0], -5.6) << "in the room, out of the wall: " << end[0] << ", " << end[1] << ", " << end[2];
+    EXPECT_LT(end[2], -2.0) << "out of the first portal";
+    EXPECT_NEAR(end[1], 0.94, 0.05) << "standing on the floor";
+}
+
 } // namespace
