@@ -16,6 +16,7 @@
 #include "engine/scene/TypeBuilder.h"
 #include "game/portals/Portal.h"
 #include "game/portals/PortalColors.h"
+#include "game/portals/PortalManager.h"
 #include "game/state/VantrelGames.h"
 
 #include <cmath>
@@ -226,6 +227,8 @@ void Bullet::strike(engine::Collider& wall, engine::Vector3 point, engine::Vecto
                 }
         }
         if (portal) {
+            // Whatever straddles the portal where it was stays on the side it came from.
+            if (auto* surface = portal->getComponentInChildren<PortalManager>(true)) surface->letGo();
             portal->transform().setWorldPose(position, rotation);
             if (auto* opening = portal->getComponent<Portal>()) opening->StartScale();
         }

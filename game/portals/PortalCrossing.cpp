@@ -378,14 +378,21 @@ bool PortalManager::restsPastPlane(const GameObject& object, const GameObject& d
 
 void PortalManager::settleInFront(GameObject& object, const Transform& surface) {
     const Vector3 n = surface.forward();
+    const Transform& t = object.transform();
     float depth = 0.0f;
+    Vector3 centre = t.position();
     if (const auto* box = object.getComponent<engine::BoxCollider>()) {
-        const Transform& t = object.transform();
         const Vector3 half = glm::abs(box->size * t.lossyScale()) * 0.5f;
         depth = half.x * std::abs(glm::dot(t.right(), n)) + half.y * std::abs(glm::dot(t.up(), n)) +
                 half.z * std::abs(glm::dot(t.forward(), n));
+    } else if (const auto* capsule = object.getComponent<engine::CharacterController>()) {
+        const Vector3 scale = glm::abs(t.lossyScale());
+        const float radius = capsule->radius * std::max(scale.x, scale.z);
+        const float half = std::max(capsule->height * 0.5f * scale.y, radius);
+        depth = (half - radius) * std::abs(glm::dot(t.up(), n)) + radius + capsule->skinWidth;
+        centre = t.transformPoint(capsule->center);
     }
-    const float out = -glm::dot(object.transform().position() - surface.position(), n);
+    const float out = -glm::dot(centre - surface.position(), n);
     const float missing = depth + kSettleGap - out;
     if (missing <= 0.0f) return;
     object.transform().setPosition(object.transform().position() - n * missing);
@@ -639,6 +646,11 @@ void PortalManager::handOver(std::size_t i, GameObject& t, GameObject& clone) {
         if (pppm) pppm->arrived(t);
     }
 
+    giveBack(i, t);
+    closeSlot(i);
+}
+
+void PortalManager::giveBack(std::size_t i, GameObject& t) {
     t.setName(CollidedObjsInitName[i]);
     if (auto* renderer = t.getComponent<engine::MeshRenderer>();
         renderer && PortalSettings.EnableClipPlane && StandardObjShader[i]) {
@@ -647,7 +659,21 @@ void PortalManager::handOver(std::size_t i, GameObject& t, GameObject& clone) {
         if (!saved.empty()) renderer->setSharedMaterials(saved);
         saved.clear();
     }
-    closeSlot(i);
+}
+
+void PortalManager::letGo() {
+    for (std::size_t i = 0; i < CollidedObjs.size(); ++i) {
+        GameObject* o = CollidedObjs[i].get();
+        if (!o) continue;
+        giveBack(i, *o);
+        restoreLayer(*o);
+        // Half through, it would stay in the wall that takes it back once the portal is gone.
+        if (CollidedObjsAlwaysTeleport[i]) settleInFront(*o, transform());
+        forgetArrival(*o);
+        if (pppm) pppm->forgetArrival(*o);
+        closeSlot(i);
+    }
+    ResetVars(true);
 }
 
 void PortalManager::closeSlot(std::size_t i) {

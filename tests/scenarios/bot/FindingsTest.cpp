@@ -214,4 +214,30 @@ TEST_F(BotFinding, ThroughAPairSideBySideThePlayerComesOutIntoTheRoom) {
     EXPECT_NEAR(end[1], 0.94, 0.05) << "standing on the floor";
 }
 
+// Kept from the random player: on level 3's lower floor the player stands on the first portal, set in
+// the drop pad, and sinks into it; before it is through, the second portal is shot onto the pad beside the
+// first and the two remove each other. It was left 0.8 m inside the pad, sinking on; it is put back on it.
+TEST_F(BotFinding, APairRemovedUnderThePlayerLeavesItOnTheFloor) {
+    json script = json::parse(readText(source("tests/scenarios/bot/pair_removed_underfoot.script.json")));
+    for (int f = 10; f <= 80; f += 2)
+        script.push_back(dumpAt(f));
+    const auto lines = play("pair_removed", "Level3Scene", script, 81);
+    ASSERT_FALSE(lines.empty());
+    int sinking = 0;
+    for (const json& line : lines) {
+        const json* player = playerOf(line);
+        ASSERT_TRUE(player) << "frame " << line["frame"];
+        const double y = (*player)["position"][1].get<double>();
+        if (line["frame"] < 18) {
+            sinking += y < -1.5;
+            continue;
+        }
+        // The pad's top is at y = -2: standing, the player's middle is 0.94 m above it.
+        EXPECT_GT(y, -1.1) << "in the pad at frame " << line["frame"];
+    }
+    EXPECT_GT(sinking, 0) << "the player was sinking into the first portal when the second came";
+    EXPECT_NEAR((*playerOf(lines.back()))["position"][1].get<double>(), -1.06, 0.02);
+    EXPECT_EQ((*playerOf(lines.back()))["layer"], 0);
+}
+
 } // namespace
