@@ -172,5 +172,4 @@ const std::vector<ContactEvent>& PhysicsScene::contactEvents() const {
     return m_impl->contactEvents;
 }
 
-
 } // namespace engine::detail

@@ -56,8 +56,8 @@ void PhysicsWorld::Impl::deliverTriggers() {
     }
 }
 
-Collision PhysicsWorld::Impl::collisionFor(const ColliderSlot& self, const ColliderSlot& other, const detail::ContactEvent& e,
-                       bool selfIsA) const {
+Collision PhysicsWorld::Impl::collisionFor(const ColliderSlot& self, const ColliderSlot& other,
+                                           const detail::ContactEvent& e, bool selfIsA) const {
     Collision col;
     col.collider = other.collider;
     col.rigidbody = other.body ? other.body->body : nullptr;

@@ -151,8 +151,8 @@ void PhysicsWorld::Impl::syncBody(BodySlot& s) {
     if (s.id == kNoId) {
         d.pose = poseOf(t);
         const bool poseFinite = finitePose(d.pose);
-        GW_ASSERT(poseFinite,
-                  "RigidBody: the pose of '" + Scene::pathOf(rb.gameObject()) + "' is not finite; not built yet");
+        GW_ASSERT(poseFinite, "RigidBody: the pose of '" + Scene::pathOf(rb.gameObject()) +
+                                  "' is not finite; not built yet");
         if (!poseFinite) return;
         s.id = physics.addBody(d);
         if (bodyById.size() <= s.id) bodyById.resize(s.id + 1, nullptr);
@@ -203,12 +203,12 @@ void PhysicsWorld::Impl::rememberLocalPose(BodySlot& s, const Transform& t) {
 
 /// A dynamic body whose own local pose is unchanged under the same parent, moved without turning,
 /// below a kinematic body: the parent's motion carries it.
-bool PhysicsWorld::Impl::carriedByKinematicParent(const BodySlot& s, const detail::PhysicsPose& target) const {
+bool PhysicsWorld::Impl::carriedByKinematicParent(const BodySlot& s,
+                                                  const detail::PhysicsPose& target) const {
     const Transform& t = s.body->transform();
     if (s.applied.motion != detail::BodyMotion::Dynamic || !t.parent() || t.parent() != s.seenParent)
         return false;
-    if (t.localPosition() != s.seenLocalPosition || t.localRotation() != s.seenLocalRotation)
-        return false;
+    if (t.localPosition() != s.seenLocalPosition || t.localRotation() != s.seenLocalRotation) return false;
     if (!math::approx(target.rotation, s.applied.pose.rotation, kPoseTolerance)) return false;
     for (const Transform* p = t.parent(); p; p = p->parent())
         if (const RigidBody* rb = p->gameObject().getComponent<RigidBody>(); rb && rb->m_slot)
@@ -293,8 +293,7 @@ void PhysicsWorld::Impl::syncCollider(ColliderSlot& s) {
         if (d.layer != s.applied.layer) physics.setColliderLayer(s.id, d.layer);
         if (d.friction != s.applied.friction || d.bounciness != s.applied.bounciness ||
             d.frictionCombine != s.applied.frictionCombine || d.bounceCombine != s.applied.bounceCombine)
-            physics.setColliderMaterial(s.id, d.friction, d.bounciness, d.frictionCombine,
-                                        d.bounceCombine);
+            physics.setColliderMaterial(s.id, d.friction, d.bounciness, d.frictionCombine, d.bounceCombine);
     }
     s.shape = shape;
     s.applied = d;
