@@ -84,8 +84,8 @@ bool ShadowMaps::ensureShadowTarget(int size) {
 }
 
 Vector4 ShadowMaps::shadowSphere(const Matrix4& worldToCamera, float fieldOfView, float aspect,
-                                    bool orthographic, float orthographicSize, float nearClip, float farClip,
-                                    const Light& light) {
+                                 bool orthographic, float orthographicSize, float nearClip, float farClip,
+                                 const Light& light) {
     const float nearPlane = std::max(nearClip, 0.01f);
     const float farPlane = std::max(std::min(farClip, light.shadowDistance), nearPlane + 0.01f);
     const Matrix4 slice = orthographic
@@ -145,7 +145,7 @@ Vector4 enclose(Vector4 a, Vector4 b) {
 } // namespace
 
 void ShadowMaps::shadowsFor(RenderSystem& system, const Camera& camera, const Light& light,
-                               ViewUniforms& uniforms) {
+                            ViewUniforms& uniforms) {
     const Vector4 own = shadowSphere(camera.drawnWorldToCameraMatrix(), camera.fieldOfView, camera.aspect(),
                                      camera.orthographic, camera.orthographicSize, camera.nearClipPlane,
                                      camera.farClipPlane, light);
@@ -186,8 +186,8 @@ void ShadowMaps::shadowsFor(RenderSystem& system, const Camera& camera, const Li
     renderShadowMap(system, sphere, mask, light, uniforms);
 }
 
-bool ShadowMaps::renderShadowMap(RenderSystem& system, Vector4 sphere, std::uint32_t mask,
-                                    const Light& light, ViewUniforms& uniforms) {
+bool ShadowMaps::renderShadowMap(RenderSystem& system, Vector4 sphere, std::uint32_t mask, const Light& light,
+                                 ViewUniforms& uniforms) {
     if (!m_shadowCaster) return false;
     const Vector3 centre(sphere);
     const float radius = sphere.w;
