@@ -17,8 +17,7 @@ struct PlayerSavings {
     int highestscore = 0;
     int numoflevelcompletions = 0;
     bool audioenabled = true;
-    /// Soft shadows. A new record from VantrelGames has them on where the device is a GPU, off on a
-    /// software rasteriser, where they cost about half the frame again.
+    /// Soft shadows; a record VantrelGames makes new takes VantrelGames::newRecordShadows.
     bool shadows = false;
     bool nicegraphics = false;
     bool level1completed = false;

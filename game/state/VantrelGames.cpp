@@ -2,7 +2,6 @@
 
 #include "engine/core/Log.h"
 #include "engine/platform/SettingsStore.h"
-#include "engine/render/Graphics.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/RecordJson.h"
 #include "engine/scene/Scene.h"
@@ -110,7 +109,7 @@ void keepUnreadable(engine::SettingsStore& store, const std::string& text) {
 bool readStored(engine::SettingsStore& store, PlayerSavings& record,
                 std::vector<engine::ExtraMember>& extra) {
     record = PlayerSavings{};
-    record.shadows = !engine::Graphics::softwareRasteriser() && engine::Graphics::available();
+    record.shadows = VantrelGames::newRecordShadows;
     extra.clear();
     const std::string text = store.getString(VantrelGames::kStoreKey, "0");
     if (text == "0") return false;
