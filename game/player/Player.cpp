@@ -18,7 +18,7 @@
 #include "game/player/FirstPersonController.h"
 #include "game/player/GameCanvas.h"
 #include "game/portals/PortalManager.h"
-#include "game/shell/VantrelGames.h"
+#include "game/state/VantrelGames.h"
 
 #include <algorithm>
 #include <cmath>
@@ -107,6 +107,12 @@ void Player::start() {
     startrot = transform().rotation();
     fpc = gameObject().getComponent<FirstPersonController>();
     UpdateGun();
+}
+
+void Player::launch(engine::Vector3 velocity) {
+    if (timetochangemovev <= kLaunchCooldown) return;
+    timetochangemovev = 0.0f;
+    movev = velocity;
 }
 
 void Player::UpdateGun() {
