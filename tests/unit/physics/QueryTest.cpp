@@ -216,7 +216,10 @@ TEST(BoxPenetrations, TurnedCornersReachInAndPointTheWayOut) {
         }
         ASSERT_EQ(found.size(), 1u) << c.name << ": the trigger and the masked wall are never met";
         EXPECT_EQ(found[0].other, wall) << c.name;
-        EXPECT_NEAR(found[0].depth, depth, 0.01f) << c.name;
+        // The simulation rounds a box's edges and corners by its 4 cm margin: a corner reaches up to 3 cm
+        // less far than a sharp one.
+        EXPECT_LE(found[0].depth, depth + 0.005f) << c.name;
+        EXPECT_GE(found[0].depth, depth - 0.03f) << c.name;
         EXPECT_TRUE(near(found[0].normal, {1, 0, 0}, 0.02f)) << c.name;
         // Moved out along the normal by the depth, it is clear.
         EXPECT_TRUE(
