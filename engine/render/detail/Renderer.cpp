@@ -1,6 +1,5 @@
 #include "engine/render/detail/Renderer.h"
 
-#include "engine/platform/GlContext.h"
 #include "engine/render/Material.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/RenderTexture.h"
@@ -66,36 +65,25 @@ GLuint defaultTexture(const Device& device, const std::string& name) {
 } // namespace
 
 void Renderer::bindTarget(RenderTexture* target) {
-    Device* device = Device::current();
-    if (!device) return;
+    Device& device = Device::current();
     if (target) {
-        device->bindFramebuffer(target->glFramebuffer());
-        device->viewport(0, 0, target->width(), target->height());
+        device.bindFramebuffer(device.framebufferName(target->gpuTarget()));
+        device.viewport(0, 0, target->width(), target->height());
     } else {
-        device->bindFramebuffer(device->context().screenFramebuffer());
-        device->viewport(0, 0, device->context().width(), device->context().height());
+        device.bindFramebuffer(device.screenFramebuffer());
+        device.viewport(0, 0, device.screenWidth(), device.screenHeight());
     }
 }
 
 void Renderer::clear(Color colour, bool depth) {
-    Device* device = Device::current();
-    if (!device) return;
-    RasterState state;
-    state.depthWrite = true;
-    state.colourWrite = true;
-    device->setState(state);
+    Device& device = Device::current();
     // A count starts from nothing: the clear is not a fragment.
-    if (device->countingFragments()) colour = Color(0, 0, 0, 0);
-    glClearColor(colour.r, colour.g, colour.b, colour.a);
-    glClear(GL_COLOR_BUFFER_BIT | (depth ? GL_DEPTH_BUFFER_BIT : 0u));
+    if (device.countingFragments()) colour = Color(0, 0, 0, 0);
+    device.clear(colour.r, colour.g, colour.b, colour.a, true, depth);
 }
 
 void Renderer::clearDepth() {
-    Device* device = Device::current();
-    if (!device) return;
-    RasterState state;
-    device->setState(state);
-    glClear(GL_DEPTH_BUFFER_BIT);
+    Device::current().clear(0, 0, 0, 0, false, true);
 }
 
 void Renderer::beginView(const ViewUniforms& view) {
@@ -133,21 +121,21 @@ RasterState Renderer::stateFor(const Material& material) {
         // Blended surfaces never hide what is drawn after them.
         state.depthWrite = shader->depthWrite() && state.blend == Blend::Opaque;
     }
-    if (const Device* device = Device::current(); device && device->countingFragments())
-        state.blend = Blend::Count;
+    if (Device::current().countingFragments()) state.blend = Blend::Count;
     return state;
 }
 
 bool Renderer::bindMaterial(Material& material) {
-    Device* device = Device::current();
+    Device& device = Device::current();
     Shader* shader = material.shader().get();
-    if (!device || !shader) return false;
-    ShaderProgram* program = device->countingFragments() ? shader->countingProgram() : shader->program();
+    if (!shader) return false;
+    // No program is made on the null device: nothing below runs without a GPU.
+    ShaderProgram* program = device.countingFragments() ? shader->countingProgram() : shader->program();
     if (!program) return false;
-    device->useProgram(program->program);
+    device.useProgram(program->program);
     s_program = program;
     setViewUniforms(*program);
-    device->setState(stateFor(material));
+    device.setState(stateFor(material));
 
     const auto& declared = shader->properties();
     const auto& values = material.values();
@@ -173,9 +161,9 @@ bool Renderer::bindMaterial(Material& material) {
             glUniform4fv(prop.location, 1, glm::value_ptr(v.value));
             break;
         case GL_SAMPLER_2D: {
-            GLuint name = v.texture ? v.texture->glTexture() : 0;
-            if (!name) name = defaultTexture(*device, declared[i].defaultTexture);
-            device->bindTexture(prop.unit, GL_TEXTURE_2D, name);
+            GLuint name = v.texture ? device.textureName(v.texture->gpuTexture()) : 0;
+            if (!name) name = defaultTexture(device, declared[i].defaultTexture);
+            device.bindTexture(prop.unit, GL_TEXTURE_2D, name);
             break;
         }
         default:
@@ -184,15 +172,14 @@ bool Renderer::bindMaterial(Material& material) {
         if (prop.stLocation >= 0) glUniform4f(prop.stLocation, v.scale.x, v.scale.y, v.offset.x, v.offset.y);
     }
     if (program->builtin(BuiltinUniform::ShadowMap) >= 0) {
-        device->bindTexture(kShadowMapUnit, GL_TEXTURE_2D,
-                            s_view.shadowMap ? s_view.shadowMap : device->noShadowTexture());
+        device.bindTexture(kShadowMapUnit, GL_TEXTURE_2D,
+                           s_view.shadowMap ? s_view.shadowMap : device.noShadowTexture());
     }
     return true;
 }
 
 void Renderer::drawMesh(Mesh& mesh, int subMesh, const Matrix4& objectToWorld, bool receiveShadows) {
-    Device* device = Device::current();
-    if (!device || !s_program) return;
+    if (!s_program) return;
     MeshGpu* gpu = mesh.gpu();
     if (!gpu) return;
     ShaderProgram& p = *s_program;
@@ -211,24 +198,24 @@ void Renderer::drawMesh(Mesh& mesh, int subMesh, const Matrix4& objectToWorld, b
 }
 
 bool Renderer::drawFullscreen(Material& material) {
-    Device* device = Device::current();
     if (!bindMaterial(material)) return false;
-    device->bindVertexArray(device->emptyVertexArray());
+    Device& device = Device::current();
+    device.bindVertexArray(device.emptyVertexArray());
     glDrawArrays(GL_TRIANGLES, 0, 3);
-    device->countDraw(1);
+    device.countDraw(1);
     return true;
 }
 
 bool Renderer::drawSky(Material& material) {
-    Device* device = Device::current();
     if (!bindMaterial(material)) return false;
+    Device& device = Device::current();
     RasterState state = stateFor(material);
     state.depthTest = DepthTest::LessEqual;
     state.depthWrite = false;
-    device->setState(state);
-    device->bindVertexArray(device->emptyVertexArray());
+    device.setState(state);
+    device.bindVertexArray(device.emptyVertexArray());
     glDrawArrays(GL_TRIANGLES, 0, 3);
-    device->countDraw(1);
+    device.countDraw(1);
     return true;
 }
 

@@ -45,15 +45,16 @@ GLuint compileStage(GLenum stage, const std::string& source, std::string& error)
 }
 
 ShaderProgram::~ShaderProgram() {
-    if (program && Device::current() && generation == Device::generation()) {
+    // The null device never makes programs, so none are of its generation.
+    if (program && generation == Device::generation()) {
         glDeleteProgram(program);
-        Device::current()->invalidateState();
+        Device::current().invalidateState();
     }
 }
 
 bool ShaderProgram::sync(const Shader& shader, bool counting) {
-    Device* device = Device::current();
-    if (!device) return false;
+    Device& device = Device::current();
+    if (device.isNull()) return false;
     if (generation == Device::generation()) return program != 0;
     generation = Device::generation();
     program = 0;
@@ -94,7 +95,7 @@ bool ShaderProgram::sync(const Shader& shader, bool counting) {
     }
     program = p;
     viewSerial = 0;
-    device->useProgram(p);
+    device.useProgram(p);
     for (int i = 0; i < static_cast<int>(BuiltinUniform::Count); ++i) {
         builtins[i] = glGetUniformLocation(p, kBuiltinNames[i]);
     }
