@@ -69,7 +69,8 @@ void Device::setSampling(TextureHandle texture, TextureWrapMode wrap, FilterMode
     const bool mips = filter == FilterMode::Trilinear && mipmapped;
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER,
                     filter == FilterMode::Point ? GL_NEAREST : (mips ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR));
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter == FilterMode::Point ? GL_NEAREST : GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER,
+                    filter == FilterMode::Point ? GL_NEAREST : GL_LINEAR);
     // Floors seen at a grazing angle stay sharp without shimmering where the device filters anisotropically.
     if (mips) {
         const float anisotropy = std::min(m_maxAnisotropy, kMaxAnisotropy);
