@@ -310,6 +310,13 @@ void Device::clear(float r, float g, float b, float a, bool colour, bool depth) 
     glClear((colour ? GL_COLOR_BUFFER_BIT : 0u) | (depth ? GL_DEPTH_BUFFER_BIT : 0u));
 }
 
+void Device::drawFullscreenTriangle() {
+    if (isNull()) return;
+    bindVertexArray(m_emptyVao);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    countDraw(1);
+}
+
 void Device::finish() {
     if (!isNull()) glFinish();
 }

@@ -117,6 +117,9 @@ public:
 
     /// Clears the bound target's colour and/or depth (state that would mask the clear is reset first).
     void clear(float r, float g, float b, float a, bool colour, bool depth);
+    /// Draws 3 vertices with no attributes, for full-screen passes (their vertex stage places them from
+    /// gl_VertexID); counts the draw.
+    void drawFullscreenTriangle();
     /// Waits until everything drawn so far is done.
     void finish();
 

@@ -26,11 +26,14 @@ std::uint32_t takeSlot(std::vector<Slot>& slots, std::vector<std::uint32_t>& fre
 }
 } // namespace
 
+// GL never names an object 0, so a slot holding 0 is free.
 bool Device::owns(TextureHandle handle) const {
-    return handle && handle.generation == generation() && handle.id <= m_textureNames.size();
+    return handle && handle.generation == generation() && handle.id <= m_textureNames.size() &&
+           m_textureNames[handle.id - 1] != 0;
 }
 bool Device::owns(RenderTargetHandle handle) const {
-    return handle && handle.generation == generation() && handle.id <= m_targets.size();
+    return handle && handle.generation == generation() && handle.id <= m_targets.size() &&
+           m_targets[handle.id - 1].framebuffer != 0;
 }
 
 GLuint Device::textureName(TextureHandle texture) const {
