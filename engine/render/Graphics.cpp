@@ -33,6 +33,10 @@ int Graphics::maxTextureSize() {
     return Device::current().maxTextureSize();
 }
 
+bool Graphics::softwareRasteriser() {
+    return Device::current().software();
+}
+
 void Graphics::copyTexture(RenderTexture& source, RenderTexture& destination) {
     if (&source == &destination) return;
     // The source is made first.

@@ -1,5 +1,6 @@
 #include "engine/render/detail/Renderer.h"
 
+#include "engine/render/Light.h"
 #include "engine/render/Material.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/RenderTexture.h"
@@ -80,8 +81,12 @@ bool Renderer::bindMaterial(Material& material) {
     Device& device = Device::current();
     Shader* shader = material.shader().get();
     if (!shader) return false;
+    const LightShadows shadows = !s_view.shadowMap              ? LightShadows::None
+                                 : s_view.shadowSoftness > 0.0f ? LightShadows::Soft
+                                                                : LightShadows::Hard;
     // No program is made on the null device: nothing below runs without a GPU.
-    ShaderProgram* program = device.countingFragments() ? shader->countingProgram() : shader->program();
+    ShaderProgram* program =
+        device.countingFragments() ? shader->countingProgram() : shader->program(shadows);
     if (!program) return false;
     device.useProgram(program->program);
     s_program = program;
