@@ -37,7 +37,7 @@ struct RasterState {
 /// Without an attached context the current device is the null device: every operation on it does nothing
 /// and makes nothing, it reports a 0 x 0 screen, and the frame's figures stay at zero, so that the game
 /// runs the same with no GPU. The device layer is this class (Device.cpp, DeviceResources.cpp), MeshGpu
-/// and ShaderProgram: only they and the draw code (Renderer, SceneRenderer) call GL.
+/// and ShaderProgram: only they and the passes (SceneRenderer, ShadowMaps) call GL.
 class Device {
 public:
     /// The device of the attached context, or the null device when there is none. Always valid; a
