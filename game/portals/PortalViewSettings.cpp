@@ -42,8 +42,7 @@ void ViewSettingsClass::reflect(engine::TypeBuilder<ViewSettingsClass>& b) {
 }
 
 GW_DEFINE_TYPE(ExcludedObjsFromRenderClass)
-void ExcludedObjsFromRenderClass::reflect(
-    engine::TypeBuilder<ExcludedObjsFromRenderClass>& b) {
+void ExcludedObjsFromRenderClass::reflect(engine::TypeBuilder<ExcludedObjsFromRenderClass>& b) {
     b.field("Obj", &ExcludedObjsFromRenderClass::Obj)
         .field("Layer", &ExcludedObjsFromRenderClass::Layer)
         .range(2, 31);

@@ -37,7 +37,9 @@ public:
     const std::vector<std::shared_ptr<engine::RenderTexture>>& renderTexts() const { return m_renderTexts; }
     const std::shared_ptr<engine::RenderTexture>& tempRenderText() const { return m_tempRenderText; }
     engine::Vector2 currentProjectionResolution() const { return m_currentProjectionResolution; }
-    const std::vector<std::shared_ptr<engine::Material>>& portalMaterials() const { return m_portalMaterials; }
+    const std::vector<std::shared_ptr<engine::Material>>& portalMaterials() const {
+        return m_portalMaterials;
+    }
 
 private:
     /// What the partner surface shows when seen inside a level: the next level's image at the same screen

@@ -83,8 +83,9 @@ TEST_F(TableColumnsTest, EachListFillsOneMemberOfARowPerEntryAndIsWrittenBackAli
 }
 
 TEST_F(TableColumnsTest, ACopyTakesEveryRowWithReferencesIntoTheCopy) {
-    ASSERT_EQ(load(R"("objects": [{"ref": "T/A"}, {"ref": "B"}], "names": ["a", "b"], "flags": [true, false])"),
-              "");
+    ASSERT_EQ(
+        load(R"("objects": [{"ref": "T/A"}, {"ref": "B"}], "names": ["a", "b"], "flags": [true, false])"),
+        "");
     GameObject& copy = instantiate(*scene().findByPath("T"));
     const Tracker& t = *copy.getComponent<Tracker>();
     ASSERT_EQ(t.rows.size(), 2u);
