@@ -274,7 +274,7 @@ TEST_F(GunTest, SettingsApplyAtStartAndEachToggleAppliesAndSaves) {
     {
         const auto d = play(room, "settings_stored.script.json",
                             R"({"shadows":true,"audioenabled":false,"nicegraphics":false,"lookspeed":0.43})");
-        EXPECT_EQ(object(d[0], "DLight")["components"]["Light"]["shadows"], "Hard");
+        EXPECT_EQ(object(d[0], "DLight")["components"]["Light"]["shadows"], "Soft");
         EXPECT_EQ(d[0]["audio"]["masterVolume"], 0.0);
         EXPECT_EQ(object(d[0], "PostProcessing")["components"]["PostProcessVolume"]["enabled"], false);
         EXPECT_EQ(
@@ -295,7 +295,7 @@ TEST_F(GunTest, SettingsApplyAtStartAndEachToggleAppliesAndSaves) {
     EXPECT_TRUE(object(d[1], "GameCanvas/Running/SettingsPanel")["active"].get<bool>());
 
     const json& after = d[2];
-    EXPECT_EQ(object(after, "DLight")["components"]["Light"]["shadows"], "Hard");
+    EXPECT_EQ(object(after, "DLight")["components"]["Light"]["shadows"], "Soft");
     EXPECT_EQ(object(after, "PostProcessing")["components"]["PostProcessVolume"]["enabled"], true);
     EXPECT_EQ(after["audio"]["masterVolume"], 0.0);
     const json& ps = after["static"]["VantrelGames"]["ps"];
