@@ -240,4 +240,19 @@ TEST_F(BotFinding, APairRemovedUnderThePlayerLeavesItOnTheFloor) {
     EXPECT_EQ((*playerOf(lines.back()))["layer"], 0);
 }
 
+// Kept from the random player: on level 6, a shot from the floor by the east wall up at the top of the
+// pillar's placeable face, past the edge of the catch ledge in front of it. Nudged down off the face's top
+// edge, the portal went behind the ledge, out of the shooter's sight. It opens only where it is seen, or
+// not at all.
+TEST_F(BotFinding, ANudgedPortalStaysInSightOfItsShot) {
+    json script = json::array();
+    script.push_back(set(5, "Player", "Transform", "position", {7.53, 1.65, -1.66}));
+    script.push_back(set(5, "Player/Main Camera", "Transform", "localEulerAngles", {-34.59, -20.44, 0}));
+    script.push_back(call(5, "GameCanvas", "GameCanvas", "ShootPortal", {1}));
+    script.push_back(dumpAt(60));
+    // The check of every frame names a portal that landed out of its shot's sight.
+    const auto lines = play("pillar_top", "Level6Scene", script, 61);
+    ASSERT_EQ(lines.size(), 2u);
+}
+
 } // namespace
