@@ -66,15 +66,22 @@ double seconds(std::chrono::steady_clock::duration d) {
     return std::chrono::duration<double>(d).count();
 }
 
+double processCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
 void BM_LevelOpen(benchmark::State& state) {
     setUp();
     const std::string scene = "Level" + std::to_string(state.range(0)) + "Scene";
     SceneManager& scenes = SceneManager::instance();
     Runtime& runtime = Runtime::instance();
-    double build = 0, first = 0;
+    double build = 0, first = 0, buildCpu = 0, firstCpu = 0;
     for (auto _ : state) {
         scenes.unloadAll();
         AssetStore::main().clear();
+        const double c0 = processCpuSeconds();
         const auto t0 = std::chrono::steady_clock::now();
         std::string error;
         if (!scenes.loadScene(scene, &error)) {
@@ -82,15 +89,22 @@ void BM_LevelOpen(benchmark::State& state) {
             return;
         }
         const auto t1 = std::chrono::steady_clock::now();
+        const double c1 = processCpuSeconds();
         runtime.frame(kDt);
+        Graphics::finish();
         const auto t2 = std::chrono::steady_clock::now();
+        const double c2 = processCpuSeconds();
         build += seconds(t1 - t0);
         first += seconds(t2 - t1);
+        buildCpu += c1 - c0;
+        firstCpu += c2 - c1;
         state.SetIterationTime(seconds(t2 - t0));
     }
     const double n = static_cast<double>(state.iterations());
     state.counters["build_ms"] = build / n * 1e3;
     state.counters["first_frame_ms"] = first / n * 1e3;
+    state.counters["build_cpu_ms"] = buildCpu / n * 1e3;
+    state.counters["first_frame_cpu_ms"] = firstCpu / n * 1e3;
 
     // The start view once settled, as stored (shadows off), then with hard shadows.
     runtime.runFrames(5, kDt);
@@ -102,12 +116,6 @@ void BM_LevelOpen(benchmark::State& state) {
     state.counters["draws_shadows"] = Graphics::lastFrame().drawCalls;
     state.counters["triangles_shadows"] = Graphics::lastFrame().triangles;
     scenes.unloadAll();
-}
-
-double processCpuSeconds() {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
 /// The level's main camera: the first enabled one tagged "MainCamera".
