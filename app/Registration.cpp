@@ -14,7 +14,7 @@
 #include "game/portals/PortalTypes.h"
 #include "game/shell/GameManager.h"
 #include "game/shell/ShellTypes.h"
-#include "game/shell/VantrelGames.h"
+#include "game/state/VantrelGames.h"
 
 namespace app {
 

@@ -8,8 +8,8 @@
 #include "engine/scene/Scene.h"
 #include "engine/scene/TypeBuilder.h"
 #include "game/player/GameCanvas.h"
-#include "game/shell/LevelProgress.h"
-#include "game/shell/VantrelGames.h"
+#include "game/state/LevelProgress.h"
+#include "game/state/VantrelGames.h"
 
 namespace game {
 

@@ -15,7 +15,7 @@
 #include "engine/scene/TypeBuilder.h"
 #include "game/portals/Portal.h"
 #include "game/portals/PortalColors.h"
-#include "game/shell/VantrelGames.h"
+#include "game/state/VantrelGames.h"
 
 #include <cmath>
 #include <cstddef>

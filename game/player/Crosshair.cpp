@@ -6,7 +6,7 @@
 #include "engine/ui/Image.h"
 #include "game/portals/PortalColors.h"
 #include "game/portals/PortalManager.h"
-#include "game/shell/VantrelGames.h"
+#include "game/state/VantrelGames.h"
 
 namespace game {
 

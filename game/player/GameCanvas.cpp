@@ -28,8 +28,8 @@
 #include "game/player/VirtualJoystick.h"
 #include "game/player/VirtualLookArea.h"
 #include "game/portals/PortalColors.h"
-#include "game/shell/LevelProgress.h"
-#include "game/shell/VantrelGames.h"
+#include "game/state/LevelProgress.h"
+#include "game/state/VantrelGames.h"
 
 #include <algorithm>
 #include <cmath>

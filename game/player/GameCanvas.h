@@ -2,7 +2,7 @@
 #include "engine/runtime/Behaviour.h"
 #include "engine/scene/Codec.h"
 #include "engine/scene/GameObject.h"
-#include "game/shell/PlayerSavings.h"
+#include "game/state/PlayerSavings.h"
 
 #include <string>
 #include <vector>

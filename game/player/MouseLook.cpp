@@ -4,7 +4,7 @@
 #include "engine/input/Input.h"
 #include "engine/scene/Transform.h"
 #include "engine/scene/TypeBuilder.h"
-#include "game/shell/VantrelGames.h"
+#include "game/state/VantrelGames.h"
 
 #include <algorithm>
 #include <cmath>

@@ -17,7 +17,7 @@
 #include "game/player/Bullet.h"
 #include "game/player/FirstPersonController.h"
 #include "game/portals/PortalManager.h"
-#include "game/shell/VantrelGames.h"
+#include "game/state/VantrelGames.h"
 
 #include <algorithm>
 #include <cmath>

@@ -14,7 +14,7 @@
 #include "engine/render/Texture.h"
 #include "engine/scene/Objects.h"
 #include "engine/scene/TypeBuilder.h"
-#include "game/shell/VantrelGames.h"
+#include "game/state/VantrelGames.h"
 
 namespace game {
 

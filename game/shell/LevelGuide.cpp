@@ -16,8 +16,8 @@
 #include "game/player/Player.h"
 #include "game/portals/PortalManager.h"
 #include "game/shell/LevelInfo.h"
-#include "game/shell/LevelProgress.h"
-#include "game/shell/VantrelGames.h"
+#include "game/state/LevelProgress.h"
+#include "game/state/VantrelGames.h"
 
 #include <cmath>
 

@@ -7,7 +7,7 @@
 #include "engine/scene/Transform.h"
 #include "engine/scene/TypeBuilder.h"
 #include "engine/ui/Text.h"
-#include "game/shell/VantrelGames.h"
+#include "game/state/VantrelGames.h"
 
 namespace game {
 

@@ -18,9 +18,9 @@
 #include "game/portals/PortalManager.h"
 #include "game/shell/GameManager.h"
 #include "game/shell/LevelInfo.h"
-#include "game/shell/LevelProgress.h"
 #include "game/shell/OutsideLinks.h"
-#include "game/shell/VantrelGames.h"
+#include "game/state/LevelProgress.h"
+#include "game/state/VantrelGames.h"
 
 namespace game {
 

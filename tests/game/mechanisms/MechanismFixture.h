@@ -14,7 +14,7 @@
 #include "engine/scene/Objects.h"
 #include "game/mechanisms/MechanismTypes.h"
 #include "game/player/PlayerTypes.h"
-#include "game/shell/VantrelGames.h"
+#include "game/state/VantrelGames.h"
 
 #include <unistd.h>
 

@@ -16,7 +16,7 @@
 #include "game/player/PlayerTypes.h"
 #include "game/portals/PortalTypes.h"
 #include "game/shell/ShellTypes.h"
-#include "game/shell/VantrelGames.h"
+#include "game/state/VantrelGames.h"
 
 #include <algorithm>
 #include <cmath>

@@ -14,7 +14,7 @@
 #include "engine/scene/Objects.h"
 #include "game/portals/PortalManager.h"
 #include "game/portals/PortalTypes.h"
-#include "game/shell/VantrelGames.h"
+#include "game/state/VantrelGames.h"
 
 #include <gtest/gtest.h>
 

@@ -14,7 +14,7 @@
 #include "engine/scene/SceneDump.h"
 #include "engine/scene/SceneManager.h"
 #include "game/shell/GameManager.h"
-#include "game/shell/VantrelGames.h"
+#include "game/state/VantrelGames.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

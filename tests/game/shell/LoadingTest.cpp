@@ -9,7 +9,7 @@
 #include "engine/scene/Transform.h"
 #include "engine/scene/TypeBuilder.h"
 #include "game/shell/Loading.h"
-#include "game/shell/VantrelGames.h"
+#include "game/state/VantrelGames.h"
 
 #include <unistd.h>
 

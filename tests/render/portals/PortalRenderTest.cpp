@@ -25,7 +25,7 @@
 #include "game/portals/PortalColors.h"
 #include "game/portals/PortalManager.h"
 #include "game/portals/PortalTypes.h"
-#include "game/shell/VantrelGames.h"
+#include "game/state/VantrelGames.h"
 
 #include <cstdlib>
 #include <functional>

@@ -1,7 +1,7 @@
 #pragma once
 #include "engine/scene/RecordJson.h"
 #include "engine/scene/TypeInfo.h"
-#include "game/shell/PlayerSavings.h"
+#include "game/state/PlayerSavings.h"
 
 #include <string>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "game/shell/VantrelGames.h"
+#include "game/state/VantrelGames.h"
 
 #include "engine/core/Log.h"
 #include "engine/platform/SettingsStore.h"

@@ -1,5 +1,5 @@
 #pragma once
-#include "game/shell/PlayerSavings.h"
+#include "game/state/PlayerSavings.h"
 
 #include <string>
 

@@ -5,8 +5,8 @@
 #include "engine/scene/Objects.h"
 #include "engine/scene/RecordJson.h"
 #include "engine/scene/Scene.h"
-#include "game/shell/LevelProgress.h"
-#include "game/shell/VantrelGames.h"
+#include "game/state/LevelProgress.h"
+#include "game/state/VantrelGames.h"
 
 #include <chrono>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "game/shell/LevelProgress.h"
+#include "game/state/LevelProgress.h"
 
 #include <array>
 #include <cmath>
