@@ -12,12 +12,18 @@ GW_DEFINE_TYPE(CharacterController)
 void CharacterController::reflect(TypeBuilder<CharacterController>& b) {
     b.base<Collider>()
         .field("slopeLimit", &CharacterController::slopeLimit)
+        .range(0, 90)
         .field("stepOffset", &CharacterController::stepOffset)
+        .atLeast(0)
         .field("skinWidth", &CharacterController::skinWidth)
+        .atLeast(0)
         .field("minMoveDistance", &CharacterController::minMoveDistance)
+        .atLeast(0)
         .field("center", &CharacterController::center)
         .field("radius", &CharacterController::radius)
-        .field("height", &CharacterController::height);
+        .above(0)
+        .field("height", &CharacterController::height)
+        .atLeast(0);
 }
 
 // A controller that is disabled or not in a running scene does not move.

@@ -38,7 +38,7 @@ RigidBody* Collider::attachedRigidbody() const {
 }
 
 void BoxCollider::reflect(TypeBuilder<BoxCollider>& b) {
-    b.base<Collider>().field("center", &BoxCollider::center).field("size", &BoxCollider::size);
+    b.base<Collider>().field("center", &BoxCollider::center).field("size", &BoxCollider::size).above(0);
 }
 
 Collider::Shape BoxCollider::shape() const {
@@ -50,7 +50,10 @@ Collider::Shape BoxCollider::shape() const {
 }
 
 void SphereCollider::reflect(TypeBuilder<SphereCollider>& b) {
-    b.base<Collider>().field("center", &SphereCollider::center).field("radius", &SphereCollider::radius);
+    b.base<Collider>()
+        .field("center", &SphereCollider::center)
+        .field("radius", &SphereCollider::radius)
+        .above(0);
 }
 
 Collider::Shape SphereCollider::shape() const {
@@ -65,8 +68,11 @@ void CapsuleCollider::reflect(TypeBuilder<CapsuleCollider>& b) {
     b.base<Collider>()
         .field("center", &CapsuleCollider::center)
         .field("radius", &CapsuleCollider::radius)
+        .above(0)
         .field("height", &CapsuleCollider::height)
-        .field("direction", &CapsuleCollider::direction);
+        .atLeast(0)
+        .field("direction", &CapsuleCollider::direction)
+        .range(0, 2);
 }
 
 Collider::Shape CapsuleCollider::shape() const {

@@ -14,8 +14,11 @@ GW_DEFINE_TYPE(RigidBody)
 
 void RigidBody::reflect(TypeBuilder<RigidBody>& b) {
     b.field("mass", &RigidBody::mass)
+        .above(0)
         .field("drag", &RigidBody::drag)
+        .atLeast(0)
         .field("angularDrag", &RigidBody::angularDrag)
+        .atLeast(0)
         .field("useGravity", &RigidBody::useGravity)
         .field("isKinematic", &RigidBody::isKinematic)
         .field("interpolation", &RigidBody::interpolation)

@@ -16,6 +16,7 @@ void Light::reflect(TypeBuilder<Light>& b) {
         .field("intensity", &Light::intensity)
         .field("shadows", &Light::shadows)
         .field("shadowStrength", &Light::shadowStrength)
+        .range(0, 1)
         .field("shadowBias", &Light::shadowBias)
         .field("shadowDistance", &Light::shadowDistance);
 }

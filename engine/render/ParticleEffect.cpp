@@ -47,6 +47,7 @@ void ParticleEffect::reflect(TypeBuilder<ParticleEffect>& b) {
         .range(0, kMaxEmissionRate)
         .field("bursts", &ParticleEffect::bursts)
         .field("shapeAngle", &ParticleEffect::shapeAngle)
+        .range(0, 180)
         .field("shapeRadius", &ParticleEffect::shapeRadius)
         .field("gravityModifier", &ParticleEffect::gravityModifier)
         .field("maxParticles", &ParticleEffect::maxParticles)

@@ -41,6 +41,7 @@ GW_DEFINE_TYPE(PostProcessVolume)
 void PostProcessVolume::reflect(TypeBuilder<PostProcessVolume>& b) {
     b.field("isGlobal", &PostProcessVolume::isGlobal)
         .field("weight", &PostProcessVolume::weight)
+        .range(0, 1)
         .field("bloom", &PostProcessVolume::bloom)
         .field("vignette", &PostProcessVolume::vignette)
         .field("colorGrading", &PostProcessVolume::colorGrading);

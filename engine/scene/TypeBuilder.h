@@ -186,29 +186,14 @@ public:
         return *this;
     }
 
-    /// Limits the number the last declared field takes, in scene files and scripts alike: a value outside
-    /// [lo, hi] is an error that leaves the field as it was.
-    TypeBuilder& range(double lo, double hi) {
-        FieldInfo& f = m_info.m_fields.back();
-        // A float field compares the float it would hold with float bounds, so that the shortest text of a
-        // bound (a saved slider end: "0.6" for 0.6f) is inside the range it came from.
-        const bool asFloat = f.kind == FieldKind::Float;
-        const double low = asFloat ? static_cast<float>(lo) : lo,
-                     high = asFloat ? static_cast<float>(hi) : hi;
-        f.read = [read = std::move(f.read), lo, hi, low, high, asFloat](void* o, const nlohmann::json& v,
-                                                                        ReadContext& ctx) {
-            auto text = [](double d) {
-                return d == std::floor(d) && std::fabs(d) < 1e15 ? std::to_string(static_cast<long long>(d))
-                                                                 : formatShortest(static_cast<float>(d));
-            };
-            double x = v.is_number() ? v.get<double>() : 0.0;
-            if (asFloat && std::fabs(x) <= std::numeric_limits<float>::max()) x = static_cast<float>(x);
-            if (v.is_number() && !(x >= low && x <= high))
-                return ctx.fail(v.dump() + " is out of range (" + text(lo) + " to " + text(hi) + ")");
-            return read(o, v, ctx);
-        };
-        return *this;
-    }
+    /// Limits the number the last declared field takes (each number of a vector or colour field), in scene
+    /// files, templates and scripts alike: a value outside [lo, hi] is an error naming the field and the
+    /// range, and leaves the field as it was.
+    TypeBuilder& range(double lo, double hi) { return bound({lo, hi, false}); }
+    /// As range(), with no upper end.
+    TypeBuilder& atLeast(double lo) { return bound({lo, HUGE_VAL, false}); }
+    /// As range(), with no upper end and lo itself refused (sizes: more than 0).
+    TypeBuilder& above(double lo) { return bound({lo, HUGE_VAL, true}); }
 
     /// Checks the values of a group once they are read (see TypeInfo::m_check).
     TypeBuilder& check(std::function<bool(C& value, ReadContext& ctx)> fn) {
@@ -233,6 +218,23 @@ public:
     }
 
 private:
+    TypeBuilder& bound(FieldRange range) {
+        GW_ASSERT(!m_info.m_fields.empty(), "TypeBuilder::range(): no field declared yet");
+        FieldInfo& f = m_info.m_fields.back();
+        const bool isFloat = f.kind != FieldKind::Int;
+        GW_ASSERT(f.kind == FieldKind::Int || f.kind == FieldKind::Float || f.kind == FieldKind::Vector2 ||
+                      f.kind == FieldKind::Vector3 || f.kind == FieldKind::Vector4 ||
+                      f.kind == FieldKind::Color,
+                  "TypeBuilder::range(): the field holds no numbers");
+        f.range = range;
+        f.read = [read = std::move(f.read), range, isFloat](void* o, const nlohmann::json& v,
+                                                            ReadContext& ctx) {
+            if (auto problem = detail::rangeProblem(range, isFloat, v)) return ctx.fail(*problem);
+            return read(o, v, ctx);
+        };
+        return *this;
+    }
+
     TypeInfo& m_info;
 };
 

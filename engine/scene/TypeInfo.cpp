@@ -35,6 +35,19 @@ void* ownerFor(const TypeInfo& declaredBy, void* owner) {
 
 } // namespace
 
+namespace {
+std::string boundText(double d) {
+    return d == std::floor(d) && std::fabs(d) < 1e15 ? std::to_string(static_cast<long long>(d))
+                                                     : formatShortest(static_cast<float>(d));
+}
+} // namespace
+
+std::string FieldRange::text() const {
+    if (hi == HUGE_VAL) return aboveLo ? "more than " + boundText(lo) : boundText(lo) + " or more";
+    if (lo == -HUGE_VAL) return boundText(hi) + " or less";
+    return (aboveLo ? "more than " : "") + boundText(lo) + " to " + boundText(hi);
+}
+
 bool ReadContext::fail(std::string_view message) {
     error = fieldPath.empty() ? std::string(message) : fieldPath + ": " + std::string(message);
     return false;
@@ -212,6 +225,26 @@ bool Codec<LayerMask>::read(const nlohmann::json& v, LayerMask& out, ReadContext
 }
 
 namespace detail {
+
+std::optional<std::string> rangeProblem(const FieldRange& range, bool isFloat, const nlohmann::json& value) {
+    FieldRange bounds = range;
+    if (isFloat) {
+        bounds.lo = static_cast<float>(range.lo);
+        bounds.hi = static_cast<float>(range.hi);
+    }
+    auto outside = [&](const nlohmann::json& number) {
+        double x = number.get<double>();
+        if (isFloat && std::fabs(x) <= std::numeric_limits<float>::max()) x = static_cast<float>(x);
+        return !bounds.contains(x);
+    };
+    const std::string within = " is out of range (" + range.text() + ")";
+    if (value.is_number()) return outside(value) ? std::optional(value.dump() + within) : std::nullopt;
+    if (value.is_array())
+        for (size_t i = 0; i < value.size(); ++i)
+            if (value[i].is_number() && outside(value[i]))
+                return "number " + std::to_string(i + 1) + ": " + value[i].dump() + within;
+    return std::nullopt;
+}
 
 const EnumInfo* findEnum(std::type_index type) {
     auto& e = registry().enums;

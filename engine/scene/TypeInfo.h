@@ -4,6 +4,8 @@
 // the runner's dump, calls by name and error messages all read that one declaration.
 #include <nlohmann/json.hpp>
 
+#include <cmath>
+
 #include <functional>
 #include <memory>
 #include <optional>
@@ -72,6 +74,18 @@ struct CopyContext {
     std::function<Object*(Object*)> remap;
 };
 
+/// The numbers a field takes, declared with it: a number field's value, or each number of a vector or
+/// colour. Scene files, templates and script `set`s are refused outside it, naming the field.
+struct FieldRange {
+    double lo = -HUGE_VAL;
+    double hi = HUGE_VAL;
+    /// lo itself is outside (a size: more than 0).
+    bool aboveLo = false;
+    bool contains(double x) const { return (aboveLo ? x > lo : x >= lo) && x <= hi; }
+    /// "0 to 1", "0 or more", "more than 0".
+    std::string text() const;
+};
+
 /// One designer-visible field.
 struct FieldInfo {
     std::string name;
@@ -85,6 +99,8 @@ struct FieldInfo {
     std::function<void*(void* owner)> groupAddress;
     /// Records leave the member out while it equals the record's default (RecordJson).
     bool omitWhenDefault = false;
+    /// Declared bounds (TypeBuilder::range, atLeast, above); checked by `read` before it stores anything.
+    std::optional<FieldRange> range;
 };
 
 /// One operation callable by name (interface bindings, scripts).
@@ -173,6 +189,12 @@ void copyGroup(const TypeInfo& type, void* dst, const void* src, const CopyConte
 /// Walks a dotted field path ("ViewSettings.Recursion.Steps") from `type`/`owner` to the last field.
 /// Returns the field and sets `leafOwner` to the address it reads from; nullptr if a segment is unknown.
 const FieldInfo* resolveFieldPath(const TypeInfo& type, void* owner, std::string_view path, void** leafOwner);
+
+namespace detail {
+/// The error for a value outside `range` (each number of an array), or nothing; `isFloat` compares the
+/// float the field would hold, so that a bound's own shortest text is inside.
+std::optional<std::string> rangeProblem(const FieldRange& range, bool isFloat, const nlohmann::json& value);
+} // namespace detail
 
 } // namespace engine
 

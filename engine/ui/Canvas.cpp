@@ -22,9 +22,11 @@ void Canvas::reflect(TypeBuilder<Canvas>& b) {
         .field("sortingOrder", &Canvas::sortingOrder)
         .field("uiScaleMode", &Canvas::uiScaleMode)
         .field("scaleFactor", &Canvas::scaleFactor)
+        .above(0)
         .field("referenceResolution", &Canvas::referenceResolution)
         .field("screenMatchMode", &Canvas::screenMatchMode)
-        .field("matchWidthOrHeight", &Canvas::matchWidthOrHeight);
+        .field("matchWidthOrHeight", &Canvas::matchWidthOrHeight)
+        .range(0, 1);
 }
 
 Canvas::Canvas() = default;

@@ -18,6 +18,7 @@ namespace engine::ui {
 GW_DEFINE_TYPE(EventSystem)
 void EventSystem::reflect(TypeBuilder<EventSystem>& b) {
     b.field("pixelDragThreshold", &EventSystem::pixelDragThreshold)
+        .atLeast(0)
         .field("sendNavigationEvents", &EventSystem::sendNavigationEvents);
 }
 

@@ -16,6 +16,7 @@ void Image::reflect(TypeBuilder<Image>& b) {
         .field("fillMethod", &Image::fillMethod)
         .field("fillOrigin", &Image::fillOrigin)
         .field("fillAmount", &Image::fillAmount)
+        .range(0, 1)
         .field("preserveAspect", &Image::preserveAspect);
 }
 

@@ -35,7 +35,9 @@ void PortalManager::ProjectionClass::reflect(engine::TypeBuilder<ProjectionClass
 
 GW_DEFINE_TYPE(PortalManager::RecursionClass)
 void PortalManager::RecursionClass::reflect(engine::TypeBuilder<RecursionClass>& b) {
-    b.field("Steps", &RecursionClass::Steps).field("CustomFinalStep", &RecursionClass::CustomFinalStep);
+    b.field("Steps", &RecursionClass::Steps)
+        .range(1, 20)
+        .field("CustomFinalStep", &RecursionClass::CustomFinalStep);
 }
 
 GW_DEFINE_TYPE(PortalManager::DistorsionClass)
@@ -44,8 +46,11 @@ void PortalManager::DistorsionClass::reflect(engine::TypeBuilder<DistorsionClass
         .field("Pattern", &DistorsionClass::Pattern)
         .field("Color", &DistorsionClass::Color)
         .field("Tiling", &DistorsionClass::Tiling)
+        .range(1, 100)
         .field("SpeedX", &DistorsionClass::SpeedX)
-        .field("SpeedY", &DistorsionClass::SpeedY);
+        .range(-10, 10)
+        .field("SpeedY", &DistorsionClass::SpeedY)
+        .range(-10, 10);
 }
 
 GW_DEFINE_TYPE(PortalManager::ViewSettingsClass)
@@ -65,7 +70,9 @@ void PortalManager::PortalSettingsClass::reflect(engine::TypeBuilder<PortalSetti
 GW_DEFINE_TYPE(PortalManager::ExcludedObjsFromRenderClass)
 void PortalManager::ExcludedObjsFromRenderClass::reflect(
     engine::TypeBuilder<ExcludedObjsFromRenderClass>& b) {
-    b.field("Obj", &ExcludedObjsFromRenderClass::Obj).field("Layer", &ExcludedObjsFromRenderClass::Layer);
+    b.field("Obj", &ExcludedObjsFromRenderClass::Obj)
+        .field("Layer", &ExcludedObjsFromRenderClass::Layer)
+        .range(2, 31);
 }
 
 GW_DEFINE_TYPE(PortalManager::SceneAsyncLoadClass)

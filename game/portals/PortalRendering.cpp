@@ -63,8 +63,10 @@ portal_view::ViewPlanInput planFor(const PortalManager& viewer, const Camera& ma
     in.projection = main.projectionMatrix();
     // From the pose the main view is drawn at, so that the two views agree between physics steps.
     in.eye = {engine::DrawnPose::position(main.transform()), engine::DrawnPose::rotation(main.transform())};
-    // Levels need their cameras; a slot emptied from outside ends the chain there.
-    const int steps = std::min(viewer.ViewSettings.Recursion.Steps, PortalManager::kCameraSlots);
+    // Levels need their cameras; a slot emptied from outside ends the chain there. Steps is checked where
+    // it is set; the slot list is not (a script may shorten it).
+    const int steps =
+        std::min(viewer.ViewSettings.Recursion.Steps, static_cast<int>(viewer.PortalCamObjs.size()));
     in.steps = 0;
     while (in.steps < steps) {
         const GameObject* object = viewer.PortalCamObjs[static_cast<std::size_t>(in.steps)].get();

@@ -97,6 +97,107 @@ TEST_F(BadInputTest, ValuesThatDoNotFitAreSceneErrorsNamingFileObjectAndField) {
     }
 }
 
+// A range declared with a field holds wherever a value comes in: a component in a scene, a template copy's
+// `set`, a script's `set` (a whole group too). The bounds themselves are inside.
+TEST_F(BadInputTest, FieldsOutsideTheirDeclaredRangesAreRefusedNamingFileObjectAndField) {
+    struct Case {
+        const char* component; // the component of object "Thing", or a whole object after "object:"
+        const char* reason;
+    };
+    const Case cases[] = {
+        {R"("type": "BoxCollider", "size": [1, 0, 1])",
+         "Thing: BoxCollider.size: number 2: 0 is out of range (more than 0)"},
+        {R"("type": "SphereCollider", "radius": -0.5)",
+         "Thing: SphereCollider.radius: -0.5 is out of range (more than 0)"},
+        {R"("type": "CapsuleCollider", "direction": 3)",
+         "Thing: CapsuleCollider.direction: 3 is out of range (0 to 2)"},
+        {R"("type": "CapsuleCollider", "height": -2)",
+         "Thing: CapsuleCollider.height: -2 is out of range (0 or more)"},
+        {R"("type": "CharacterController", "slopeLimit": 90.5)",
+         "Thing: CharacterController.slopeLimit: 90.5 is out of range (0 to 90)"},
+        {R"("type": "CharacterController", "stepOffset": -0.1)",
+         "Thing: CharacterController.stepOffset: -0.1 is out of range (0 or more)"},
+        {R"("type": "CharacterController", "radius": 0)",
+         "Thing: CharacterController.radius: 0 is out of range (more than 0)"},
+        {R"("type": "RigidBody", "mass": 0)", "Thing: RigidBody.mass: 0 is out of range (more than 0)"},
+        {R"("type": "RigidBody", "angularDrag": -1)",
+         "Thing: RigidBody.angularDrag: -1 is out of range (0 or more)"},
+        {R"("type": "AudioSource", "volume": 1.5)",
+         "Thing: AudioSource.volume: 1.5 is out of range (0 to 1)"},
+        {R"("type": "AudioSource", "spatialBlend": -0.25)",
+         "Thing: AudioSource.spatialBlend: -0.25 is out of range (0 to 1)"},
+        {R"("type": "Canvas", "scaleFactor": 0)",
+         "Thing: Canvas.scaleFactor: 0 is out of range (more than 0)"},
+        {R"("type": "EventSystem", "pixelDragThreshold": -1)",
+         "Thing: EventSystem.pixelDragThreshold: -1 is out of range (0 or more)"},
+        {R"("type": "Light", "shadowStrength": 1.01)",
+         "Thing: Light.shadowStrength: 1.01 is out of range (0 to 1)"},
+        {R"("type": "ParticleEffect", "shapeAngle": 181)",
+         "Thing: ParticleEffect.shapeAngle: 181 is out of range (0 to 180)"},
+        {R"("type": "PortalManager", "ViewSettings": {"Recursion": {"Steps": 21}})",
+         "Thing: PortalManager.ViewSettings.Recursion.Steps: 21 is out of range (1 to 20)"},
+        {R"("type": "PortalManager", "ViewSettings": {"Recursion": {"Steps": 0}})",
+         "Thing: PortalManager.ViewSettings.Recursion.Steps: 0 is out of range (1 to 20)"},
+        {R"("type": "PortalManager", "ViewSettings": {"Distorsion": {"SpeedY": -10.5}})",
+         "Thing: PortalManager.ViewSettings.Distorsion.SpeedY: -10.5 is out of range (-10 to 10)"},
+        {R"("type": "PortalManager", "PortalFunctionality": {"ExcludedObjsFromRender": [{"Layer": 1}]})",
+         "Thing: PortalManager.PortalFunctionality.ExcludedObjsFromRender[0].Layer: 1 is out of range (2 to "
+         "31)"},
+        {R"(object: {"template": "templates/Portals.json",
+                     "set": {"Portal2/Portal2Surface/PortalManager.ViewSettings.Recursion.Steps": 25}})",
+         "Portals/Portal2/Portal2Surface: PortalManager.ViewSettings.Recursion.Steps: 25 is out of range (1 "
+         "to "
+         "20)"},
+    };
+    for (const Case& c : cases) {
+        const std::string text = c.component;
+        const std::string object = text.rfind("object: ", 0) == 0
+                                       ? text.substr(8)
+                                       : R"({"name": "Thing", "components": [{)" + text + "}]}";
+        const Outcome r =
+            run("--frames 1 --scene " + write("Ranged.json", R"({"objects": [)" + object + "]}"));
+        EXPECT_EQ(r.status, 3) << c.component << "\n" << r.stderrText;
+        EXPECT_NE(r.stderrText.find("Ranged.json: " + std::string(c.reason)), std::string::npos)
+            << r.stderrText;
+    }
+
+    // The bounds load, and scripts meet the same ranges.
+    const std::string scene = write("Bounds.json", R"({"objects": [
+        {"name": "Thing", "components": [
+            {"type": "CapsuleCollider", "direction": 2, "height": 0, "radius": 0.001},
+            {"type": "AudioSource", "volume": 1, "spatialBlend": 0, "playOnAwake": false},
+            {"type": "RigidBody", "mass": 0.0001, "drag": 0, "isKinematic": true}]},
+        {"template": "templates/Portals.json",
+         "set": {"Portal1/Portal1Surface/PortalManager.ViewSettings.Recursion.Steps": 20}}]})");
+    struct ScriptCase {
+        const char* action;
+        int status;
+        const char* reason;
+    };
+    const ScriptCase scripts[] = {
+        {R"("object": "Thing", "component": "AudioSource", "field": "volume", "value": 0)", 0, ""},
+        {R"("object": "Thing", "component": "AudioSource", "field": "volume", "value": -0.5)", 4,
+         "AudioSource.volume: -0.5 is out of range (0 to 1)"},
+        {R"("object": "Thing", "component": "CapsuleCollider", "field": "direction", "value": -1)", 4,
+         "CapsuleCollider.direction: -1 is out of range (0 to 2)"},
+        {R"("object": "Portals/Portal1/Portal1Surface", "component": "PortalManager",
+            "field": "ViewSettings.Recursion.Steps", "value": 1)",
+         0, ""},
+        {R"("object": "Portals/Portal1/Portal1Surface", "component": "PortalManager",
+            "field": "ViewSettings.Recursion.Steps", "value": 21)",
+         4, "PortalManager.ViewSettings.Recursion.Steps: 21 is out of range (1 to 20)"},
+        {R"("object": "Portals/Portal1/Portal1Surface", "component": "PortalManager",
+            "field": "ViewSettings.Recursion", "value": {"Steps": -3})",
+         4, "PortalManager.ViewSettings.Recursion.Steps: -3 is out of range (1 to 20)"},
+    };
+    for (const ScriptCase& c : scripts) {
+        const std::string script = R"([{"frame": 1, "do": "set", )" + std::string(c.action) + "}]";
+        const Outcome r = run("--frames 2 --scene " + scene + " --script " + write("script.json", script));
+        EXPECT_EQ(r.status, c.status) << c.action << "\n" << r.stderrText;
+        EXPECT_NE(r.stderrText.find(c.reason), std::string::npos) << r.stderrText;
+    }
+}
+
 TEST_F(BadInputTest, DeepNestingIsRefusedQuicklyInsteadOfOverflowingTheStack) {
     std::string text = R"({"objects": [)";
     for (int i = 0; i < 14000; ++i)
