@@ -46,8 +46,12 @@ void setUp() {
         app::registerAllTypes();
         Application::setHeadless(true);
         SettingsStore::configureInMemory();
-        AssetStore::setMainRoot(GW_ASSET_DIR);
-        Shader::setAssetsFolder(GW_ASSET_DIR);
+        // GW_BENCH_ASSETS runs the same build on another assets folder, to compare two versions of the
+        // levels' files side by side.
+        const char* assets = std::getenv("GW_BENCH_ASSETS");
+        if (!assets || !*assets) assets = GW_ASSET_DIR;
+        AssetStore::setMainRoot(assets);
+        Shader::setAssetsFolder(assets);
         ui::Screen::setFallbackSize(kWidth, kHeight);
         static std::unique_ptr<HeadlessGlContext> context;
         std::string error;
