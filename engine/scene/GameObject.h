@@ -49,18 +49,19 @@ public:
     }
     Component* addComponent(const TypeInfo& type);
 
-    /// First component of type T (or derived from it), or nullptr.
+    /// First component of type T (or derived from it), or nullptr. T may be an interface that components
+    /// implement besides their component base.
     template <class T>
     T* getComponent() const {
         for (const auto& c : m_components)
-            if (auto* t = dynamic_cast<T*>(c.get()); t && !t->isDestroying()) return t;
+            if (auto* t = dynamic_cast<T*>(c.get()); t && !c->isDestroying()) return t;
         return nullptr;
     }
     template <class T>
     std::vector<T*> getComponents() const {
         std::vector<T*> out;
         for (const auto& c : m_components)
-            if (auto* t = dynamic_cast<T*>(c.get()); t && !t->isDestroying()) out.push_back(t);
+            if (auto* t = dynamic_cast<T*>(c.get()); t && !c->isDestroying()) out.push_back(t);
         return out;
     }
     /// Searches this object, then its children depth-first; inactive ones only when asked.

@@ -63,6 +63,16 @@ engine::Vector3 normalizedOrZero(engine::Vector3 v) {
 }
 } // namespace
 
+void FirstPersonController::restartLook() {
+    if (m_Camera) m_MouseLook.Init(transform(), m_Camera->transform());
+}
+
+void FirstPersonController::standInFor(const PortalWalker* original) {
+    setEnabled(false);
+    if (const auto* own = dynamic_cast<const FirstPersonController*>(original))
+        m_OriginalCameraPosition = own->m_OriginalCameraPosition;
+}
+
 void FirstPersonController::start() {
     m_CharacterController = gameObject().getComponent<engine::CharacterController>();
     m_Camera = gameObject().getComponentInChildren<engine::Camera>();

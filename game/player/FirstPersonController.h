@@ -4,6 +4,7 @@
 #include "engine/runtime/Behaviour.h"
 #include "game/player/CameraBobs.h"
 #include "game/player/MouseLook.h"
+#include "game/portals/PortalWalker.h"
 
 #include <memory>
 #include <vector>
@@ -21,7 +22,7 @@ class VirtualJoystick;
 
 /// Walks the player: eased speed along the camera's facing, stick-to-ground and gravity, jumps on request,
 /// head bob and landing dip, footsteps, and a push for loose bodies it walks into. It turns nothing.
-class FirstPersonController : public engine::Behaviour {
+class FirstPersonController : public engine::Behaviour, public PortalWalker {
     GW_REFLECT(FirstPersonController);
 
     /// Speed easing, units per second per second.
@@ -64,6 +65,10 @@ class FirstPersonController : public engine::Behaviour {
     float maxSpeed() const { return maxspeed; }
 
     void onControllerColliderHit(const engine::ControllerColliderHit& hit) override;
+
+    float verticalSpeed() const override { return m_MoveDir.y; }
+    void restartLook() override;
+    void standInFor(const PortalWalker* original) override;
 
 protected:
     void start() override;

@@ -107,6 +107,12 @@ void Player::start() {
     UpdateGun();
 }
 
+void Player::launch(engine::Vector3 velocity) {
+    if (timetochangemovev <= kLaunchCooldown) return;
+    timetochangemovev = 0.0f;
+    movev = velocity;
+}
+
 void Player::UpdateGun() {
     std::vector<engine::GameObject*> guns;
     for (int n = 0; n < kGunCount; ++n) {

@@ -3,6 +3,7 @@
 #include "engine/runtime/Behaviour.h"
 #include "engine/scene/Codec.h"
 #include "engine/scene/GameObject.h"
+#include "game/portals/PortalLaunchable.h"
 
 #include <memory>
 
@@ -18,7 +19,7 @@ class FirstPersonController;
 /// The player's gun and what the player carries: shows the chosen gun model, aims it, shoots portal
 /// projectiles on request, carries the held cube in front of the camera, applies the launch velocity the
 /// portals give, and remembers where the level started. Sits on the object tagged "Player".
-class Player : public engine::Behaviour {
+class Player : public engine::Behaviour, public PortalLaunchable {
     GW_REFLECT(Player);
 
     /// Distance of the held cube in front of the camera, m.
@@ -36,6 +37,8 @@ class Player : public engine::Behaviour {
     static constexpr float kAimNearest = 1.0f;
     /// Gun models "PortalGun0" to "PortalGun9".
     static constexpr int kGunCount = 10;
+    /// Seconds after a launch in which a floor portal does not launch the player again.
+    static constexpr float kLaunchCooldown = 0.25f;
     /// Gap kept between a new projectile and the player's capsule, m (the projectile's radius and a margin).
     static constexpr float kShotClearance = 0.12f;
 
@@ -68,6 +71,9 @@ class Player : public engine::Behaviour {
     void ShootPortal(int n);
     /// Makes the gun model of the saved gun number the active one.
     void UpdateGun();
+
+    void launch(engine::Vector3 velocity) override;
+    void standIn() override { setEnabled(false); }
 
 protected:
     void start() override;

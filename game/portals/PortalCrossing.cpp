@@ -19,8 +19,8 @@
 #include "engine/scene/DrawnPose.h"
 #include "engine/scene/Objects.h"
 #include "engine/scene/TypeBuilder.h"
-#include "game/player/FirstPersonController.h"
-#include "game/player/Player.h"
+#include "game/portals/PortalLaunchable.h"
+#include "game/portals/PortalWalker.h"
 
 #include <cmath>
 #include <string>
@@ -66,7 +66,6 @@ constexpr float kCloneOffset = -0.007f;
 constexpr float kLaunchFactor = 3.0f;
 /// The partner lies in a floor when its forward axis points this far down.
 constexpr float kFloorForwardY = -0.05f;
-constexpr float kLaunchCooldown = 0.25f;
 constexpr float kMinExitSpeedSquared = 1e-10f;
 /// Below this speed (m/s) a body straddling the plane counts as come to rest.
 constexpr float kRestSpeed = 0.05f;
@@ -98,8 +97,8 @@ bool carriesCamera(const GameObject& o) {
     return o.getComponent<engine::Camera>() != nullptr;
 }
 
-FirstPersonController* fpcOf(const GameObject& o) {
-    return o.getComponent<FirstPersonController>();
+PortalWalker* walkerOf(const GameObject& o) {
+    return o.getComponent<PortalWalker>();
 }
 
 // Every active transform of the hierarchy, the top included, depth first in child order.
@@ -156,7 +155,7 @@ GameObject* PortalManager::trackedCamera(const std::vector<Handle<GameObject>>& 
 // Slot 0: the camera inside a character (the player's); slot 1: a childless object that is a camera itself.
 void PortalManager::bookkeepCameras(GameObject& object, std::vector<Handle<GameObject>>& slots) {
     if (hasChildren(object)) {
-        const bool character = fpcOf(object) != nullptr;
+        const bool character = walkerOf(object) != nullptr;
         forEachInHierarchy(object.transform(), [&](Transform& t) {
             if (character && carriesCamera(t.gameObject())) slots[0] = &t.gameObject();
         });
@@ -200,7 +199,7 @@ void PortalManager::enterCrossing(engine::Collider& other) {
     ContinueTriggerEvents.push_back(false);
 
     // Objects that carry a camera but are not the player: where the camera sat, for the hand-over.
-    if (!fpcOf(o)) {
+    if (!walkerOf(o)) {
         auto both = [this](auto&& set) {
             set(*this);
             if (pppm) set(*pppm);
@@ -385,7 +384,7 @@ void PortalManager::makeClone(std::size_t slot, GameObject& object) {
     GameObject& clone = engine::instantiate(object, pt.position(), pt.rotation());
 
     if (hasChildren(clone)) {
-        const bool character = fpcOf(clone) != nullptr;
+        const bool character = walkerOf(clone) != nullptr;
         forEachInHierarchy(clone.transform(), [&](Transform& t) {
             for (auto* listener : t.gameObject().getComponents<engine::AudioListener>())
                 engine::destroy(*listener);
@@ -397,11 +396,8 @@ void PortalManager::makeClone(std::size_t slot, GameObject& object) {
 
     if (ObjCloneCollidedCamObj[0] && clone.compareTag("Player")) {
         clone.setTag("Untagged");
-        if (auto* fpc = fpcOf(clone)) {
-            fpc->setEnabled(false);
-            if (auto* own = fpcOf(object)) fpc->m_OriginalCameraPosition = own->m_OriginalCameraPosition;
-        }
-        if (auto* player = clone.getComponent<Player>()) player->setEnabled(false);
+        if (auto* walker = walkerOf(clone)) walker->standInFor(walkerOf(object));
+        if (auto* launchable = clone.getComponent<PortalLaunchable>()) launchable->standIn();
     }
 
     clone.setName(CollidedObjsInitName[slot] + kCloneSuffix);
@@ -532,17 +528,15 @@ void PortalManager::handOver(std::size_t i, GameObject& t, GameObject& clone) {
 
     // Out of a floor portal: launched up by three times the fall speed, crossed or not.
     if (partnerForward.y < kFloorForwardY) {
-        auto* player = t.getComponent<Player>();
-        auto* fpc = fpcOf(t);
-        if (player && player->timetochangemovev > kLaunchCooldown) {
-            player->timetochangemovev = 0.0f;
-            player->movev = partnerForward * (fpc ? fpc->m_MoveDir.y : 0.0f) * kLaunchFactor;
+        if (auto* launchable = t.getComponent<PortalLaunchable>()) {
+            const PortalWalker* walker = walkerOf(t);
+            launchable->launch(partnerForward * (walker ? walker->verticalSpeed() : 0.0f) * kLaunchFactor);
         }
     }
 
-    FirstPersonController* fpc = fpcOf(t);
+    PortalWalker* walker = walkerOf(t);
     GameObject* innerCamera = nullptr;
-    if (hasChildren(t) && !fpc) {
+    if (hasChildren(t) && !walker) {
         forEachInHierarchy(t.transform(), [&](Transform& tr) {
             if (&tr != &t.transform() && carriesCamera(tr.gameObject())) innerCamera = &tr.gameObject();
         });
@@ -557,7 +551,7 @@ void PortalManager::handOver(std::size_t i, GameObject& t, GameObject& clone) {
     if (crossed) {
         Transform& tt = t.transform();
         const Transform& ct = clone.transform();
-        if (!fpc) {
+        if (!walker) {
             if (!hasChildren(t)) {
                 // A recorded local position stands only for a camera object; anything else riding a
                 // parent comes out where its clone is, like a loose object.
@@ -586,8 +580,8 @@ void PortalManager::handOver(std::size_t i, GameObject& t, GameObject& clone) {
         const Vector3 oldPosition = tt.localPosition();
         const Quaternion oldRotation = tt.localRotation();
         const Quaternion turn = engine::math::normalize(ct.rotation() * glm::inverse(tt.rotation()));
-        if (fpc) {
-            if (fpc->m_Camera) fpc->m_MouseLook.Init(tt, fpc->m_Camera->transform());
+        if (walker) {
+            walker->restartLook();
             tt.setPosition(ct.position());
         }
         if (!t.compareTag("Player")) tt.setRotation(ct.rotation());
@@ -657,7 +651,7 @@ void PortalManager::ResetVars(bool checkFree) {
     for (std::size_t i = 0; i < CollidedObjs.size(); ++i) {
         if (GameObject* c = CloneCollidedObjs[i].get()) dropClone(*c);
         if (GameObject* d = ProxDetCollidedObjs[i].get()) engine::destroy(*d);
-        if (GameObject* o = CollidedObjs[i].get(); o && fpcOf(*o)) {
+        if (GameObject* o = CollidedObjs[i].get(); o && walkerOf(*o)) {
             if (auto* cam = o->getComponentInChildren<engine::Camera>(true); cam && !cam->enabled())
                 cam->setEnabled(true);
         }
