@@ -2,7 +2,7 @@
 // file (templates, materials and textures read cold, as on the first visit from the loading screen) and
 // its first frame (set-up of every component, first uploads and draws), at 1280 x 720. Counters report
 // the draw calls and triangles of a frame of the start view, with the stored settings (shadows off) and
-// with hard shadows.
+// with hard shadows. BM_ModelFiles reads every model file of the build, cold, in process CPU.
 //
 // BM_LevelFrame times a frame of each level's start view once settled, in process CPU (the software
 // rasteriser's threads included; wall time on a shared machine varies far more), waited for until drawn.
@@ -16,6 +16,7 @@
 #include "engine/render/Camera.h"
 #include "engine/render/Graphics.h"
 #include "engine/render/Light.h"
+#include "engine/render/ModelFile.h"
 #include "engine/render/Shader.h"
 #include "engine/runtime/Runtime.h"
 #include "engine/scene/AssetStore.h"
@@ -26,12 +27,15 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 using namespace engine;
 
@@ -170,11 +174,40 @@ void BM_LevelFrame(benchmark::State& state) {
     scenes.unloadAll();
 }
 
+/// Every model file the build wrote, read cold each time, as a level's open reads the ones it uses.
+void BM_ModelFiles(benchmark::State& state) {
+    setUp();
+    const std::filesystem::path root = AssetStore::main().root();
+    std::vector<std::filesystem::path> files;
+    for (const auto& e : std::filesystem::directory_iterator(root / "models"))
+        if (e.path().extension() == ".glb") files.push_back(e.path());
+    std::sort(files.begin(), files.end());
+    std::size_t triangles = 0;
+    for (auto _ : state) {
+        triangles = 0;
+        const double start = processCpuSeconds();
+        for (const auto& file : files) {
+            std::string error;
+            auto mesh = loadModelFile(file, root, error);
+            if (!mesh) {
+                state.SkipWithError(error.c_str());
+                return;
+            }
+            for (int s = 0; s < mesh->subMeshCount(); ++s)
+                triangles += mesh->triangles(s).size() / 3;
+        }
+        state.SetIterationTime(processCpuSeconds() - start);
+    }
+    state.counters["files"] = static_cast<double>(files.size());
+    state.counters["triangles"] = static_cast<double>(triangles);
+}
+
 BENCHMARK(BM_LevelFrame)
     ->ArgsProduct({benchmark::CreateDenseRange(1, 7, 1), {0, 1, 2, 3}})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->MinTime(1.0);
+BENCHMARK(BM_ModelFiles)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_LevelOpen)->DenseRange(1, 7)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
