@@ -161,6 +161,9 @@ int GameSession::setUp() {
         if (!engine::startGamepads(false, &padError)) engine::Log::warning("no gamepads: " + padError);
     }
 
+    game::VantrelGames::newRecordShadows =
+        engine::Graphics::available() && !engine::Graphics::softwareRasteriser();
+
     engine::SceneManager& scenes = engine::SceneManager::instance();
     // A launch straight into a level or the menu reads the saved record as the loading screen would, so
     // that the scene shows the player's choices and its first save keeps their progress.

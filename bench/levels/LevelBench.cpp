@@ -8,7 +8,8 @@
 // rasteriser's threads included; wall time on a shared machine varies far more), waited for until drawn.
 // The variant's bits: 1 soft shadows (else none), 2 4x anti-aliasing (else none). Its counter
 // fragments_per_pixel is the overdraw of that view: fragments drawn into colour targets (the interface and
-// any portal views included) per screen pixel.
+// any portal views included) per screen pixel; shadow_maps_drawn the shadow maps drawn per frame (a still
+// view keeps its map).
 #include "app/Registration.h"
 #include "engine/platform/Application.h"
 #include "engine/platform/HeadlessGlContext.h"
@@ -156,12 +157,16 @@ void BM_LevelFrame(benchmark::State& state) {
     // Frames of the start view: the player stands still, so each frame draws the same.
     runtime.runFrames(5, kDt);
     Graphics::finish();
+    int mapsDrawn = 0;
     for (auto _ : state) {
         const double start = processCpuSeconds();
         runtime.frame(kDt);
         Graphics::finish();
         state.SetIterationTime(processCpuSeconds() - start);
+        mapsDrawn += Graphics::lastFrame().shadowMaps - Graphics::lastFrame().shadowMapsKept;
     }
+    state.counters["shadow_maps_drawn"] =
+        benchmark::Counter(static_cast<double>(mapsDrawn), benchmark::Counter::kAvgIterations);
     Graphics::setFragmentCounting(true);
     runtime.frame(kDt);
     Graphics::setFragmentCounting(false);

@@ -34,6 +34,10 @@ int Graphics::maxTextureSize() {
     return Device::current() ? Device::current()->maxTextureSize() : 0;
 }
 
+bool Graphics::softwareRasteriser() {
+    return Device::current() && Device::current()->software();
+}
+
 void Graphics::copyTexture(RenderTexture& source, RenderTexture& destination) {
     Device* device = Device::current();
     if (!device || &source == &destination) return;

@@ -27,6 +27,9 @@ public:
 
     /// The widest and tallest render texture the device can make, in pixels; 0 without a device.
     static int maxTextureSize();
+    /// True when the attached device is a software rasteriser (Mesa's llvmpipe, a browser's SwiftShader),
+    /// which pays for every pixel effect in CPU time; false on a GPU and without a device.
+    static bool softwareRasteriser();
 
     /// Copies the whole colour image of `source` into `destination` (scaled when the sizes differ).
     /// Counts one texture copy. Does nothing without a device.

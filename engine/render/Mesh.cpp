@@ -3,18 +3,31 @@
 #include "engine/core/Assert.h"
 #include "engine/render/detail/MeshGpu.h"
 
+#include <atomic>
+
 namespace engine {
 
-Mesh::Mesh() : m_subMeshes(1) {}
-Mesh::Mesh(std::string name) : m_subMeshes(1) {
+namespace {
+std::uint64_t nextVersion() {
+    static std::atomic<std::uint64_t> versions{0};
+    return ++versions;
+}
+} // namespace
+
+Mesh::Mesh() : m_subMeshes(1), m_version(nextVersion()) {}
+Mesh::Mesh(std::string name) : m_subMeshes(1), m_version(nextVersion()) {
     setName(std::move(name));
 }
 Mesh::~Mesh() = default;
 
+void Mesh::touch() {
+    m_version = nextVersion();
+}
+
 Mesh::Mesh(const Mesh& other)
     : Asset(other), m_positions(other.m_positions), m_normals(other.m_normals), m_uvs(other.m_uvs),
       m_colors(other.m_colors), m_subMeshes(other.m_subMeshes), m_bounds(other.m_bounds),
-      m_dynamic(other.m_dynamic) {}
+      m_dynamic(other.m_dynamic), m_version(nextVersion()) {}
 
 Mesh& Mesh::operator=(const Mesh& other) {
     if (this == &other) return *this;

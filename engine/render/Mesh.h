@@ -63,14 +63,15 @@ public:
     /// Marks the mesh as rebuilt often (interface, particles): its buffers are reused in place when they fit.
     void setDynamic(bool dynamic) { m_dynamic = dynamic; }
     bool dynamic() const { return m_dynamic; }
-    /// Counter that changes with every edit, so GPU copies know when to refresh.
+    /// Changes with every edit, so GPU copies know when to refresh; no two meshes share a value, so a
+    /// mesh made where a gone one was is never taken for it.
     std::uint64_t version() const { return m_version; }
 
     /// Renderer internals: the GPU side, made on demand. Null without a graphics device.
     detail::MeshGpu* gpu();
 
 private:
-    void touch() { ++m_version; }
+    void touch();
 
     std::vector<Vector3> m_positions;
     std::vector<Vector3> m_normals;
@@ -79,7 +80,7 @@ private:
     std::vector<std::vector<std::uint32_t>> m_subMeshes;
     Bounds m_bounds;
     bool m_dynamic = false;
-    std::uint64_t m_version = 1;
+    std::uint64_t m_version;
     std::unique_ptr<detail::MeshGpu> m_gpu;
 };
 

@@ -1,8 +1,10 @@
 #include "engine/render/Shader.h"
 
 #include "engine/core/Log.h"
+#include "engine/render/Light.h"
 #include "engine/render/detail/ShaderProgram.h"
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -103,6 +105,7 @@ ShaderResult Shader::fromSource(std::string name, std::string vertexSource, std:
     std::string error = shader->parseDirectives(shader->m_vertexSource);
     if (error.empty()) error = shader->parseDirectives(shader->m_fragmentSource);
     if (!error.empty()) return {nullptr, "Shader '" + shader->name() + "': " + error};
+    shader->m_shadowVariants = shader->m_fragmentSource.find("GW_SHADOWS") != std::string::npos;
     return {shader, {}};
 }
 
@@ -190,9 +193,13 @@ int Shader::findProperty(std::string_view propertyName) const {
     return -1;
 }
 
-detail::ShaderProgram* Shader::program() {
-    if (!m_program) m_program = std::make_unique<detail::ShaderProgram>();
-    return m_program->sync(*this) ? m_program.get() : nullptr;
+detail::ShaderProgram* Shader::program(LightShadows shadows) {
+    // The software rasteriser runs both sides of every branch, so a shadow look-up left in the program
+    // costs a view without shadows as much as one with them: each kind gets its own program instead.
+    const int kind = m_shadowVariants ? std::clamp(static_cast<int>(shadows), 0, 2) : 0;
+    auto& slot = m_programs[kind];
+    if (!slot) slot = std::make_unique<detail::ShaderProgram>();
+    return slot->sync(*this, false, kind) ? slot.get() : nullptr;
 }
 
 detail::ShaderProgram* Shader::countingProgram() {

@@ -12,6 +12,7 @@ namespace engine {
 namespace detail {
 struct ShaderProgram;
 }
+enum class LightShadows;
 
 /// How a material's fragments mix with the target.
 enum class BlendMode { Opaque, Transparent, Additive, Premultiplied };
@@ -84,8 +85,9 @@ public:
     const std::string& vertexSource() const { return m_vertexSource; }
     const std::string& fragmentSource() const { return m_fragmentSource; }
 
-    /// Renderer internals: the linked program; null without a device or when it does not compile.
-    detail::ShaderProgram* program();
+    /// Renderer internals: the linked program for views with these shadows; null without a device or when it
+    /// does not compile. A fragment stage that uses GW_SHADOWS gets a program per kind of shadow.
+    detail::ShaderProgram* program(LightShadows shadows);
     /// Renderer internals: the program that counts fragments instead of shading them.
     detail::ShaderProgram* countingProgram();
 
@@ -102,7 +104,8 @@ private:
     bool m_depthWrite = true;
     bool m_depthAlways = false;
     bool m_castsShadows = true;
-    std::unique_ptr<detail::ShaderProgram> m_program;
+    bool m_shadowVariants = false;                        ///< the fragment stage reads GW_SHADOWS
+    std::unique_ptr<detail::ShaderProgram> m_programs[3]; ///< by LightShadows
     std::unique_ptr<detail::ShaderProgram> m_countingProgram;
 };
 

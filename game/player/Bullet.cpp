@@ -3,6 +3,7 @@
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Time.h"
+#include "engine/physics/CharacterController.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Collision.h"
 #include "engine/physics/Physics.h"
@@ -19,6 +20,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace game {
@@ -66,7 +68,77 @@ engine::Vector3 surfacePoint(const engine::Collider& wall, engine::Vector3 point
     return point;
 }
 
+// The opening fitted onto its surface: each probe stands this far in front of a point of the rim, which is
+// taken this much wider than the oval; a nudge moves it by this step, this far at most.
+constexpr float kProbeStandOff = 0.05f;
+constexpr float kProbeRadius = 0.03f;
+constexpr float kProbeTolerance = 0.01f;
+constexpr float kRimMargin = 0.02f;
+constexpr int kRimPoints = 24;
+constexpr float kNudgeStep = 0.05f;
+constexpr float kNudgeReach = 1.5f;
+
+// Layers that are not the level's solid geometry: raycasts' blind layer, the crossing layers, the portal
+// frames and the held cube.
+constexpr std::uint32_t kNotGeometry =
+    (1u << 2) | (1u << 10) | (1u << 12) | (1u << 16) | (1u << 17) | (1u << 24);
+
+/// Level geometry: what neither moves on its own (bodies, cubes, the player) nor is a trigger.
+bool solid(const engine::Collider& c) {
+    if (c.isTrigger || dynamic_cast<const engine::CharacterController*>(&c)) return false;
+    const engine::RigidBody* body = c.attachedRigidbody();
+    return !body || body->isKinematic;
+}
+
+/// Whether the point of a surface facing `normal` at `point` has a placeable surface right under it, in the
+/// same plane, and nothing solid just in front of it.
+bool onPlaceable(engine::Vector3 point, engine::Vector3 normal) {
+    const engine::Vector3 probe = point + normal * kProbeStandOff;
+    constexpr std::uint32_t mask = ~kNotGeometry;
+    for (engine::Collider* c :
+         engine::Physics::overlapSphere(probe, kProbeRadius, mask, engine::QueryTriggerInteraction::Ignore))
+        if (solid(*c)) return false;
+    for (const engine::RaycastHit& hit : engine::Physics::raycastAll(
+             probe, -normal, 2.0f * kProbeStandOff, mask, engine::QueryTriggerInteraction::Ignore)) {
+        if (!hit.collider || !solid(*hit.collider)) continue;
+        return std::abs(hit.distance - kProbeStandOff) <= kProbeTolerance &&
+               glm::dot(hit.normal, normal) > 0.98f && placeable(hit.collider->gameObject());
+    }
+    return false;
+}
+
+/// Whether an opening of half size `half` centred at `centre` (axes `right` and `up` along the surface)
+/// lies wholly on placeable surfaces. When it does not, `push` is the way, along the surface, away from the
+/// rim points that are off it.
+bool openingFits(engine::Vector3 centre, engine::Vector3 normal, engine::Vector3 right, engine::Vector3 up,
+                 engine::Vector2 half, engine::Vector3& push) {
+    push = engine::Vector3(0.0f);
+    bool fits = onPlaceable(centre, normal);
+    for (int k = 0; k < kRimPoints; ++k) {
+        const float a = static_cast<float>(k) / kRimPoints * 2.0f * engine::math::kPi;
+        const engine::Vector3 offset =
+            right * (half.x + kRimMargin) * std::cos(a) + up * (half.y + kRimMargin) * std::sin(a);
+        if (onPlaceable(centre + offset, normal)) continue;
+        fits = false;
+        push -= glm::normalize(offset);
+    }
+    return fits;
+}
+
 } // namespace
+
+bool Bullet::fitOpening(engine::Vector3& centre, engine::Vector3 normal, const engine::Quaternion& rotation,
+                        engine::Vector2 half) {
+    const engine::Vector3 right = rotation * engine::math::kRight, up = rotation * engine::math::kUp;
+    engine::Vector3 push;
+    // Nudged off the edges it overlaps, a step at a time: a shot near a corner opens the portal in it.
+    for (int step = 0; step <= static_cast<int>(kNudgeReach / kNudgeStep); ++step) {
+        if (openingFits(centre, normal, right, up, half, push)) return true;
+        if (glm::dot(push, push) < 1e-6f) return false;
+        centre += glm::normalize(push) * kNudgeStep;
+    }
+    return false;
+}
 
 void Bullet::start() {
     rb = gameObject().getComponent<engine::RigidBody>();
@@ -123,6 +195,24 @@ void Bullet::strike(engine::Collider& wall, engine::Vector3 point, engine::Vecto
     if (placeable(wall.gameObject())) {
         const bool first = type == BulletType::Portal1;
         engine::GameObject* portal = engine::find(first ? "Portal1" : "Portal2");
+        // The contact normal points away from the wall, towards the projectile.
+        engine::Vector3 position;
+        engine::Quaternion rotation;
+        // The reported point can lag the swept projectile by a little; the wall's own surface below it
+        // keeps the portal's gap exact.
+        engine::Vector3 onWall = surfacePoint(wall, point, normal);
+        portalPose(onWall, normal, forward, position, rotation);
+        // The whole opening goes on placeable surface: one reaching past the wall's edge would hand whatever
+        // crosses it out into the floor or the wall beside. Where it cannot fit, the shot opens nothing.
+        if (portal) {
+            const auto* opening = portal->getComponent<Portal>();
+            const engine::Vector2 half = opening ? opening->openingHalfSize() : engine::Vector2(0.0f);
+            if (half.x > 0.0f && !fitOpening(onWall, normal, rotation, half)) {
+                engine::destroy(gameObject());
+                return;
+            }
+            portalPose(onWall, normal, forward, position, rotation);
+        }
         engine::GameObject* effect = (first ? bulletexplosion1_red : bulletexplosion2_blue).get();
         if (effect) {
             engine::GameObject& burst = engine::instantiate(*effect, point, engine::math::identity());
@@ -136,13 +226,6 @@ void Bullet::strike(engine::Collider& wall, engine::Vector3 point, engine::Vecto
                 }
         }
         if (portal) {
-            // The contact normal points away from the wall, towards the projectile.
-            engine::Vector3 position;
-            engine::Quaternion rotation;
-            // The reported point can lag the swept projectile by a little; the wall's own surface below it
-            // keeps the portal's gap exact.
-            const engine::Vector3 onWall = surfacePoint(wall, point, normal);
-            portalPose(onWall, normal, forward, position, rotation);
             portal->transform().setWorldPose(position, rotation);
             if (auto* opening = portal->getComponent<Portal>()) opening->StartScale();
         }

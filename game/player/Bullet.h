@@ -51,6 +51,12 @@ public:
     static void portalPose(engine::Vector3 point, engine::Vector3 normal, engine::Vector3 travel,
                            engine::Vector3& position, engine::Quaternion& rotation);
 
+    /// Moves `centre`, on a placeable surface facing `normal`, along it until an opening of half size `half`
+    /// turned by `rotation` lies wholly on placeable surfaces with nothing solid in front of it, nudged at
+    /// most 1.5 m. False, with `centre` left anywhere, when no such place is near.
+    static bool fitOpening(engine::Vector3& centre, engine::Vector3 normal,
+                           const engine::Quaternion& rotation, engine::Vector2 half);
+
 protected:
     void start() override;
     void update() override;

@@ -343,7 +343,7 @@ void GameCanvas::ShadowsToggled() {
     VantrelGames::Save();
     engine::GameObject* light = required("DLight");
     if (auto* l = light ? light->getComponent<engine::Light>() : nullptr)
-        l->shadows = VantrelGames::ps.shadows ? engine::LightShadows::Hard : engine::LightShadows::None;
+        l->shadows = VantrelGames::ps.shadows ? engine::LightShadows::Soft : engine::LightShadows::None;
 }
 
 void GameCanvas::SensitivityChanged() {

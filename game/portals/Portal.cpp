@@ -1,9 +1,13 @@
 #include "game/portals/Portal.h"
 
 #include "engine/core/Time.h"
+#include "engine/render/Mesh.h"
+#include "engine/render/MeshFilter.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/TypeBuilder.h"
 #include "game/portals/PortalManager.h"
+
+#include <cmath>
 
 namespace game {
 
@@ -23,6 +27,15 @@ void Portal::StartScale() {
         }
     }
     startRoutine(ScaleIn());
+}
+
+engine::Vector2 Portal::openingHalfSize() const {
+    const auto* surface = gameObject().getComponentInChildren<PortalManager>(true);
+    const auto* filter = surface ? surface->gameObject().getComponent<engine::MeshFilter>() : nullptr;
+    if (!filter || !filter->mesh) return engine::Vector2(0.0f);
+    // The root's own scale runs from a tenth while the portal opens: the surface's scale is the full size.
+    const engine::Vector3 half = filter->mesh->bounds().extents * surface->transform().localScale();
+    return {std::abs(half.x), std::abs(half.y)};
 }
 
 engine::Routine Portal::ScaleIn() {

@@ -1,4 +1,5 @@
 #pragma once
+#include "engine/core/Math.h"
 #include "engine/runtime/Behaviour.h"
 
 namespace game {
@@ -11,6 +12,10 @@ public:
 
     /// Marks this portal placed (and the pair live when the partner is placed too) and opens it.
     void StartScale();
+
+    /// Half the width and height of the opening when fully open, m, in the root's own axes; zero when the
+    /// portal has no surface mesh.
+    engine::Vector2 openingHalfSize() const;
 
 private:
     engine::Routine ScaleIn();

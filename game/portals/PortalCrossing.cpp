@@ -22,7 +22,9 @@
 #include "game/portals/PortalLaunchable.h"
 #include "game/portals/PortalWalker.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <string>
 
 namespace engine {
@@ -66,6 +68,8 @@ constexpr float kCloneOffset = -0.007f;
 constexpr float kLaunchFactor = 3.0f;
 /// The partner lies in a floor when its forward axis points this far down.
 constexpr float kFloorForwardY = -0.05f;
+/// The partner stands as a wall while its forward axis points no further up or down than this.
+constexpr float kWallForwardY = 0.5f;
 constexpr float kMinExitSpeedSquared = 1e-10f;
 /// Below this speed (m/s) a body straddling the plane counts as come to rest.
 constexpr float kRestSpeed = 0.05f;
@@ -113,6 +117,44 @@ void forEachInHierarchy(Transform& t, F&& f) {
 GameObject* firstCamera(const GameObject& o) {
     engine::Camera* cam = o.getComponentInChildren<engine::Camera>();
     return cam ? &cam->gameObject() : nullptr;
+}
+
+/// Level geometry as a character meets it: neither a trigger, nor a body that gives way, nor a character.
+bool standsFirm(const engine::Collider& c) {
+    if (c.isTrigger || dynamic_cast<const engine::CharacterController*>(&c)) return false;
+    const engine::RigidBody* body = c.attachedRigidbody();
+    return !body || body->isKinematic;
+}
+
+/// The nearest firm collider along a ray within `reach`, as `layer` meets the world.
+bool firmHit(Vector3 from, Vector3 direction, float reach, int layer, engine::RaycastHit& out) {
+    const std::uint32_t mask = engine::Physics::layerMatrix()[static_cast<std::size_t>(layer)];
+    for (const engine::RaycastHit& hit :
+         engine::Physics::raycastAll(from, direction, reach, mask, engine::QueryTriggerInteraction::Ignore))
+        if (hit.collider && standsFirm(*hit.collider)) {
+            out = hit;
+            return true;
+        }
+    return false;
+}
+
+// A character keeps its height against the opening it crossed. Out of a wall portal whose opening sits
+// lower over its floor than the one it walked into, its feet would end in that floor: it stands on it.
+void standOnFloor(GameObject& character) {
+    auto* controller = character.getComponent<engine::CharacterController>();
+    if (!controller) return;
+    Transform& t = character.transform();
+    const float scale = std::abs(t.lossyScale().y);
+    const float half = std::max(controller->height * 0.5f, controller->radius) * scale;
+    const float reach = half + controller->skinWidth;
+    const Vector3 middle = t.transformPoint(controller->center);
+    engine::RaycastHit floor, ceiling;
+    // Within its skin of the floor it stands as the controller keeps it.
+    if (!firmHit(middle, -engine::math::kUp, half, character.layer(), floor)) return;
+    const float lift = reach - floor.distance;
+    // Nothing over its head to lift it into: otherwise the controller sorts it out as before.
+    if (firmHit(middle, engine::math::kUp, half + lift, character.layer(), ceiling)) return;
+    t.setPosition(t.position() + engine::math::kUp * lift);
 }
 
 } // namespace
@@ -583,6 +625,7 @@ void PortalManager::handOver(std::size_t i, GameObject& t, GameObject& clone) {
         if (walker) {
             walker->restartLook();
             tt.setPosition(ct.position());
+            if (std::abs(partnerForward.y) < kWallForwardY) standOnFloor(t);
         }
         if (!t.compareTag("Player")) tt.setRotation(ct.rotation());
         engine::DrawnPose::teleported(tt, oldPosition, oldRotation, turn);

@@ -17,6 +17,7 @@ struct PlayerSavings {
     int highestscore = 0;
     int numoflevelcompletions = 0;
     bool audioenabled = true;
+    /// Soft shadows; a record VantrelGames makes new takes VantrelGames::newRecordShadows.
     bool shadows = false;
     bool nicegraphics = false;
     bool level1completed = false;

@@ -109,6 +109,7 @@ void keepUnreadable(engine::SettingsStore& store, const std::string& text) {
 bool readStored(engine::SettingsStore& store, PlayerSavings& record,
                 std::vector<engine::ExtraMember>& extra) {
     record = PlayerSavings{};
+    record.shadows = VantrelGames::newRecordShadows;
     extra.clear();
     const std::string text = store.getString(VantrelGames::kStoreKey, "0");
     if (text == "0") return false;

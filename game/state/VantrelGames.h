@@ -32,6 +32,9 @@ public:
     static inline std::string scenetoload = "MainMenuScene";
     static inline int currentlevel = 1;
     static inline int maxlevels = 7;
+    /// Whether a new record has shadows on. The app sets it once it knows the device: on for a GPU, off
+    /// for a software rasteriser, where they cost about half the frame again.
+    static inline bool newRecordShadows = false;
 
     /// Writes the whole record to the settings store and flushes it, with the stored members this build
     /// does not know as they came. A save before any load of this launch first takes the stored values of

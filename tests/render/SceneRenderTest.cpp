@@ -14,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 namespace {
 
@@ -309,6 +310,81 @@ TEST_F(LightingTest, HardShadowsDarkenWhatLiesUnderAnObject) {
     box.getComponent<MeshRenderer>()->shadowCastingMode = ShadowCastingMode::On;
     l.shadowStrength = 0.5f;
     EXPECT_TRUE(colourNear(at(frame(), su), Color(0.7f, 0.7f, 0.7f), 0.03f)); // ambient + half the light
+}
+
+// A still scene keeps its shadow map from frame to frame; whatever changes what the map holds (a caster
+// moved, its mesh edited, the light turned) draws it again, and the shadow follows it.
+TEST_F(LightingTest, AKeptShadowMapIsDrawnAgainWhenWhatItHoldsChanges) {
+    Camera& cam = camera("Main Camera", {0, 6, -4}, glm::normalize(Vector3(0, -1.2f, 1)));
+    auto matte = standard(Color(1, 1, 1));
+    matte->setFloat("_Glossiness", 0.0f);
+    shape("Floor", {0, 0, 0}, Vector3(1), matte, "plane");
+    GameObject& box = shape("Box", {0, 1.5f, 0}, Vector3(1), standard(Color(1, 0, 0)));
+    auto mesh = std::make_shared<Mesh>(*box.getComponent<MeshFilter>()->mesh);
+    box.getComponent<MeshFilter>()->mesh = mesh;
+    scene().system<RenderSystem>().setAmbientLight(Color(0.2f, 0.2f, 0.2f));
+    Light& l = light({0, -1, 0}, LightShadows::Hard);
+    // Floor points beside the box as the camera sees it: under it, and where each change below puts its
+    // shadow instead.
+    auto shade = [&](Vector3 p) {
+        const Image img = Graphics::readPixels();
+        const Vector3 s = cam.worldToScreenPoint(p);
+        return img.pixel(static_cast<int>(s.x), static_cast<int>(s.y)).g;
+    };
+    const Vector3 under(0, 0, -0.4f);
+    frame();
+    EXPECT_EQ(Graphics::lastFrame().shadowMapsKept, 0);
+    frame();
+    EXPECT_EQ(Graphics::lastFrame().shadowMaps, 1);
+    EXPECT_EQ(Graphics::lastFrame().shadowMapsKept, 1);
+    EXPECT_LT(shade(under), 0.3f);
+
+    struct Case {
+        const char* change;
+        std::function<void()> apply, undo;
+        Vector3 shadow; // where the shadow falls after the change
+    };
+    const Case cases[] = {
+        {"caster moved",
+         [&] {
+             box.transform().setPosition({2, 1.5f, 0});
+         },
+         [&] {
+             box.transform().setPosition({0, 1.5f, 0});
+         },
+         {2, 0, -0.4f}},
+        {"mesh edited",
+         [&] {
+             std::vector<Vector3> moved = mesh->vertices();
+             for (Vector3& v : moved)
+                 v.x -= 2.0f;
+             mesh->setVertices(moved);
+         },
+         [&] {
+             std::vector<Vector3> back = mesh->vertices();
+             for (Vector3& v : back)
+                 v.x += 2.0f;
+             mesh->setVertices(back);
+         },
+         {-2, 0, -0.4f}},
+        {"light turned",
+         [&] { l.transform().setRotation(math::lookRotation(glm::normalize(Vector3(-1, -1, 0)))); },
+         [&] {
+             l.transform().setRotation(math::lookRotation({0, -1, 0}));
+         },
+         {-1.5f, 0, -0.4f}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.change);
+        c.apply();
+        frame();
+        EXPECT_EQ(Graphics::lastFrame().shadowMapsKept, 0);
+        EXPECT_GT(shade(under), 0.6f);
+        EXPECT_LT(shade(c.shadow), 0.3f);
+        c.undo();
+        frame();
+        EXPECT_LT(shade(under), 0.3f);
+    }
 }
 
 // The shadow pass sets the filtering of its own map; it must never reach a material's texture that happens

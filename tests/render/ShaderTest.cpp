@@ -4,6 +4,7 @@
 #include "ScratchDir.h"
 
 #include "engine/core/Log.h"
+#include "engine/render/Light.h"
 #include "engine/render/Shader.h"
 
 #include <gmock/gmock.h>
@@ -62,11 +63,14 @@ TEST(ShaderFilesTest, EveryShippedShaderPassesTheOfflineValidatorWithBothStagesL
     for (const ShaderFiles& s : shaders) {
         SCOPED_TRACE(s.name);
         ASSERT_TRUE(fs::exists(s.fragment)) << s.fragment << " is missing";
-        int status = 0;
-        const std::string out = run(std::string(GW_GLSLANG_VALIDATOR) + " -l '" + s.vertex.string() + "' '" +
-                                        s.fragment.string() + "'",
-                                    status);
-        EXPECT_EQ(status, 0) << out;
+        // As the files stand, and as the engine builds each kind of shadow.
+        for (const char* define : {"", " -DGW_SHADOWS=0", " -DGW_SHADOWS=1", " -DGW_SHADOWS=2"}) {
+            int status = 0;
+            const std::string out = run(std::string(GW_GLSLANG_VALIDATOR) + define + " -l '" +
+                                            s.vertex.string() + "' '" + s.fragment.string() + "'",
+                                        status);
+            EXPECT_EQ(status, 0) << define << "\n" << out;
+        }
     }
 }
 
@@ -98,7 +102,9 @@ TEST_F(ShaderDeviceTest, EveryShippedShaderBuildsOnTheDevice) {
         SCOPED_TRACE(s.name);
         auto shader = Shader::find(s.name);
         ASSERT_NE(shader, nullptr);
-        EXPECT_NE(shader->program(), nullptr);
+        // Each kind of shadow is its own program where the shader asks for it.
+        for (LightShadows kind : {LightShadows::None, LightShadows::Hard, LightShadows::Soft})
+            EXPECT_NE(shader->program(kind), nullptr) << static_cast<int>(kind);
     }
     EXPECT_TRUE(Log::pending().empty()) << Log::pending().front().text;
 }

@@ -580,7 +580,13 @@ TEST_F(CrossingTest, InTheFirstLevelThePlayerWalksFromTheFirstRoomIntoTheSecond)
     const json* cloneCam = frames[h - 1].cameraOf(*clones[0]);
     ASSERT_TRUE(cloneCam);
     const json& p = *frames[h].byId(id);
-    EXPECT_LT((V3::of(p["position"]) - V3::of((*clones[0])["position"])).length(), 1e-4);
+    // Past the start room's floor edge, inside the wall, the player sinks a little; its clone with it. It
+    // comes out where the clone is, standing on the second room's floor rather than in it.
+    const V3 at = V3::of(p["position"]), clone = V3::of((*clones[0])["position"]);
+    EXPECT_NEAR(at.x, clone.x, 1e-4);
+    EXPECT_NEAR(at.z, clone.z, 1e-4);
+    EXPECT_LT(clone.y, 0.9) << "the clone sank into the floor (else this case does not show the lift)";
+    EXPECT_NEAR(at.y, 0.94, 0.005);
     EXPECT_LT(quatDistance((*frames[h].cameraOf(p))["rotation"], (*cloneCam)["rotation"]), 1e-6);
     EXPECT_EQ(p["name"], "Player");
     EXPECT_EQ(p["layer"], 0);

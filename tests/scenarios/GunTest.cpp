@@ -211,10 +211,12 @@ TEST_F(GunTest, FloorAndCeilingPortalsTopPointsAlongTheShotAndWallEdgesDoNotStop
     }
     EXPECT_TRUE(live(d[0], 1) && live(d[0], 2));
 
-    // A shot 0.35 below the top of the north wall: the portal hangs over the edge where it landed.
+    // A shot 0.35 below the top of the north wall: the wall's edge does not stop the portal, which opens
+    // moved down just enough for its whole opening to be on the wall.
     const json& edge = object(d[1], "Portals/Portal1");
     EXPECT_NEAR(edge["position"][2].get<double>(), 5.8, 0.002);
-    EXPECT_GT(edge["position"][1].get<double>() + 1.125, 4.0);
+    EXPECT_LE(edge["position"][1].get<double>() + 1.125, 4.0);
+    EXPECT_GT(edge["position"][1].get<double>() + 1.125, 3.9);
     EXPECT_TRUE(live(d[1], 1));
 }
 
@@ -272,7 +274,7 @@ TEST_F(GunTest, SettingsApplyAtStartAndEachToggleAppliesAndSaves) {
     {
         const auto d = play(room, "settings_stored.script.json",
                             R"({"shadows":true,"audioenabled":false,"nicegraphics":false,"lookspeed":0.43})");
-        EXPECT_EQ(object(d[0], "DLight")["components"]["Light"]["shadows"], "Hard");
+        EXPECT_EQ(object(d[0], "DLight")["components"]["Light"]["shadows"], "Soft");
         EXPECT_EQ(d[0]["audio"]["masterVolume"], 0.0);
         EXPECT_EQ(object(d[0], "PostProcessing")["components"]["PostProcessVolume"]["enabled"], false);
         EXPECT_EQ(
@@ -293,7 +295,7 @@ TEST_F(GunTest, SettingsApplyAtStartAndEachToggleAppliesAndSaves) {
     EXPECT_TRUE(object(d[1], "GameCanvas/Running/SettingsPanel")["active"].get<bool>());
 
     const json& after = d[2];
-    EXPECT_EQ(object(after, "DLight")["components"]["Light"]["shadows"], "Hard");
+    EXPECT_EQ(object(after, "DLight")["components"]["Light"]["shadows"], "Soft");
     EXPECT_EQ(object(after, "PostProcessing")["components"]["PostProcessVolume"]["enabled"], true);
     EXPECT_EQ(after["audio"]["masterVolume"], 0.0);
     const json& ps = after["static"]["VantrelGames"]["ps"];

@@ -24,23 +24,31 @@ in vec3 v_normal;
 
 out vec4 fragColor;
 
+// The engine defines GW_SHADOWS (0 none, 1 hard, 2 soft); compiled on its own the shader has none.
+#ifndef GW_SHADOWS
+#define GW_SHADOWS 0
+#endif
+
 float lightVisibility(vec3 normal) {
+#if GW_SHADOWS == 0
+    return 1.0;
+#else
     if (gw_ShadowStrength <= 0.0 || gw_ReceiveShadows < 0.5) return 1.0;
     vec4 s = gw_ShadowMatrix * vec4(v_worldPosition + normal * 0.03, 1.0);
     vec3 c = s.xyz / s.w;
     if (any(lessThan(c, vec3(0.0))) || any(greaterThan(c, vec3(1.0)))) return 1.0;
-    float lit;
-    if (gw_ShadowSoftness > 0.0) {
-        // Four filtered look-ups around the point: a penumbra a few texels wide instead of a stair.
-        vec2 d = vec2(gw_ShadowSoftness * 0.5);
-        lit = 0.25 * (texture(gw_ShadowMap, vec3(c.xy + vec2(-d.x, -d.y), c.z)) +
-                      texture(gw_ShadowMap, vec3(c.xy + vec2(d.x, -d.y), c.z)) +
-                      texture(gw_ShadowMap, vec3(c.xy + vec2(-d.x, d.y), c.z)) +
-                      texture(gw_ShadowMap, vec3(c.xy + vec2(d.x, d.y), c.z)));
-    } else {
-        lit = texture(gw_ShadowMap, c);
-    }
+#if GW_SHADOWS == 2
+    // Four filtered look-ups around the point: a penumbra a few texels wide instead of a stair.
+    vec2 d = vec2(gw_ShadowSoftness * 0.5);
+    float lit = 0.25 * (texture(gw_ShadowMap, vec3(c.xy + vec2(-d.x, -d.y), c.z)) +
+                        texture(gw_ShadowMap, vec3(c.xy + vec2(d.x, -d.y), c.z)) +
+                        texture(gw_ShadowMap, vec3(c.xy + vec2(-d.x, d.y), c.z)) +
+                        texture(gw_ShadowMap, vec3(c.xy + vec2(d.x, d.y), c.z)));
+#else
+    float lit = texture(gw_ShadowMap, c);
+#endif
     return mix(1.0, lit, gw_ShadowStrength);
+#endif
 }
 
 void main() {

@@ -76,6 +76,8 @@ public:
     /// Largest width and height of a texture and of a renderbuffer the device makes.
     int maxTextureSize() const { return m_maxTextureSize; }
 
+    /// A software rasteriser (Mesa's llvmpipe, a browser's SwiftShader) rather than a GPU.
+    bool software() const { return m_software; }
     /// Most anisotropic filtering the device offers (1 without the extension, and on software rasterisers).
     float maxAnisotropy() const { return m_maxAnisotropy; }
 

@@ -1,6 +1,7 @@
 #include "engine/render/detail/Renderer.h"
 
 #include "engine/platform/GlContext.h"
+#include "engine/render/Light.h"
 #include "engine/render/Material.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/RenderTexture.h"
@@ -142,7 +143,11 @@ bool Renderer::bindMaterial(Material& material) {
     Device* device = Device::current();
     Shader* shader = material.shader().get();
     if (!device || !shader) return false;
-    ShaderProgram* program = device->countingFragments() ? shader->countingProgram() : shader->program();
+    const LightShadows shadows = !s_view.shadowMap              ? LightShadows::None
+                                 : s_view.shadowSoftness > 0.0f ? LightShadows::Soft
+                                                                : LightShadows::Hard;
+    ShaderProgram* program =
+        device->countingFragments() ? shader->countingProgram() : shader->program(shadows);
     if (!program) return false;
     device->useProgram(program->program);
     s_program = program;

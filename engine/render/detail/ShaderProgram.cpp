@@ -25,6 +25,23 @@ void main() { fragColor = vec4(1.0 / 255.0, 0.0, 0.0, 0.0); }
 )";
 } // namespace
 
+std::string withShadowDefine(const std::string& source, int shadows) {
+    const std::string define = "#define GW_SHADOWS " + std::to_string(shadows) + "\n";
+    // #version must stay the first line; a source without one is left for the compiler to refuse.
+    if (source.rfind("#version", 0) != 0) return source;
+    const auto end = source.find('\n');
+    std::string out;
+    out.reserve(source.size() + define.size() + 1);
+    if (end == std::string::npos) {
+        out.append(source).append("\n");
+    } else {
+        out.append(source, 0, end + 1);
+    }
+    out.append(define);
+    if (end != std::string::npos) out.append(source, end + 1, std::string::npos);
+    return out;
+}
+
 GLuint compileStage(GLenum stage, const std::string& source, std::string& error) {
     GLuint s = glCreateShader(stage);
     const char* text = source.c_str();
@@ -51,7 +68,7 @@ ShaderProgram::~ShaderProgram() {
     }
 }
 
-bool ShaderProgram::sync(const Shader& shader, bool counting) {
+bool ShaderProgram::sync(const Shader& shader, bool counting, int shadows) {
     Device* device = Device::current();
     if (!device) return false;
     if (generation == Device::generation()) return program != 0;
@@ -60,9 +77,11 @@ bool ShaderProgram::sync(const Shader& shader, bool counting) {
     failed = false;
 
     std::string error;
-    GLuint vs = compileStage(GL_VERTEX_SHADER, shader.vertexSource(), error);
+    GLuint vs = compileStage(GL_VERTEX_SHADER, withShadowDefine(shader.vertexSource(), shadows), error);
     GLuint fs = vs ? compileStage(GL_FRAGMENT_SHADER,
-                                  counting ? std::string(kCountingFragment) : shader.fragmentSource(), error)
+                                  counting ? std::string(kCountingFragment)
+                                           : withShadowDefine(shader.fragmentSource(), shadows),
+                                  error)
                    : 0;
     if (!vs || !fs) {
         Log::error("Shader '" + shader.name() + "' does not compile: " + error);

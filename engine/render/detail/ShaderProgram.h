@@ -59,13 +59,17 @@ struct ShaderProgram {
 
     /// Compiles and links when needed; false when the source does not build (logged once per device).
     /// `counting`: the shader's vertex stage with a fragment stage that only adds one to the red channel
-    /// (see Graphics::setFragmentCounting).
-    bool sync(const Shader& shader, bool counting = false);
+    /// (see Graphics::setFragmentCounting). `shadows`: GW_SHADOWS as both stages see it, 0 none, 1 hard,
+    /// 2 soft.
+    bool sync(const Shader& shader, bool counting = false, int shadows = 0);
     GLint builtin(BuiltinUniform u) const { return builtins[static_cast<int>(u)]; }
 };
 
 /// Texture unit of the shadow map; material textures use the units below it.
 inline constexpr int kShadowMapUnit = 8;
+
+/// `source` with "#define GW_SHADOWS `shadows`" after its #version line.
+std::string withShadowDefine(const std::string& source, int shadows);
 
 /// Compiles one stage, returning 0 and the log in `error` on failure.
 GLuint compileStage(GLenum stage, const std::string& source, std::string& error);

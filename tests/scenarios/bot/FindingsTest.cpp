@@ -1,0 +1,193 @@
+// What the random player found at the edges of the levels, staged as small scripts and replayed with its
+// checks on (--check): portals shot where their opening would reach past the wall, and the crossings out
+// of them.
+#include "ScenarioRun.h"
+
+#include <unistd.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+using nlohmann::json;
+using namespace scenario;
+
+namespace {
+
+class BotFinding : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_dir =
+            fs::path(::testing::TempDir()) /
+            ("gw_finding_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+             "_" + std::to_string(::getpid()));
+        fs::remove_all(m_dir);
+        fs::create_directories(m_dir);
+    }
+    void TearDown() override {
+        if (!HasFailure()) fs::remove_all(m_dir);
+    }
+
+    /// Plays `scene` with `actions` for `frames` frames, the random player's checks on; the dump lines, or
+    /// none when the run failed (the failure names its stderr).
+    std::vector<json> play(const std::string& tag, const std::string& scene, const json& actions,
+                           int frames) {
+        const fs::path script = m_dir / (tag + ".script.json"), dump = m_dir / (tag + ".jsonl"),
+                       err = m_dir / (tag + ".err");
+        std::ofstream(script) << actions.dump(1);
+        const int status =
+            runGame("--headless --size 320x180 --dt 0.02 --check --frames " + std::to_string(frames) +
+                        " --scene " + scene + " --script " + script.string() + " --dump " + dump.string() +
+                        " --settings-dir " + (m_dir / (tag + "_settings")).string(),
+                    err);
+        EXPECT_EQ(status, 0) << tag << ": " << readText(err);
+        return status == 0 ? readDump(dump) : std::vector<json>{};
+    }
+
+    fs::path m_dir;
+};
+
+json set(int frame, const std::string& object, const std::string& component, const std::string& field,
+         json value) {
+    return {{"frame", frame},         {"do", "set"},    {"object", object},
+            {"component", component}, {"field", field}, {"value", std::move(value)}};
+}
+json call(int frame, const std::string& object, const std::string& component, const std::string& method,
+          json args = json::array()) {
+    return {{"frame", frame},         {"do", "call"},     {"object", object},
+            {"component", component}, {"method", method}, {"args", std::move(args)}};
+}
+json dumpAt(int frame) {
+    return {{"frame", frame}, {"do", "dump"}};
+}
+
+/// Stands the player at `stand` with the camera turned to look at `target` (camera 0.7 m above the
+/// player's middle).
+void aimAt(json& script, int frame, const std::vector<double>& stand, const std::vector<double>& target) {
+    const double dx = target[0] - stand[0], dy = target[1] - (stand[1] + 0.7), dz = target[2] - stand[2];
+    const double yaw = std::atan2(dx, dz) * 180.0 / M_PI;
+    const double pitch = -std::atan2(dy, std::hypot(dx, dz)) * 180.0 / M_PI;
+    script.push_back(set(frame, "Player", "Transform", "position", stand));
+    script.push_back(set(frame, "Player/Main Camera", "Transform", "localEulerAngles", {pitch, yaw, 0}));
+}
+
+std::vector<double> position(const json& line, const std::string& path) {
+    const json* o = object(line, path);
+    if (!o) {
+        ADD_FAILURE() << "no '" << path << "' at frame " << line["frame"];
+        return {0, 0, 0};
+    }
+    return (*o)["position"].get<std::vector<double>>();
+}
+
+const json* playerOf(const json& line) {
+    for (const auto& o : line["objects"])
+        if (o["tag"] == "Player" && o["path"].get<std::string>().rfind("Player", 0) == 0) return &o;
+    return nullptr;
+}
+
+// Half the opening: 0.75 m wide, 1.125 m high.
+constexpr double kHalfWidth = 0.75, kHalfHeight = 1.125;
+
+// Level 1's switch-room west wall takes portals on its face x = -6, from the floor (y = 0) to y = 6 and
+// from the pit's plain wall (z = 8) to z = 20. Shot near an edge, the portal moves onto the wall until
+// its whole opening is on it; shot where it fits, it opens where the shot met the wall.
+TEST_F(BotFinding, APortalShotNearAWallsEdgeOpensWhollyOnTheWall) {
+    struct Case {
+        const char* name;
+        std::vector<double> target; // where the crosshair meets the wall
+        bool moves;                 // the opening would reach past an edge there
+    };
+    const Case cases[] = {
+        {"low_by_the_floor", {-6, 0.3, 12}, true},   {"low_in_the_corner_by_the_pit", {-6, 0.2, 8.3}, true},
+        {"by_the_plain_wall", {-6, 2.5, 8.2}, true}, {"high_under_the_plain_wall_above", {-6, 5.8, 14}, true},
+        {"in_the_middle", {-6, 2.6, 13}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        json script = json::array();
+        aimAt(script, 1, {-2.5, 0.95, 14}, c.target);
+        script.push_back(call(5, "GameCanvas", "GameCanvas", "ShootPortal", {0}));
+        script.push_back(dumpAt(60));
+        const auto lines = play(c.name, "Level1Scene", script, 61);
+        ASSERT_EQ(lines.size(), 2u);
+        ASSERT_TRUE(component(lines[0], "Portals/Portal1/Portal1Surface", "PortalManager")["tarnickputted"])
+            << "placed";
+        const auto p = position(lines[0], "Portals/Portal1");
+        EXPECT_NEAR(p[0], -5.9, 0.01) << "0.1 m out of the wall";
+        EXPECT_GE(p[1] - kHalfHeight, -0.005) << "the opening's bottom is on the wall, not in the floor";
+        EXPECT_LE(p[1] + kHalfHeight, 6.005) << "its top too";
+        EXPECT_GE(p[2] - kHalfWidth, 7.995) << "its side is on the wall, not on the pit's plain wall";
+        const double off = std::hypot(p[1] - c.target[1], p[2] - c.target[2]);
+        if (c.moves)
+            EXPECT_LT(off, 1.3) << "moved only as far as it had to";
+        else
+            EXPECT_LT(off, 0.1) << "opened where the shot met the wall";
+    }
+}
+
+// The player walks into a portal set high on the start room's west wall, its partner shot low on the
+// switch room's. Shot where it was, the partner's opening reached into the floor and the player came out
+// under it and fell out of the level; it comes out standing on the switch room's floor.
+TEST_F(BotFinding, OutOfAPortalShotLowThePlayerComesOutStandingOnTheFloor) {
+    json script = json::array();
+    aimAt(script, 1, {-2.5, 0.95, 11}, {-6, 0.2, 11});
+    script.push_back(call(5, "GameCanvas", "GameCanvas", "ShootPortal", {0}));
+    script.push_back(set(30, "Portals/Portal2", "Transform", "position", {-5.9, 1.7, -3.35}));
+    script.push_back(set(30, "Portals/Portal2", "Transform", "localEulerAngles", {0, 270, 0}));
+    script.push_back(call(30, "Portals/Portal2", "Portal", "StartScale"));
+    script.push_back(set(31, "Player", "Transform", "position", {-3.5, 0.95, -3.35}));
+    script.push_back(set(31, "Player/Main Camera", "Transform", "localEulerAngles", {0, 270, 0}));
+    script.push_back({{"frame", 32}, {"do", "key"}, {"key", "w"}, {"state", "down"}});
+    script.push_back({{"frame", 90}, {"do", "key"}, {"key", "w"}, {"state", "up"}});
+    for (int f = 32; f <= 200; ++f)
+        script.push_back(dumpAt(f));
+    const auto lines = play("crossing", "Level1Scene", script, 201);
+    ASSERT_FALSE(lines.empty());
+    bool crossed = false;
+    for (const json& line : lines) {
+        const json* player = playerOf(line);
+        ASSERT_TRUE(player) << "frame " << line["frame"];
+        const auto p = (*player)["position"].get<std::vector<double>>();
+        if (p[2] < 5.0) continue;
+        crossed = true;
+        // Standing, the player's middle is 0.94 m above the floor; never lower, never in it.
+        EXPECT_GT(p[1], 0.9) << "in the floor at frame " << line["frame"] << ": " << p[0] << ", " << p[1]
+                             << ", " << p[2];
+    }
+    EXPECT_TRUE(crossed) << "the player never came out in the switch room";
+}
+
+// A placeable surface smaller than the opening takes no portal: a 1 m wide strip on the thin-wall room's
+// west side, shot at its middle.
+TEST_F(BotFinding, ASurfaceTooSmallForTheOpeningTakesNoPortal) {
+    json scene = json::parse(readText(source("tests/scenes/offpath/ThinWall.json")));
+    scene["objects"].push_back(
+        {{"name", "PlaceableStrip"},
+         {"layer", 8},
+         {"position", {-9.9, 2, -4}},
+         {"scale", {0.2, 4, 1}},
+         {"components",
+          {{{"type", "MeshFilter"}, {"mesh", "builtin:cube"}},
+           {{"type", "MeshRenderer"}, {"materials", {"materials/WallsPlaceable.json"}}},
+           {{"type", "BoxCollider"}}}}});
+    const fs::path file = m_dir / "Strip.json";
+    std::ofstream(file) << scene.dump(1);
+    json script = json::array();
+    aimAt(script, 1, {-5, 0.95, -4}, {-9.8, 2, -4});
+    script.push_back(call(5, "GameCanvas", "GameCanvas", "ShootPortal", {0}));
+    // The same shot at the east wall, wide enough, does open it.
+    aimAt(script, 40, {5, 0.95, -4}, {9.8, 2, -4});
+    script.push_back(dumpAt(40));
+    script.push_back(call(45, "GameCanvas", "GameCanvas", "ShootPortal", {0}));
+    script.push_back(dumpAt(80));
+    const auto lines = play("strip", file.string(), script, 81);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_FALSE(component(lines[0], "Portals/Portal1/Portal1Surface", "PortalManager")["tarnickputted"])
+        << "no portal on the strip";
+    EXPECT_LT(position(lines[0], "Portals/Portal1")[1], -100.0) << "still out of the level";
+    EXPECT_TRUE(component(lines[1], "Portals/Portal1/Portal1Surface", "PortalManager")["tarnickputted"]);
+    EXPECT_NEAR(position(lines[1], "Portals/Portal1")[0], 9.7, 0.01);
+}
+
+} // namespace
