@@ -1,8 +1,9 @@
 // What a level costs to open and to draw. BM_LevelOpen times, for each level, building the scene from its
-// file (templates, materials and textures read cold, as on the first visit from the loading screen) and
-// its first frame (set-up of every component, first uploads and draws), at 1280 x 720. Counters report
-// the draw calls and triangles of a frame of the start view, with the stored settings (shadows off) and
-// with hard shadows. BM_ModelFiles reads every model file of the build, cold, in process CPU.
+// file (templates, materials, textures, sounds and models read cold, as on the first visit from the
+// loading screen) and its first frame (set-up of every component, first uploads and draws, waited for
+// until drawn), at 1280 x 720, in wall time and in process CPU. Counters report the draw calls and
+// triangles of a frame of the start view, with the stored settings (shadows off) and with hard shadows.
+// BM_ModelFiles reads every model file of the build, cold, in process CPU.
 //
 // BM_LevelFrame times a frame of each level's start view once settled, in process CPU (the software
 // rasteriser's threads included; wall time on a shared machine varies far more), waited for until drawn.
