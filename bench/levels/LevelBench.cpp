@@ -18,6 +18,7 @@
 #include "engine/render/Camera.h"
 #include "engine/render/Graphics.h"
 #include "engine/render/Light.h"
+#include "engine/render/Mesh.h"
 #include "engine/render/ModelFile.h"
 #include "engine/render/Shader.h"
 #include "engine/runtime/Runtime.h"
