@@ -10,12 +10,15 @@
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
 // A browser names its renderer "WebKit WebGL"; the unmasked name tells a software one (SwiftShader).
+// The body is JavaScript: the C++ formatter would break its operators and regular expression.
+// clang-format off
 EM_JS(int, gwBrowserRendererIsSoftware, (), {
-    var gl = typeof GLctx != = "undefined" ? GLctx : null;
+    var gl = typeof GLctx !== "undefined" ? GLctx : null;
     var info = gl ? gl.getExtension("WEBGL_debug_renderer_info") : null;
     var name = info ? String(gl.getParameter(info.UNMASKED_RENDERER_WEBGL)) : "";
-    return / SwiftShader | llvmpipe | softpipe / i.test(name) ? 1 : 0;
+    return /SwiftShader|llvmpipe|softpipe/i.test(name) ? 1 : 0;
 });
+// clang-format on
 #endif
 
 namespace engine::detail {
