@@ -30,6 +30,11 @@ void CharacterController::reflect(TypeBuilder<CharacterController>& b) {
 CollisionFlags CharacterController::move(Vector3 motion) {
     GW_ASSERT(detail::finite(motion), "CharacterController::move(): the motion is not finite");
     if (!detail::finite(motion)) return CollisionFlags::None;
+    const bool settingsFinite = detail::finite(slopeLimit) && detail::finite(stepOffset) &&
+                                detail::finite(skinWidth) && detail::finite(minMoveDistance);
+    GW_ASSERT(settingsFinite, "CharacterController::move(): the slope limit, step offset, skin width or "
+                              "least move is not finite");
+    if (!settingsFinite) return CollisionFlags::None;
     return world() ? world()->move(*this, motion) : CollisionFlags::None;
 }
 

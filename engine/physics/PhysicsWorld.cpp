@@ -10,6 +10,7 @@
 #include "engine/physics/RigidBody.h"
 #include "engine/physics/detail/PhysicsScene.h"
 #include "engine/physics/detail/ScratchPool.h"
+#include "engine/physics/detail/WorldImpl.h"
 #include "engine/physics/detail/WorldRegistry.h"
 #include "engine/scene/DrawnPose.h"
 #include "engine/scene/GameObject.h"
@@ -30,131 +31,17 @@ std::vector<PhysicsWorld*>& liveWorlds() {
     return worlds;
 }
 
-struct ColliderSlot;
-
-/// A registered RigidBody and the simulation body made for it (id 0 until the next sync builds it).
-struct BodySlot {
-    RigidBody* body = nullptr;
-    PhysicsId id = kNoId;
-    std::uint64_t seenVersion = 0;
-    BodyDesc applied;
-    std::vector<ColliderSlot*> colliders; ///< Built colliders that belong to it.
-    // Its pose relative to its parent when last seen, to tell a parent's motion from a move by code.
-    const Transform* seenParent = nullptr;
-    Vector3 seenLocalPosition{0.0f};
-    Quaternion seenLocalRotation{1.0f, 0.0f, 0.0f, 0.0f};
-    /// m/s of a kinematic parent's motion handed to the body for the coming step.
-    Vector3 carry{0.0f};
-};
-
-/// A registered collider (or character controller) and what was last handed to the simulation.
-struct ColliderSlot {
-    Collider* collider = nullptr;
-    CharacterController* character = nullptr;
-    PhysicsId id = kNoId;
-    BodySlot* body = nullptr;
-    std::uint64_t seenVersion = 0;
-    Collider::Shape shape;
-    Vector3 scale{1.0f}; ///< |lossy scale| when the transform last moved.
-    ColliderDesc applied;
-    Vector3 centreOffset{0.0f}; ///< Characters: capsule centre minus object position.
-};
-
 } // namespace detail
 
+using detail::absVec;
 using detail::BodySlot;
 using detail::ColliderSlot;
 using detail::kNoId;
+using detail::maxOf;
 using detail::PhysicsId;
+using detail::toShapeDesc;
 
 namespace {
-
-constexpr float kPoseTolerance = 1e-5f;
-
-bool samePose(const detail::PhysicsPose& a, const detail::PhysicsPose& b) {
-    return math::approx(a.position, b.position, kPoseTolerance) &&
-           math::approx(a.rotation, b.rotation, kPoseTolerance);
-}
-
-bool sameSettings(const detail::BodyDesc& a, const detail::BodyDesc& b) {
-    return a.motion == b.motion && a.mass == b.mass && a.drag == b.drag && a.angularDrag == b.angularDrag &&
-           a.useGravity == b.useGravity && a.continuous == b.continuous &&
-           a.freezePosition == b.freezePosition && a.freezeRotation == b.freezeRotation && a.layer == b.layer;
-}
-
-detail::BodyDesc describe(const RigidBody& rb) {
-    detail::BodyDesc d;
-    d.motion = rb.isKinematic ? detail::BodyMotion::Kinematic : detail::BodyMotion::Dynamic;
-    d.mass = rb.mass;
-    d.drag = rb.drag;
-    d.angularDrag = rb.angularDrag;
-    d.useGravity = rb.useGravity;
-    d.continuous = rb.collisionDetectionMode != CollisionDetectionMode::Discrete;
-    const int c = static_cast<int>(rb.constraints);
-    d.freezePosition = static_cast<std::uint8_t>(
-        ((c & 2) ? detail::kAxisX : 0) | ((c & 4) ? detail::kAxisY : 0) | ((c & 8) ? detail::kAxisZ : 0));
-    d.freezeRotation = static_cast<std::uint8_t>(
-        ((c & 16) ? detail::kAxisX : 0) | ((c & 32) ? detail::kAxisY : 0) | ((c & 64) ? detail::kAxisZ : 0));
-    d.layer = rb.gameObject().layer();
-    return d;
-}
-
-detail::PhysicsPose poseOf(const Transform& t) {
-    return {t.position(), t.rotation()};
-}
-
-Vector3 absVec(Vector3 v) {
-    return {std::abs(v.x), std::abs(v.y), std::abs(v.z)};
-}
-float maxOf(Vector3 v) {
-    return std::max({v.x, v.y, v.z});
-}
-
-detail::ShapeDesc toShapeDesc(const Collider::Shape& s, Vector3 scale) {
-    detail::ShapeDesc d;
-    switch (s.kind) {
-    case Collider::Shape::Kind::Box:
-        d.kind = detail::ShapeKind::Box;
-        d.halfExtents = absVec(s.size) * 0.5f * scale;
-        break;
-    case Collider::Shape::Kind::Sphere:
-        d.kind = detail::ShapeKind::Sphere;
-        d.radius = std::abs(s.radius) * maxOf(scale);
-        break;
-    case Collider::Shape::Kind::Capsule: {
-        d.kind = detail::ShapeKind::Capsule;
-        d.axis = std::clamp(s.direction, 0, 2);
-        const int a = d.axis, b = (a + 1) % 3, c = (a + 2) % 3;
-        d.radius = std::abs(s.radius) * std::max(scale[b], scale[c]);
-        d.height = std::abs(s.height) * scale[a];
-        break;
-    }
-    case Collider::Shape::Kind::Mesh:
-        d.kind = s.convex ? detail::ShapeKind::ConvexMesh : detail::ShapeKind::TriangleMesh;
-        d.mesh = s.mesh;
-        d.meshScale = scale;
-        break;
-    }
-    return d;
-}
-
-/// Pose of `world` in the frame of `frame`.
-detail::PhysicsPose relative(const detail::PhysicsPose& frame, const detail::PhysicsPose& world) {
-    const Quaternion inv = glm::inverse(frame.rotation);
-    return {inv * (world.position - frame.position), math::normalize(inv * world.rotation)};
-}
-
-/// Every component on the objects that hear about a collider's events: its own object and, when it is on
-/// a child, its body's object. Taken as handles so callbacks may destroy or add things.
-void receivers(const Collider& c, const BodySlot* body, std::vector<Handle<Component>>& out) {
-    out.clear();
-    auto addObject = [&](const GameObject& o) {
-        for (const auto& comp : o.components())
-            out.emplace_back(comp.get());
-    };
-    addObject(c.gameObject());
-    if (body && &body->body->gameObject() != &c.gameObject()) addObject(body->body->gameObject());
-}
 
 detail::ForceKind forceKind(ForceMode mode) {
     switch (mode) {
@@ -171,340 +58,6 @@ detail::ForceKind forceKind(ForceMode mode) {
 }
 
 } // namespace
-
-struct PhysicsWorld::Impl {
-    explicit Impl(Scene& s) : scene(s) {}
-
-    Scene& scene;
-    detail::PhysicsScene physics;
-    std::vector<std::unique_ptr<BodySlot>> bodies;
-    std::vector<std::unique_ptr<ColliderSlot>> colliders;
-    std::vector<ColliderSlot*> colliderById; ///< Index: simulation collider id.
-    std::vector<BodySlot*> bodyById;         ///< Index: simulation body id.
-    bool attachmentsDirty = false;
-
-    // Lists callbacks are delivered from, kept so that a warm step allocates nothing. The events are
-    // copies: a callback that removes a collider edits the scene's own lists.
-    detail::ScratchPool<std::vector<detail::TriggerEvent>> triggerLists;
-    detail::ScratchPool<std::vector<detail::ContactEvent>> contactLists;
-    detail::ScratchPool<std::vector<Handle<Component>>> receiverLists;
-    detail::ScratchPool<detail::CharacterMoveResult> moveResults;
-
-    ColliderSlot* slotOf(PhysicsId id) const { return id < colliderById.size() ? colliderById[id] : nullptr; }
-
-    void map(ColliderSlot& s) {
-        if (colliderById.size() <= s.id) colliderById.resize(s.id + 1, nullptr);
-        colliderById[s.id] = &s;
-    }
-
-    BodySlot* resolveBody(const Collider& c) const {
-        for (const Transform* t = &c.transform(); t; t = t->parent())
-            for (const auto& comp : t->gameObject().components())
-                if (auto* rb = dynamic_cast<RigidBody*>(comp.get()); rb && rb->m_slot && !rb->isDestroying())
-                    return rb->m_slot;
-        return nullptr;
-    }
-
-    void unbuild(ColliderSlot& s) {
-        if (s.id == kNoId) return;
-        physics.removeCollider(s.id);
-        colliderById[s.id] = nullptr;
-        if (s.body) std::erase(s.body->colliders, &s);
-        s.id = kNoId;
-        s.body = nullptr;
-    }
-
-    void syncBody(BodySlot& s) {
-        RigidBody& rb = *s.body;
-        const Transform& t = rb.transform();
-        detail::BodyDesc d = describe(rb);
-        if (s.id == kNoId) {
-            d.pose = poseOf(t);
-            s.id = physics.addBody(d);
-            if (bodyById.size() <= s.id) bodyById.resize(s.id + 1, nullptr);
-            bodyById[s.id] = &s;
-            if (rb.m_pendingVelocity != Vector3(0.0f)) physics.setVelocity(s.id, rb.m_pendingVelocity);
-            if (rb.m_pendingAngularVelocity != Vector3(0.0f))
-                physics.setAngularVelocity(s.id, rb.m_pendingAngularVelocity);
-            rb.m_pendingVelocity = rb.m_pendingAngularVelocity = Vector3(0.0f);
-            s.applied = d;
-            s.seenVersion = t.worldVersion();
-            rememberLocalPose(s, t);
-            attachmentsDirty = true;
-            return;
-        }
-        d.pose = s.applied.pose;
-        if (!sameSettings(d, s.applied)) {
-            physics.setBodyDesc(s.id, d);
-            s.applied = d;
-        }
-        if (t.worldVersion() != s.seenVersion) {
-            const detail::PhysicsPose target = poseOf(t);
-            if (carriedByKinematicParent(s, target)) {
-                // The parent's own velocity would push a body that its motion already carries: for the
-                // step the body moves at the parent's speed too, and that share is taken back afterwards.
-                const Vector3 own = physics.velocity(s.id) - s.carry;
-                s.carry = (target.position - s.applied.pose.position) / Time::fixedDeltaTime();
-                physics.setVelocity(s.id, own + s.carry);
-            }
-            s.applied.pose = target;
-            physics.setBodyPose(s.id, s.applied.pose);
-            s.seenVersion = t.worldVersion();
-        }
-        rememberLocalPose(s, t);
-    }
-
-    static void rememberLocalPose(BodySlot& s, const Transform& t) {
-        s.seenParent = t.parent();
-        s.seenLocalPosition = t.localPosition();
-        s.seenLocalRotation = t.localRotation();
-    }
-
-    /// A dynamic body whose own local pose is unchanged under the same parent, moved without turning,
-    /// below a kinematic body: the parent's motion carries it.
-    bool carriedByKinematicParent(const BodySlot& s, const detail::PhysicsPose& target) const {
-        const Transform& t = s.body->transform();
-        if (s.applied.motion != detail::BodyMotion::Dynamic || !t.parent() || t.parent() != s.seenParent)
-            return false;
-        if (t.localPosition() != s.seenLocalPosition || t.localRotation() != s.seenLocalRotation)
-            return false;
-        if (!math::approx(target.rotation, s.applied.pose.rotation, kPoseTolerance)) return false;
-        for (const Transform* p = t.parent(); p; p = p->parent())
-            if (const RigidBody* rb = p->gameObject().getComponent<RigidBody>(); rb && rb->m_slot)
-                return rb->isKinematic;
-        return false;
-    }
-
-    /// After a step: a carried body keeps only its own motion.
-    void dropCarry() {
-        for (auto& b : bodies) {
-            if (b->carry == Vector3(0.0f) || b->id == kNoId) continue;
-            detail::PhysicsPose pose = physics.bodyPose(b->id);
-            pose.position -= b->carry * Time::fixedDeltaTime();
-            physics.setBodyPose(b->id, pose);
-            physics.setVelocity(b->id, physics.velocity(b->id) - b->carry);
-            b->carry = Vector3(0.0f);
-        }
-    }
-
-    void syncCollider(ColliderSlot& s) {
-        Collider& c = *s.collider;
-        const Transform& t = c.transform();
-        const bool moved = t.worldVersion() != s.seenVersion;
-        BodySlot* body = (attachmentsDirty || moved || s.id == kNoId) ? resolveBody(c) : s.body;
-        if (s.id != kNoId && body != s.body) unbuild(s);
-        const Collider::Shape shape = c.shape();
-        detail::ColliderDesc d = s.applied;
-        const bool geometry = s.id == kNoId || moved || !(shape == s.shape);
-        if (geometry) {
-            if (s.id == kNoId || moved) s.scale = absVec(t.lossyScale());
-            d.shape = toShapeDesc(shape, s.scale);
-            const Vector3 centre = shape.kind == Collider::Shape::Kind::Mesh ? Vector3(0.0f) : shape.center;
-            if (body && &body->body->gameObject() == &c.gameObject()) {
-                // On the body's own object: exact, so resting bodies are not rebuilt for rounding.
-                d.pose = {t.lossyScale() * centre, math::identity()};
-            } else {
-                const detail::PhysicsPose world{t.transformPoint(centre), t.rotation()};
-                if (body) {
-                    const Transform& bt = body->body->transform();
-                    d.pose = relative({bt.position(), bt.rotation()}, world);
-                } else {
-                    d.pose = world;
-                }
-            }
-        }
-        d.body = body ? body->id : kNoId;
-        d.layer = c.gameObject().layer();
-        d.isTrigger = c.isTrigger;
-        if (const PhysicMaterial* m = c.material.get()) {
-            d.friction = m->dynamicFriction;
-            d.bounciness = m->bounciness;
-            d.frictionCombine = static_cast<std::uint8_t>(m->frictionCombine);
-            d.bounceCombine = static_cast<std::uint8_t>(m->bounceCombine);
-        } else {
-            d.friction = 0.6f;
-            d.bounciness = 0.0f;
-            d.frictionCombine = d.bounceCombine = 0;
-        }
-        if (s.id != kNoId && d.isTrigger != s.applied.isTrigger) unbuild(s);
-        if (s.id == kNoId) {
-            s.id = physics.addCollider(d);
-            map(s);
-            s.body = body;
-            if (body) body->colliders.push_back(&s);
-        } else {
-            if (geometry && !(d.shape == s.applied.shape)) physics.setColliderShape(s.id, d.shape);
-            if (geometry && !samePose(d.pose, s.applied.pose))
-                physics.setColliderPose(s.id, d.pose);
-            else
-                d.pose = s.applied.pose;
-            if (d.layer != s.applied.layer) physics.setColliderLayer(s.id, d.layer);
-            if (d.friction != s.applied.friction || d.bounciness != s.applied.bounciness ||
-                d.frictionCombine != s.applied.frictionCombine || d.bounceCombine != s.applied.bounceCombine)
-                physics.setColliderMaterial(s.id, d.friction, d.bounciness, d.frictionCombine,
-                                            d.bounceCombine);
-        }
-        s.shape = shape;
-        s.applied = d;
-        s.seenVersion = t.worldVersion();
-    }
-
-    void syncCharacter(ColliderSlot& s) {
-        CharacterController& cc = *s.character;
-        const Transform& t = cc.transform();
-        const bool moved = t.worldVersion() != s.seenVersion;
-        const Collider::Shape shape = cc.shape();
-        if (s.id != kNoId && !moved && shape == s.shape && s.applied.layer == cc.gameObject().layer()) return;
-        if (s.id == kNoId || moved) s.scale = absVec(t.lossyScale());
-        const float radius = std::abs(shape.radius) * std::max(s.scale.x, s.scale.z);
-        const float height = std::max(std::abs(shape.height) * s.scale.y, 2.0f * radius);
-        const Vector3 centre = t.transformPoint(shape.center);
-        s.centreOffset = centre - t.position();
-        const int layer = cc.gameObject().layer();
-        if (s.id == kNoId) {
-            detail::CharacterDesc d;
-            d.position = centre;
-            d.radius = radius;
-            d.height = height;
-            d.layer = layer;
-            s.id = physics.addCharacter(d);
-            map(s);
-        } else {
-            physics.setCharacterShape(s.id, radius, height);
-            if (!math::approx(physics.colliderWorldPose(s.id).position, centre, kPoseTolerance))
-                physics.setCharacterPosition(s.id, centre);
-            if (layer != s.applied.layer) physics.setColliderLayer(s.id, layer);
-        }
-        s.applied.layer = layer;
-        s.shape = shape;
-        s.seenVersion = t.worldVersion();
-    }
-
-    void sync() {
-        for (auto& b : bodies)
-            syncBody(*b);
-        for (auto& c : colliders) {
-            if (c->character)
-                syncCharacter(*c);
-            else
-                syncCollider(*c);
-        }
-        attachmentsDirty = false;
-    }
-
-    void ensureBuilt(const RigidBody& rb) {
-        if (rb.m_slot && rb.m_slot->id == kNoId) sync();
-    }
-
-    void writeBack() {
-        for (PhysicsId id : physics.movedBodies()) {
-            BodySlot* s = id < bodyById.size() ? bodyById[id] : nullptr;
-            if (!s) continue;
-            const detail::PhysicsPose pose = physics.bodyPose(id);
-            Transform& t = s->body->transform();
-            const Vector3 fromPosition = t.localPosition();
-            const Quaternion fromRotation = t.localRotation();
-            t.setWorldPose(pose.position, pose.rotation);
-            if (s->body->interpolation != RigidbodyInterpolation::None)
-                DrawnPose::recordStepMotion(t, fromPosition, fromRotation,
-                                            s->body->interpolation == RigidbodyInterpolation::Extrapolate
-                                                ? StepBlend::Extrapolate
-                                                : StepBlend::Interpolate);
-            s->seenVersion = t.worldVersion();
-            s->applied.pose = pose;
-            rememberLocalPose(*s, t);
-            // The body's colliders moved with it; that is not a move by code.
-            for (ColliderSlot* c : s->colliders)
-                c->seenVersion = c->collider->transform().worldVersion();
-        }
-    }
-
-    void deliverTriggers() {
-        detail::ScratchPool<std::vector<detail::TriggerEvent>>::Lease events(triggerLists);
-        *events = physics.triggerEvents();
-        for (const detail::TriggerEvent& e : *events) {
-            for (int side = 0; side < 2; ++side) {
-                ColliderSlot* self = slotOf(side == 0 ? e.a : e.b);
-                ColliderSlot* other = slotOf(side == 0 ? e.b : e.a);
-                if (!self || !other) break;
-                Handle<Collider> otherHandle(other->collider);
-                detail::ScratchPool<std::vector<Handle<Component>>>::Lease hear(receiverLists);
-                receivers(*self->collider, self->body, *hear);
-                for (Handle<Component>& h : *hear) {
-                    Component* c = h.get();
-                    Collider* o = otherHandle.get();
-                    if (!o) break;
-                    if (!c || c->isDestroying()) continue;
-                    switch (e.phase) {
-                    case detail::TriggerPhase::Enter:
-                        c->onTriggerEnter(*o);
-                        break;
-                    case detail::TriggerPhase::Stay:
-                        c->onTriggerStay(*o);
-                        break;
-                    case detail::TriggerPhase::Exit:
-                        c->onTriggerExit(*o);
-                        break;
-                    }
-                }
-            }
-        }
-    }
-
-    Collision collisionFor(const ColliderSlot& self, const ColliderSlot& other, const detail::ContactEvent& e,
-                           bool selfIsA) const {
-        Collision col;
-        col.collider = other.collider;
-        col.rigidbody = other.body ? other.body->body : nullptr;
-        col.gameObject = &other.collider->gameObject();
-        col.transform = &other.collider->transform();
-        col.relativeVelocity = selfIsA ? -e.relativeVelocity : e.relativeVelocity;
-        for (const detail::ContactPointInfo& p : e.points) {
-            const Vector3 n = selfIsA ? p.normal : -p.normal;
-            col.contacts.push_back({p.point, n, p.separation, p.impulse, self.collider, other.collider});
-            col.impulse += n * p.impulse;
-        }
-        return col;
-    }
-
-    void deliverContacts() {
-        detail::ScratchPool<std::vector<detail::ContactEvent>>::Lease events(contactLists);
-        *events = physics.contactEvents();
-        for (const detail::ContactEvent& e : *events) {
-            for (int side = 0; side < 2; ++side) {
-                ColliderSlot* self = slotOf(side == 0 ? e.a : e.b);
-                ColliderSlot* other = slotOf(side == 0 ? e.b : e.a);
-                if (!self || !other) break;
-                const Collision col = collisionFor(*self, *other, e, side == 0);
-                detail::ScratchPool<std::vector<Handle<Component>>>::Lease hear(receiverLists);
-                receivers(*self->collider, self->body, *hear);
-                for (Handle<Component>& h : *hear)
-                    if (Component* c = h.get(); c && !c->isDestroying()) c->onCollisionEnter(col);
-            }
-        }
-    }
-
-    RaycastHit toHit(const detail::QueryHit& q) const {
-        RaycastHit hit;
-        hit.point = q.point;
-        hit.normal = q.normal;
-        hit.distance = q.distance;
-        if (ColliderSlot* s = slotOf(q.collider)) {
-            hit.collider = s->collider;
-            hit.rigidbody = s->body ? s->body->body : nullptr;
-            hit.transform = &s->collider->transform();
-        }
-        return hit;
-    }
-
-    static detail::QueryFilter filterFor(std::uint32_t mask, QueryTriggerInteraction q) {
-        detail::QueryFilter f;
-        f.layerMask = mask;
-        f.hitTriggers = q == QueryTriggerInteraction::Collide ||
-                        (q == QueryTriggerInteraction::UseGlobal && Physics::queriesHitTriggers());
-        return f;
-    }
-};
 
 PhysicsWorld::PhysicsWorld(Scene& scene) : SceneSystem(scene), m_impl(std::make_unique<Impl>(scene)) {
     m_impl->physics.setGravity(Physics::gravity());
@@ -644,7 +197,19 @@ std::vector<Penetration> PhysicsWorld::penetrations(const Collider& collider, fl
     const ColliderSlot* self = collider.m_world == this ? collider.m_slot : nullptr;
     if (!self || self->id == kNoId) return out;
     for (const auto& p : m_impl->physics.penetrations(self->id, minDepth))
-        if (ColliderSlot* s = m_impl->slotOf(p.other)) out.push_back({s->collider, p.depth});
+        if (ColliderSlot* s = m_impl->slotOf(p.other)) out.push_back({s->collider, p.depth, p.normal});
+    return out;
+}
+
+std::vector<Penetration> PhysicsWorld::boxPenetrations(Vector3 centre, Vector3 halfExtents,
+                                                       Quaternion rotation, std::uint32_t layerMask,
+                                                       float minDepth) {
+    m_impl->sync();
+    std::vector<Penetration> out;
+    for (const auto& p : m_impl->physics.boxPenetrations(
+             centre, halfExtents, rotation, Impl::filterFor(layerMask, QueryTriggerInteraction::Ignore),
+             minDepth))
+        if (ColliderSlot* s = m_impl->slotOf(p.other)) out.push_back({s->collider, p.depth, p.normal});
     return out;
 }
 
@@ -741,28 +306,24 @@ void PhysicsWorld::setAngularVelocity(RigidBody& rb, Vector3 w) {
 }
 
 void PhysicsWorld::addForce(RigidBody& rb, Vector3 force, ForceMode mode) {
-    m_impl->ensureBuilt(rb);
-    if (rb.m_slot) m_impl->physics.addForce(rb.m_slot->id, force, forceKind(mode));
+    if (m_impl->ensureBuilt(rb)) m_impl->physics.addForce(rb.m_slot->id, force, forceKind(mode));
 }
 
 void PhysicsWorld::addForceAtPosition(RigidBody& rb, Vector3 force, Vector3 position, ForceMode mode) {
-    m_impl->ensureBuilt(rb);
-    if (rb.m_slot) m_impl->physics.addForceAtPosition(rb.m_slot->id, force, position, forceKind(mode));
+    if (m_impl->ensureBuilt(rb))
+        m_impl->physics.addForceAtPosition(rb.m_slot->id, force, position, forceKind(mode));
 }
 
 void PhysicsWorld::addTorque(RigidBody& rb, Vector3 torque, ForceMode mode) {
-    m_impl->ensureBuilt(rb);
-    if (rb.m_slot) m_impl->physics.addTorque(rb.m_slot->id, torque, forceKind(mode));
+    if (m_impl->ensureBuilt(rb)) m_impl->physics.addTorque(rb.m_slot->id, torque, forceKind(mode));
 }
 
 void PhysicsWorld::wakeUp(RigidBody& rb) {
-    m_impl->ensureBuilt(rb);
-    if (rb.m_slot) m_impl->physics.wakeUp(rb.m_slot->id);
+    if (m_impl->ensureBuilt(rb)) m_impl->physics.wakeUp(rb.m_slot->id);
 }
 
 void PhysicsWorld::sleep(RigidBody& rb) {
-    m_impl->ensureBuilt(rb);
-    if (rb.m_slot) m_impl->physics.sleep(rb.m_slot->id);
+    if (m_impl->ensureBuilt(rb)) m_impl->physics.sleep(rb.m_slot->id);
 }
 
 bool PhysicsWorld::isSleeping(const RigidBody& rb) const {

@@ -6,6 +6,8 @@
 #include <btBulletCollisionCommon.h>
 #include <btBulletDynamicsCommon.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -28,6 +30,26 @@ inline btTransform toBt(const PhysicsPose& p) {
 }
 inline PhysicsPose fromBt(const btTransform& t) {
     return {fromBt(t.getOrigin()), fromBt(t.getRotation())};
+}
+
+// Solid pairs closer than this count as touching (the contact offset).
+constexpr float kTouchDistance = 0.01f;
+
+// Combine rules ride in user index 3: friction in the low four bits, bounce in the next four.
+inline int combineBits(std::uint8_t friction, std::uint8_t bounce) {
+    return (friction & 15) | ((bounce & 15) << 4);
+}
+
+// Shapes Bullet cannot move or use as a volume become hulls.
+inline ShapeDesc effectiveShape(const ShapeDesc& s, bool trigger, bool onDynamicBody) {
+    ShapeDesc out = s;
+    if (out.kind == ShapeKind::TriangleMesh && (trigger || onDynamicBody)) out.kind = ShapeKind::ConvexMesh;
+    return out;
+}
+
+template <typename T>
+void eraseValue(std::vector<T>& v, const T& value) {
+    v.erase(std::remove(v.begin(), v.end(), value), v.end());
 }
 
 /// Stored in btCollisionObject::getUserIndex() to say what an object stands for; the id is in user index 2.

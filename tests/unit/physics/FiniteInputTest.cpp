@@ -6,6 +6,7 @@
 #include "engine/physics/CollisionMesh.h"
 #include "engine/scene/Transform.h"
 
+#include <algorithm>
 #include <functional>
 #include <limits>
 
@@ -165,6 +166,109 @@ TEST_F(FiniteInput, EveryEntryPointRefusesNanAndInfinitiesAndTheWorldStaysFinite
             EXPECT_TRUE(finite(cube.transform().position())) << math::toString(cube.transform().position());
             EXPECT_TRUE(finite(s.body.velocity()));
             EXPECT_EQ(refusals().size(), 1u);
+        }
+    }
+}
+
+// Fields and poses reach the simulation when it syncs with the scene: a NaN or an infinity in a collider's
+// shape, a body's settings, a controller's or an object's pose is refused there, and the simulation keeps
+// what it had (a ray down onto each thing still meets it where it was).
+struct Room {
+    GameObject& cube;   // a body resting on the floor
+    GameObject& ball;   // a static sphere
+    GameObject& wall;   // a static box
+    GameObject& walker; // a character controller standing on the floor
+};
+
+struct FieldCase {
+    const char* message;
+    std::function<void(Room&, float bad)> spoil;
+};
+
+const FieldCase kFieldCases[] = {
+    {"RigidBody: the mass or a drag of 'Cube' is not finite; the body keeps its last",
+     [](Room& r, float x) { r.cube.getComponent<RigidBody>()->mass = x; }},
+    {"RigidBody: the mass or a drag of 'Cube' is not finite; the body keeps its last",
+     [](Room& r, float x) { r.cube.getComponent<RigidBody>()->drag = x; }},
+    {"RigidBody: the mass or a drag of 'Cube' is not finite; the body keeps its last",
+     [](Room& r, float x) { r.cube.getComponent<RigidBody>()->angularDrag = x; }},
+    {"RigidBody: the pose of 'Cube' is not finite; the body stays where it was",
+     [](Room& r, float x) {
+         r.cube.transform().setPosition({0, x, 0});
+     }},
+    {"Collider: the shape or pose of 'Cube' is not finite; the collider keeps its last",
+     [](Room& r, float x) {
+         r.cube.getComponent<BoxCollider>()->size = {1, x, 1};
+     }},
+    {"Collider: the shape or pose of 'Cube' is not finite; the collider keeps its last",
+     [](Room& r, float x) {
+         r.cube.getComponent<BoxCollider>()->center = {x, 0, 0};
+     }},
+    {"Collider: the shape or pose of 'Ball' is not finite; the collider keeps its last",
+     [](Room& r, float x) { r.ball.getComponent<SphereCollider>()->radius = x; }},
+    {"Collider: the shape or pose of 'Wall' is not finite; the collider keeps its last",
+     [](Room& r, float x) {
+         r.wall.transform().setPosition({-3, x, 0});
+     }},
+    {"Collider: the shape or pose of 'Wall' is not finite; the collider keeps its last",
+     [](Room& r, float x) {
+         r.wall.transform().setLocalScale({1, 1, x});
+     }},
+    {"CharacterController: the shape or pose of 'Walker' is not finite; the controller keeps its last",
+     [](Room& r, float x) { r.walker.getComponent<CharacterController>()->radius = x; }},
+    {"CharacterController: the shape or pose of 'Walker' is not finite; the controller keeps its last",
+     [](Room& r, float x) {
+         r.walker.getComponent<CharacterController>()->center = {0, x, 0};
+     }},
+    {"CharacterController: the shape or pose of 'Walker' is not finite; the controller keeps its last",
+     [](Room& r, float x) {
+         r.walker.transform().setPosition({6, 1.01f, x});
+     }},
+    {"CharacterController::move(): the slope limit, step offset, skin width or least move is not finite",
+     [](Room& r, float x) {
+         auto* cc = r.walker.getComponent<CharacterController>();
+         cc->skinWidth = x;
+         EXPECT_EQ(cc->move({0.1f, -0.1f, 0}), CollisionFlags::None);
+     }},
+};
+
+TEST_F(FiniteInput, FieldsAndPosesAreRefusedWhereTheyReachTheSimulation) {
+    const float kBad[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                          -std::numeric_limits<float>::infinity()};
+    const float kAt[] = {0.0f, 3.0f, -3.0f, 6.0f}; // cube, ball, wall, walker
+    auto tops = [&] {
+        std::vector<float> out;
+        for (float x : kAt) {
+            RaycastHit hit;
+            out.push_back(Physics::raycast({x, 10, 0}, {0, -1, 0}, hit) ? hit.distance : -1.0f);
+        }
+        return out;
+    };
+    for (const FieldCase& c : kFieldCases) {
+        for (float bad : kBad) {
+            SCOPED_TRACE(std::string(c.message) + " with " + std::to_string(bad));
+            SceneManager::instance().unloadAll();
+            SceneManager::instance().createScene("Test");
+            floor();
+            GameObject& ball = object("Ball", {3, 0.5f, 0});
+            ball.addComponent<SphereCollider>()->radius = 0.5f;
+            GameObject& walker = object("Walker", {6, 1.01f, 0});
+            walker.addComponent<CharacterController>()->height = 2.0f;
+            Room room{cube("Cube", {0, 0.5f, 0}), ball, staticBox("Wall", {-3, 1, 0}, {1, 2, 1}), walker};
+            runFrames(3);
+            const std::vector<float> before = tops();
+            ASSERT_EQ(std::count(before.begin(), before.end(), -1.0f), 0);
+
+            refusals().clear();
+            c.spoil(room, bad);
+            runFrames(3);
+            ASSERT_FALSE(refusals().empty());
+            for (const std::string& r : refusals())
+                EXPECT_EQ(r, c.message);
+            const std::vector<float> after = tops();
+            for (std::size_t i = 0; i < before.size(); ++i)
+                EXPECT_NEAR(after[i], before[i], 1e-3f) << "ray " << i;
+            EXPECT_TRUE(finite(room.cube.getComponent<RigidBody>()->velocity()));
         }
     }
 }
