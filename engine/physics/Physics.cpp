@@ -202,6 +202,16 @@ std::vector<Penetration> Physics::penetrations(const Collider& collider, float m
     return w ? w->penetrations(collider, minDepth) : std::vector<Penetration>{};
 }
 
+std::vector<Penetration> Physics::boxPenetrations(Vector3 centre, Vector3 halfExtents, Quaternion rotation,
+                                                  std::uint32_t layerMask, float minDepth) {
+    const bool ok = detail::finite(centre) && detail::finite(halfExtents) && detail::finite(rotation) &&
+                    glm::dot(rotation, rotation) > 1e-12f && !std::isnan(minDepth);
+    GW_ASSERT(ok, "Physics::boxPenetrations(): the centre, size, rotation or depth is not finite");
+    PhysicsWorld* w = ok ? activeWorld() : nullptr;
+    return w ? w->boxPenetrations(centre, halfExtents, rotation, layerMask, minDepth)
+             : std::vector<Penetration>{};
+}
+
 bool Physics::bounds(const Collider& collider, Vector3& min, Vector3& max) {
     PhysicsWorld* w = activeWorld();
     return w && w->bounds(collider, min, max);

@@ -15,7 +15,8 @@ class Collider;
 /// A solid collider that another one sinks into.
 struct Penetration {
     Collider* other = nullptr;
-    float depth = 0.0f; ///< m, how far the two overlap at their deepest point
+    float depth = 0.0f;   ///< m, how far the two overlap at their deepest point
+    Vector3 normal{0.0f}; ///< the way out at that point: from the other collider towards this one
 };
 
 /// Whether a cast hits trigger volumes: as queriesHitTriggers says, never, or always.
@@ -58,6 +59,10 @@ public:
     /// only those its layer touches, never triggers or colliders of its own body. Empty when it is not in
     /// the active scene's world.
     static std::vector<Penetration> penetrations(const Collider& collider, float minDepth = 0.0f);
+    /// Solid colliders on `layerMask` (triggers never) that a box of `halfExtents`, turned by `rotation`,
+    /// at `centre` would sink into by more than `minDepth` m, each with its deepest overlap.
+    static std::vector<Penetration> boxPenetrations(Vector3 centre, Vector3 halfExtents, Quaternion rotation,
+                                                    std::uint32_t layerMask, float minDepth = 0.0f);
     /// The collider's world bounding box as the simulation holds it, m; false when it is not registered.
     static bool bounds(const Collider& collider, Vector3& min, Vector3& max);
 

@@ -197,7 +197,19 @@ std::vector<Penetration> PhysicsWorld::penetrations(const Collider& collider, fl
     const ColliderSlot* self = collider.m_world == this ? collider.m_slot : nullptr;
     if (!self || self->id == kNoId) return out;
     for (const auto& p : m_impl->physics.penetrations(self->id, minDepth))
-        if (ColliderSlot* s = m_impl->slotOf(p.other)) out.push_back({s->collider, p.depth});
+        if (ColliderSlot* s = m_impl->slotOf(p.other)) out.push_back({s->collider, p.depth, p.normal});
+    return out;
+}
+
+std::vector<Penetration> PhysicsWorld::boxPenetrations(Vector3 centre, Vector3 halfExtents,
+                                                       Quaternion rotation, std::uint32_t layerMask,
+                                                       float minDepth) {
+    m_impl->sync();
+    std::vector<Penetration> out;
+    for (const auto& p : m_impl->physics.boxPenetrations(
+             centre, halfExtents, rotation, Impl::filterFor(layerMask, QueryTriggerInteraction::Ignore),
+             minDepth))
+        if (ColliderSlot* s = m_impl->slotOf(p.other)) out.push_back({s->collider, p.depth, p.normal});
     return out;
 }
 

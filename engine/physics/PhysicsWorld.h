@@ -57,6 +57,8 @@ public:
     std::vector<Collider*> overlapSphere(Vector3 centre, float radius, std::uint32_t layerMask,
                                          QueryTriggerInteraction triggers);
     std::vector<Penetration> penetrations(const Collider& collider, float minDepth);
+    std::vector<Penetration> boxPenetrations(Vector3 centre, Vector3 halfExtents, Quaternion rotation,
+                                             std::uint32_t layerMask, float minDepth);
     bool bounds(const Collider& collider, Vector3& min, Vector3& max);
 
     /// The debug view: every registered collider with its type, world centre and size, layer, trigger flag

@@ -16,11 +16,13 @@
 #include "engine/scene/TypeBuilder.h"
 #include "game/player/Bullet.h"
 #include "game/player/FirstPersonController.h"
+#include "game/player/GameCanvas.h"
 #include "game/portals/PortalManager.h"
 #include "game/state/VantrelGames.h"
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
 
 namespace game {
@@ -135,10 +137,9 @@ void Player::UpdateGun() {
 
 void Player::update() {
     if (objectgrabbed && cam) {
-        const engine::Transform& c = cam->transform();
         objectgrabbed->setLayer(kHeldLayer);
-        const float distance = holdDistance(*objectgrabbed, c.position(), c.forward());
-        objectgrabbed->transform().setWorldPose(c.position() + c.forward() * distance, c.rotation());
+        if (!carry(*objectgrabbed, cam->transform()))
+            if (auto* canvas = engine::findObjectOfType<GameCanvas>()) canvas->Grab();
     }
 
     if (cam && portalgun) {
@@ -166,21 +167,23 @@ void Player::update() {
     }
 }
 
-// A held cube is carried, not simulated: nothing but this sweep keeps it out of the walls. A ball as wide
-// as the cube is swept from the camera towards the hold point, and the cube stops where the ball meets
-// something it would collide with once let go; a live portal's opening lets it through.
-float Player::holdDistance(const engine::GameObject& cube, engine::Vector3 from, engine::Vector3 dir) const {
+// A held cube is carried, not simulated. Its centre goes no farther than this sweep: a ball as wide as the
+// cube is swept from the camera towards the hold point, and stops where it meets something the cube would
+// collide with once let go; a live portal's opening lets it through.
+float Player::holdDistance(const engine::GameObject& cube, engine::Vector3 from, engine::Vector3 dir,
+                           std::uint32_t& mask) const {
     const float half = halfSize(cube);
     // The start ball must fit inside the player's capsule, or walls it touches would not stop it.
     const float radius = std::min(half, kHoldSweepRadius);
-    std::uint32_t mask = engine::Physics::layerMatrix()[static_cast<std::size_t>(kReleasedCubeLayer)];
+    std::uint32_t solid = engine::Physics::layerMatrix()[static_cast<std::size_t>(kReleasedCubeLayer)];
     for (int moving : {kHeldLayer, PortalManager::kFirstCrossingLayer, PortalManager::kSecondCrossingLayer,
                        kProjectileLayer, PortalManager::kEnergyBallLayer})
-        mask &= ~(1u << moving);
+        solid &= ~(1u << moving);
+    bool opened = false;
 
     float distance = kHoldDistance;
     auto limit = [&](bool swept, float reach) {
-        for (std::uint32_t m = mask;;) {
+        for (std::uint32_t m = solid;;) {
             engine::RaycastHit hit;
             const bool found = swept ? engine::Physics::sphereCast(from, radius, dir, hit, reach, m,
                                                                    engine::QueryTriggerInteraction::Ignore)
@@ -197,12 +200,124 @@ float Player::holdDistance(const engine::GameObject& cube, engine::Vector3 from,
             }
             // Through the opening the placeable surfaces are no wall; anything else still is.
             m &= ~(1u << PortalManager::kPlaceableLayer);
+            opened = true;
         }
     };
     limit(true, kHoldDistance);
     // The ray catches what the start ball already touches.
     limit(false, kHoldDistance + half);
+    mask = opened ? solid & ~(1u << PortalManager::kPlaceableLayer) : solid;
     return std::max(distance, 0.0f);
+}
+
+// The sweep keeps the cube's centre on the camera's side of every wall, but the cube is a box turned with
+// the view: its edges and corners reach past the swept ball into a floor looked at slantwise, a wall walked
+// along, the player's own capsule. So where it would sit is tested with the box itself, pushed out of what
+// it overlaps, and drawn nearer along the view when that finds no room. A cube with no room anywhere stays
+// where it last had some (nothing moves it into a wall or into the player) until the player leaves it.
+bool Player::carry(engine::GameObject& cube, const engine::Transform& camera) {
+    const engine::Vector3 from = camera.position();
+    const engine::Vector3 dir = camera.forward();
+    const engine::Quaternion rotation = camera.rotation();
+    engine::Transform& t = cube.transform();
+    std::uint32_t mask = 0;
+    const float reach = holdDistance(cube, from, dir, mask);
+
+    const auto* box = cube.getComponent<engine::BoxCollider>();
+    if (!box) {
+        t.setWorldPose(from + dir * reach, rotation);
+        return true;
+    }
+    const engine::Vector3 scale = t.lossyScale();
+    const engine::Vector3 half = 0.5f * glm::abs(box->size * scale);
+    auto offset = [&](engine::Quaternion r) { return r * (box->center * scale); };
+
+    // The player's capsule is kept a step's walk away: the controller moves before the cube is placed
+    // again, and a cube touching the capsule would stop the player walking on behind it.
+    const engine::CharacterController* self = fpc ? fpc->m_CharacterController.get() : nullptr;
+    const float dt = engine::Time::deltaTime();
+    const float gap = 2.0f * kHoldSlack + (self ? glm::length(self->velocity()) * dt : 0.0f);
+    const engine::Vector3 flatForward = [&] {
+        const engine::Vector3 f(dir.x, 0.0f, dir.z);
+        return glm::dot(f, f) > 1e-6f ? glm::normalize(f) : engine::Vector3(0.0f, 0.0f, 1.0f);
+    }();
+
+    struct Push {
+        engine::Vector3 normal;
+        float depth;
+    };
+    // The deepest overlap of the box at `at`: with anything solid, or with the player's capsule widened by
+    // the gap. Crossing clones and the player are no walls.
+    auto deepest = [&](engine::Vector3 at) -> std::optional<Push> {
+        std::optional<Push> worst;
+        auto consider = [&](const engine::Penetration& p, bool capsule) {
+            if (!p.other) return;
+            const bool isSelf = p.other == self;
+            if (isSelf != capsule) return;
+            if (p.other->gameObject().name().find("CloneTarnick") != std::string::npos) return;
+            engine::Vector3 n = p.normal;
+            float depth = p.depth;
+            if (capsule) {
+                // Out of the capsule sideways: pushed down, the cube would only meet the floor again.
+                engine::Vector3 side(n.x, 0.0f, n.z);
+                const float along = glm::length(side);
+                n = along > 0.2f ? side / along : flatForward;
+                depth = depth / std::max(along, 0.2f);
+            }
+            if (!worst || depth > worst->depth) worst = Push{n, depth};
+        };
+        for (const engine::Penetration& p :
+             engine::Physics::boxPenetrations(at, half, rotation, mask, kHoldSlack))
+            consider(p, false);
+        if (self)
+            for (const engine::Penetration& p : engine::Physics::boxPenetrations(
+                     at, half + engine::Vector3(gap), rotation, 1u << self->gameObject().layer(), 0.0f))
+                consider(p, true);
+        return worst;
+    };
+    // Pushes the box out of what it overlaps, deepest first; its centre must stay in view of the camera.
+    auto settle = [&](engine::Vector3 at, engine::Vector3& out) {
+        constexpr int kIterations = 6;
+        constexpr float kBackoff = 0.002f;
+        for (int i = 0; i <= kIterations; ++i) {
+            const std::optional<Push> push = deepest(at);
+            if (!push) {
+                const engine::Vector3 toward = at - from;
+                const float length = glm::length(toward);
+                engine::RaycastHit hit;
+                if (length > 1e-4f && engine::Physics::raycast(from, toward / length, hit, length, mask,
+                                                               engine::QueryTriggerInteraction::Ignore))
+                    return false;
+                out = at;
+                return true;
+            }
+            at += push->normal * (push->depth + kBackoff);
+        }
+        return false;
+    };
+
+    engine::Vector3 at;
+    bool placed = false;
+    for (float d = reach; !placed; d -= kHoldStep) {
+        placed = settle(from + dir * std::max(d, kNearestHold), at);
+        if (d <= kNearestHold) break;
+    }
+    if (placed) {
+        m_carried = &cube;
+        m_carriedAt = at;
+        m_carriedRotation = rotation;
+    } else if (m_carried != &cube) {
+        // Grabbed where nothing near has room: it stays where it lay.
+        m_carried = &cube;
+        m_carriedAt = t.transformPoint(box->center);
+        m_carriedRotation = t.rotation();
+    }
+    if (placed || glm::distance(m_carriedAt, from) <= kHoldBreakDistance) {
+        t.setWorldPose(m_carriedAt - offset(m_carriedRotation), m_carriedRotation);
+        return true;
+    }
+    m_carried = nullptr;
+    return false;
 }
 
 void Player::ShootPortal(int n) {

@@ -32,6 +32,14 @@ class Player : public engine::Behaviour, public PortalLaunchable {
     static constexpr int kProjectileLayer = 9;
     /// Radius of the ball swept ahead of a held cube, m: less than the player's capsule radius.
     static constexpr float kHoldSweepRadius = 0.3f;
+    /// How far a held cube may overlap what it touches, m: well under what reads as sunk in.
+    static constexpr float kHoldSlack = 0.01f;
+    /// Nearest a held cube's centre comes to the camera, m, and the steps it is drawn in by when blocked.
+    static constexpr float kNearestHold = 0.6f;
+    static constexpr float kHoldStep = 0.1f;
+    /// A held cube left this far from the camera (nowhere nearer had room for it) is let go, m: farther
+    /// than a cube can be grabbed from, so that one grabbed where nothing has room waits to be turned away.
+    static constexpr float kHoldBreakDistance = 4.0f;
     /// Reach of the aim ray, m; hits nearer than kAimNearest leave the gun as it was.
     static constexpr float kAimDistance = 400.0f;
     static constexpr float kAimNearest = 1.0f;
@@ -82,8 +90,18 @@ protected:
 private:
     /// Warns of every solid surface with a "WallsPlaceable" material that is not on the placeable layer.
     static void checkPlaceableLayers();
-    /// How far along `dir` from `from` (the camera) the held `cube` can sit, at most kHoldDistance.
-    float holdDistance(const engine::GameObject& cube, engine::Vector3 from, engine::Vector3 dir) const;
+    /// How far along `dir` from `from` (the camera) the held `cube`'s centre can go, at most kHoldDistance;
+    /// `mask` is narrowed to what still stops it there (a portal's opening lets it past placeable walls).
+    float holdDistance(const engine::GameObject& cube, engine::Vector3 from, engine::Vector3 dir,
+                       std::uint32_t& mask) const;
+    /// Puts the held cube where the camera carries it, clear of everything solid; false when it is left
+    /// too far behind to hold.
+    bool carry(engine::GameObject& cube, const engine::Transform& camera);
+
+    // Where the held cube was last put clear of everything, its box's centre and rotation.
+    engine::Handle<engine::GameObject> m_carried;
+    engine::Vector3 m_carriedAt{0.0f};
+    engine::Quaternion m_carriedRotation{1.0f, 0.0f, 0.0f, 0.0f};
 };
 
 } // namespace game

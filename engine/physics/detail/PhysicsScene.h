@@ -155,7 +155,8 @@ struct QueryHit {
 /// A solid collider that another one sinks into.
 struct PenetrationInfo {
     PhysicsId other = kNoId;
-    float depth = 0.0f; ///< m, how far the two overlap at their deepest point (positive)
+    float depth = 0.0f;   ///< m, how far the two overlap at their deepest point (positive)
+    Vector3 normal{0.0f}; ///< the way out at that point: from the other collider towards this one
 };
 
 /// Which layer pairs touch: bit b of row a. Symmetric; all on by default.
@@ -252,6 +253,10 @@ public:
     /// Solid colliders that `collider` sinks into by more than `minDepth` m, each once with its deepest
     /// point, in id order: those whose layer touches its own, never triggers nor its own body's colliders.
     std::vector<PenetrationInfo> penetrations(PhysicsId collider, float minDepth) const;
+    /// Solid colliders on the filter's layers that a box (`halfExtents`, turned by `rotation`) at `centre`
+    /// sinks into by more than `minDepth` m, in id order, each once with its deepest point.
+    std::vector<PenetrationInfo> boxPenetrations(Vector3 centre, Vector3 halfExtents, Quaternion rotation,
+                                                 const QueryFilter& filter, float minDepth) const;
     /// The collider's world bounding box as the simulation holds it now, m.
     void colliderBounds(PhysicsId collider, Vector3& min, Vector3& max) const;
 

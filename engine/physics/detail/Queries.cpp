@@ -200,7 +200,27 @@ std::vector<PenetrationInfo> PhysicsScene::penetrations(PhysicsId id, float minD
                s.touch(self.desc.layer, c.desc.layer);
     });
     for (const auto& c : contacts)
-        out.push_back({c.collider, -c.distance});
+        out.push_back({c.collider, -c.distance, fromBt(c.normalOnOther)});
+    std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.other < b.other; });
+    return out;
+}
+
+std::vector<PenetrationInfo> PhysicsScene::boxPenetrations(Vector3 centre, Vector3 halfExtents,
+                                                           Quaternion rotation, const QueryFilter& filter,
+                                                           float minDepth) const {
+    Impl& s = *m_impl;
+    btBoxShape shape(toBt(glm::max(glm::abs(halfExtents), Vector3(kPointProbeRadius))));
+    btCollisionObject probe;
+    probe.setCollisionShape(&shape);
+    probe.setWorldTransform(btTransform(toBt(glm::normalize(rotation)), toBt(centre)));
+    probe.setUserIndex(static_cast<int>(EntryKind::Probe));
+    QueryFilter solids = filter;
+    solids.hitTriggers = false;
+    const auto contacts = s.probeContacts(probe, -std::max(minDepth, 0.0f),
+                                          [&](const ColliderEntry& c) { return s.passesQuery(c, solids); });
+    std::vector<PenetrationInfo> out;
+    for (const auto& c : contacts)
+        out.push_back({c.collider, -c.distance, fromBt(c.normalOnOther)});
     std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.other < b.other; });
     return out;
 }

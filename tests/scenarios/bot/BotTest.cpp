@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <cmath>
 #include <string>
 
 using nlohmann::json;
@@ -187,29 +188,134 @@ TEST_F(BotRun, TheCubeUnderfootIsNotGrabbed) {
 }
 
 // The same ride once the cube is held: looking steeply down, the hold point lies under the player's feet
-// and the cube carried them backwards at 10 m/s while they walked forwards, into the floor. Landing on
-// the held cube lets it go; the player walks on at walking pace.
-TEST_F(BotRun, LandingOnTheHeldCubeLetsItGo) {
+// and the cube carried them backwards at 10 m/s while they walked forwards, into the floor. The held cube
+// is kept out of the player's capsule, ahead of their feet: the player walks on at walking pace, never
+// lifted onto it (and landing on it would let it go).
+TEST_F(BotRun, LookingDownTheHeldCubeStaysAheadOfTheFeet) {
     const std::string dump = (m_dir / "dump.jsonl").string();
-    ASSERT_EQ(run("--check --script " + source("tests/scenarios/bot/held_underfoot.script.json") +
-                      " --dump " + dump,
-                  120, "assets/scenes/Level1Scene.json"),
-              0)
+    json actions = json::parse(readText(source("tests/scenarios/bot/held_underfoot.script.json")));
+    for (int f = 42; f <= 118; f += 4)
+        actions.push_back({{"frame", f}, {"do", "dump"}});
+    ASSERT_EQ(
+        run("--check --script " + script(actions) + " --dump " + dump, 120, "assets/scenes/Level1Scene.json"),
+        0)
         << err();
     const auto lines = readDump(dump);
-    ASSERT_EQ(lines.size(), 4u);
-    const json held = component(lines[0], "Player", "Player")["objectgrabbed"];
-    EXPECT_EQ(held["path"], "Cube") << "held at first";
-    for (size_t i = 1; i < lines.size(); ++i) {
-        EXPECT_TRUE(component(lines[i], "Player", "Player")["objectgrabbed"].is_null())
-            << "frame " << lines[i]["frame"];
-        EXPECT_EQ((*object(lines[i], "Cube"))["layer"], 13);
+    ASSERT_GE(lines.size(), 20u);
+    EXPECT_EQ(component(lines[0], "Player", "Player")["objectgrabbed"]["path"], "Cube") << "held at first";
+    const json *first = nullptr, *last = nullptr;
+    for (const json& line : lines) {
+        const json* player = object(line, "Player");
+        const json* cube = object(line, "Cube");
+        ASSERT_TRUE(player && cube);
+        const int frame = line["frame"];
+        const auto& p = (*player)["position"];
+        const auto& c = (*cube)["position"];
+        if (frame < 55) continue; // still landing from where it was put
+        if (frame > 100) break;   // walked into the pit ahead
+        if (!first) first = &line;
+        last = &line;
+        EXPECT_LT(p[1].get<double>(), 0.97) << "frame " << frame << ": lifted onto the cube";
+        if (!component(line, "Player", "Player")["objectgrabbed"].is_null()) {
+            // Capsule radius 0.4 and the cube's half size 0.4: its centre stays beyond both.
+            const double dx = c[0].get<double>() - p[0].get<double>();
+            const double dz = c[2].get<double>() - p[2].get<double>();
+            EXPECT_GT(std::sqrt(dx * dx + dz * dz), 0.8)
+                << "frame " << frame << ": the held cube is in the player";
+        }
     }
-    // W held from frame 45: forwards (+z) at no more than walking pace.
-    const double z0 = (*object(lines[1], "Player"))["position"][2].get<double>();
-    const double z1 = (*object(lines[2], "Player"))["position"][2].get<double>();
-    EXPECT_GT(z1, z0);
-    EXPECT_LT(z1 - z0, 5.0 * 1.2 + 0.1);
+    // W held from frame 45: forwards (+z) at walking pace, neither stopped by the cube nor carried.
+    ASSERT_TRUE(first && last);
+    const double seconds = ((*last)["frame"].get<int>() - (*first)["frame"].get<int>()) * 0.02;
+    const double walked = (*object(*last, "Player"))["position"][2].get<double>() -
+                          (*object(*first, "Player"))["position"][2].get<double>();
+    EXPECT_GT(walked, 2.0 * seconds);
+    EXPECT_LT(walked, 5.0 * seconds + 0.1);
+}
+
+json gameCall(int frame, const char* method) {
+    return {{"frame", frame},   {"do", "call"},         {"object", "GameCanvas"}, {"component", "GameCanvas"},
+            {"method", method}, {"args", json::array()}};
+}
+json key(int frame, const char* k, bool down) {
+    return {{"frame", frame}, {"do", "key"}, {"key", k}, {"state", down ? "down" : "up"}};
+}
+
+// A held cube is a box turned with the view: its edges and corners reached past the ball swept ahead of
+// it, into a floor looked at slantwise, a wall turned to or walked along, a corner, the dispenser's glass
+// and doors (the kept solutions grab cubes there). Whatever way the view turns, the checks hold and the
+// cube is still held at the end.
+TEST_F(BotRun, AHeldCubeTurnedAnyWayNeverSinksIntoWhatItMeets) {
+    struct Turn {
+        float pitch[2], yaw[2]; // camera angles at the first and last frame of the turn
+    };
+    struct Case {
+        const char* name;
+        const char* scene;
+        json stand; // where the player is put after the grab (null: where the script left them)
+        Turn turn;
+        bool walk;                  // W held through the turn
+        const char* kept = nullptr; // a kept solution whose first frames do the grab
+        int keptFrames = 0;
+    };
+    const char* level1 = "assets/scenes/Level1Scene.json";
+    const Case cases[] = {
+        {"the floor, looked at slantwise", level1, {3, 0.95, -3}, {{30, 80}, {0, 40}}, false},
+        {"a wall turned to and walked along", level1, {5.0, 0.95, -2}, {{0, 10}, {20, 160}}, true},
+        {"a corner, looking down into it", level1, {5.1, 0.95, -5.1}, {{20, 60}, {100, 190}}, true},
+        {"the dispenser, grabbed from it",
+         "Level5Scene",
+         nullptr,
+         {{0, 0}, {0, 0}},
+         false,
+         "tests/scenarios/levels/level5.solution.json",
+         300},
+    };
+    constexpr int kTurnFrames = 90;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        json actions = json::array();
+        int from = 10;
+        if (c.kept) {
+            for (const json& a : json::parse(readText(source(c.kept))))
+                if (a["frame"].get<int>() < c.keptFrames && a["do"] != "screenshot" && a["do"] != "dump")
+                    actions.push_back(a);
+            from = c.keptFrames;
+        } else {
+            actions.push_back(setField(1, "Player", "Transform", "position", {3, 0.95, -3}));
+            actions.push_back(setField(1, "Player/Main Camera", "Transform", "localEulerAngles", {30, 0, 0}));
+            actions.push_back(gameCall(4, "Grab"));
+            actions.push_back(setField(6, "Player", "Transform", "position", c.stand));
+            for (int i = 0; i <= kTurnFrames; ++i) {
+                const float t = static_cast<float>(i) / kTurnFrames;
+                const float pitch = c.turn.pitch[0] + t * (c.turn.pitch[1] - c.turn.pitch[0]);
+                const float yaw = c.turn.yaw[0] + t * (c.turn.yaw[1] - c.turn.yaw[0]);
+                actions.push_back(setField(from + i, "Player/Main Camera", "Transform", "localEulerAngles",
+                                           {pitch, yaw, 0}));
+            }
+            if (c.walk) {
+                actions.push_back(key(from, "w", true));
+                actions.push_back(key(from + kTurnFrames, "w", false));
+            }
+            from += kTurnFrames;
+        }
+        actions.push_back({{"frame", from + 20}, {"do", "dump"}});
+        const std::string dump = (m_dir / "held.jsonl").string();
+        fs::remove(dump);
+        const std::string scene = c.kept ? std::string(c.scene) : source(c.scene);
+        const std::string args = "--headless --size 480x270 --dt 0.02 --seed 3 --frames " +
+                                 std::to_string(from + 21) + " --scene " + scene + " --settings-dir " +
+                                 (m_dir / "settings").string() + " --check --script " + script(actions) +
+                                 " --dump " + dump;
+        fs::remove_all(m_dir / "settings");
+        const int status = runGame(args, m_dir / "err.txt");
+        EXPECT_EQ(status, 0) << err();
+        if (status != 0) continue;
+        const auto lines = readDump(dump);
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(component(lines.front(), "Player", "Player")["objectgrabbed"]["path"], "Cube")
+            << "still held";
+    }
 }
 
 } // namespace

@@ -176,5 +176,58 @@ TEST(Penetrations, DepthIntoSolidsItsLayerTouchesOnly) {
     EXPECT_TRUE(near(hi, {2, 2, 3.5f}, 0.05f)) << hi.x << " " << hi.y << " " << hi.z;
 }
 
+// A box tested where it would stand, turned or not, against a wall (x from -0.5 to 0.5), a trigger and a
+// wall on a masked layer: the depth of its deepest corner and the way out.
+TEST(BoxPenetrations, TurnedCornersReachInAndPointTheWayOut) {
+    PhysicsScene s;
+    const PhysicsId wall = addStatic(s, box({0.5f, 2, 2}), {0, 0, 0});
+    addStatic(s, box({0.5f, 2, 2}), {0, 0, 0}, 0, true);
+    addStatic(s, box({0.5f, 2, 2}), {0, 0, 0}, 6);
+    const Vector3 half(0.4f);
+    const Quaternion level(1, 0, 0, 0);
+    const Quaternion turned = glm::angleAxis(glm::radians(45.0f), Vector3(0, 1, 0));
+    const Quaternion tilted = glm::angleAxis(glm::radians(45.0f), Vector3(0, 0, 1)) * turned;
+    // How far the turned box reaches along x from its centre.
+    auto reach = [&](Quaternion r) {
+        float sum = 0.0f;
+        for (const Vector3 axis : {Vector3(1, 0, 0), Vector3(0, 1, 0), Vector3(0, 0, 1)})
+            sum += std::abs((r * axis).x) * half.x;
+        return sum;
+    };
+    struct Case {
+        const char* name;
+        float x;
+        Quaternion rotation;
+    };
+    const Case cases[] = {
+        {"face touching", 0.9f, level},
+        {"face a tenth in", 0.8f, level},
+        {"turned, clear by its face's distance only", 0.95f, turned},
+        {"turned, clear by its corner's", 0.5f + reach(turned) + 0.01f, turned},
+        {"tilted and turned", 1.0f, tilted},
+    };
+    for (const Case& c : cases) {
+        const Vector3 at(c.x, 0, 0);
+        const float depth = reach(c.rotation) - (c.x - 0.5f);
+        const auto found = s.boxPenetrations(at, half, c.rotation, {~(1u << 6), true}, 0.005f);
+        if (depth <= 0.005f) {
+            EXPECT_TRUE(found.empty()) << c.name;
+            continue;
+        }
+        ASSERT_EQ(found.size(), 1u) << c.name << ": the trigger and the masked wall are never met";
+        EXPECT_EQ(found[0].other, wall) << c.name;
+        // The simulation rounds a box's edges and corners by its 4 cm margin: a corner reaches up to 3 cm
+        // less far than a sharp one.
+        EXPECT_LE(found[0].depth, depth + 0.005f) << c.name;
+        EXPECT_GE(found[0].depth, depth - 0.03f) << c.name;
+        EXPECT_TRUE(near(found[0].normal, {1, 0, 0}, 0.02f)) << c.name;
+        // Moved out along the normal by the depth, it is clear.
+        EXPECT_TRUE(
+            s.boxPenetrations(at + found[0].normal * (found[0].depth + 0.005f), half, c.rotation, {}, 0.005f)
+                .empty())
+            << c.name;
+    }
+}
+
 } // namespace
 } // namespace engine::detail
