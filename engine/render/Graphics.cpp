@@ -1,6 +1,5 @@
 #include "engine/render/Graphics.h"
 
-#include "engine/platform/GlContext.h"
 #include "engine/render/RenderTexture.h"
 #include "engine/render/detail/Device.h"
 
@@ -17,56 +16,44 @@ void Graphics::detach() {
     Device::detach();
 }
 bool Graphics::available() {
-    return Device::current() != nullptr;
+    return !Device::current().isNull();
 }
 GlContext* Graphics::context() {
-    return Device::current() ? &Device::current()->context() : nullptr;
+    return Device::current().context();
 }
 
 int Graphics::screenWidth() {
-    return Device::current() ? Device::current()->context().width() : 0;
+    return Device::current().screenWidth();
 }
 int Graphics::screenHeight() {
-    return Device::current() ? Device::current()->context().height() : 0;
+    return Device::current().screenHeight();
 }
 
 int Graphics::maxTextureSize() {
-    return Device::current() ? Device::current()->maxTextureSize() : 0;
+    return Device::current().maxTextureSize();
 }
 
 bool Graphics::softwareRasteriser() {
-    return Device::current() && Device::current()->software();
+    return Device::current().software();
 }
 
 void Graphics::copyTexture(RenderTexture& source, RenderTexture& destination) {
-    Device* device = Device::current();
-    if (!device || &source == &destination) return;
-    const GLuint from = source.glFramebuffer();
-    const GLuint to = destination.glFramebuffer();
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, from);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, to);
-    const bool same = source.width() == destination.width() && source.height() == destination.height();
-    glBlitFramebuffer(0, 0, source.width(), source.height(), 0, 0, destination.width(), destination.height(),
-                      GL_COLOR_BUFFER_BIT, same ? GL_NEAREST : GL_LINEAR);
-    device->forgetFramebuffer();
-    ++device->frame().textureCopies;
+    if (&source == &destination) return;
+    // The source is made first.
+    const RenderTargetHandle from = source.gpuTarget();
+    const RenderTargetHandle to = destination.gpuTarget();
+    Device::current().copyTarget(from, to);
 }
 
 Image Graphics::readPixels(RenderTexture* source, int x, int y, int width, int height) {
-    Device* device = Device::current();
-    if (!device) return {};
-    const int fullW = source ? source->width() : screenWidth();
-    const int fullH = source ? source->height() : screenHeight();
+    Device& device = Device::current();
+    const int fullW = source ? source->width() : device.screenWidth();
+    const int fullH = source ? source->height() : device.screenHeight();
     const int x0 = std::max(x, 0), y0 = std::max(y, 0);
     const int x1 = std::min(x + width, fullW), y1 = std::min(y + height, fullH);
     if (x1 <= x0 || y1 <= y0) return {};
-    const GLuint framebuffer = source ? source->glFramebuffer() : device->context().screenFramebuffer();
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
-    Image image(x1 - x0, y1 - y0);
-    glReadPixels(x0, y0, image.width, image.height, GL_RGBA, GL_UNSIGNED_BYTE, image.pixels.data());
-    device->forgetFramebuffer();
-    detail::checkGl("Graphics::readPixels");
-    return image;
+    return source ? device.readPixels(source->gpuTarget(), x0, y0, x1 - x0, y1 - y0)
+                  : device.readScreenPixels(x0, y0, x1 - x0, y1 - y0);
 }
 
 Image Graphics::readPixels(RenderTexture* source) {
@@ -84,7 +71,7 @@ bool Graphics::saveScreenshot(const std::string& path, std::string* error) {
 }
 
 void Graphics::finish() {
-    if (Device::current()) glFinish();
+    Device::current().finish();
 }
 
 void Graphics::setAntiAliasing(int samples) {
@@ -94,25 +81,25 @@ int Graphics::antiAliasing() {
     return Device::requestedSamples();
 }
 int Graphics::antiAliasingSamples() {
-    return Device::current() ? Device::current()->samples() : 1;
+    return Device::current().samples();
 }
 
 void Graphics::setFragmentCounting(bool on) {
-    if (Device::current()) Device::current()->setCountingFragments(on);
+    Device::current().setCountingFragments(on);
 }
 bool Graphics::fragmentCounting() {
-    return Device::current() && Device::current()->countingFragments();
+    return Device::current().countingFragments();
 }
 
 FrameStats Graphics::lastFrame() {
-    return Device::current() ? Device::current()->lastFrame() : FrameStats{};
+    return Device::current().lastFrame();
 }
 FrameStats Graphics::currentFrame() {
-    return Device::current() ? Device::current()->frame() : FrameStats{};
+    return Device::current().frame();
 }
 
 void Graphics::endFrame() {
-    if (Device::current()) Device::current()->endFrame();
+    Device::current().endFrame();
 }
 
 } // namespace engine

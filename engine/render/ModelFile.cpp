@@ -1,6 +1,7 @@
 #include "engine/render/ModelFile.h"
 
 #include "engine/core/JsonLimits.h"
+#include "engine/render/Mesh.h"
 
 #include <glm/gtc/matrix_inverse.hpp>
 #include <glm/gtc/quaternion.hpp>

@@ -1,11 +1,11 @@
 #pragma once
-#include "engine/render/Mesh.h"
-
 #include <filesystem>
 #include <memory>
 #include <string>
 
 namespace engine {
+
+class Mesh;
 
 /// Reads the mesh of a glTF 2.0 file (`.glb` binary or `.gltf` text with its buffers beside it): every mesh
 /// that the file's scene places, in its node's pose, as one Mesh with one sub-mesh per glTF material (in

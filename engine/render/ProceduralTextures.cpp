@@ -1,5 +1,7 @@
 #include "engine/render/ProceduralTextures.h"
 
+#include "engine/render/Texture.h"
+
 #include <algorithm>
 #include <cmath>
 #include <map>

@@ -1,10 +1,13 @@
 #pragma once
 #include "engine/core/Math.h"
-#include "engine/render/Texture.h"
 
 #include <cstdint>
 #include <memory>
 #include <string_view>
+
+namespace engine {
+class Texture;
+}
 
 namespace engine::procedural {
 

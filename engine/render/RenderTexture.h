@@ -29,16 +29,16 @@ public:
     /// other held. The cheap way to keep a drawn image and draw the next into the one kept before.
     void swapContents(RenderTexture& other);
 
-    unsigned glTexture() override;
-    /// Renderer internals: the GL framebuffer drawing into this texture; 0 without a graphics device.
-    unsigned glFramebuffer();
+    TextureHandle gpuTexture() override;
+    /// Renderer internals: the target on the graphics device drawing into this texture, made on demand;
+    /// none without a graphics device.
+    RenderTargetHandle gpuTarget();
 
 private:
     int m_width;
     int m_height;
     int m_depth;
-    unsigned m_glFramebuffer = 0;
-    unsigned m_glDepth = 0;
+    RenderTargetHandle m_target;
 };
 
 } // namespace engine

@@ -2,24 +2,15 @@
 
 #include "engine/render/detail/Device.h"
 
-#include <algorithm>
+#include <utility>
 
 namespace engine {
-
-namespace {
-/// Anisotropic filtering of mipmapped textures, at most this many samples (where offered).
-constexpr float kMaxAnisotropy = 8.0f;
-} // namespace
 
 Texture::Texture() = default;
 Texture::Texture(Image image) : m_image(std::move(image)) {}
 
 Texture::~Texture() {
-    if (m_glTexture && detail::Device::current() && m_generation == detail::Device::generation()) {
-        const GLuint t = m_glTexture;
-        glDeleteTextures(1, &t);
-        detail::Device::current()->invalidateState();
-    }
+    detail::Device::current().destroyTexture(m_gpu);
 }
 
 TextureResult Texture::load(const std::string& path) {
@@ -49,49 +40,26 @@ void Texture::setFilterMode(FilterMode mode) {
     m_samplingDirty = true;
 }
 
-void Texture::applySampling() {
-    const GLint wrap = m_wrap == TextureWrapMode::Repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
-    const bool mips = m_filter == FilterMode::Trilinear && !isRenderTexture();
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER,
-                    m_filter == FilterMode::Point ? GL_NEAREST
-                                                  : (mips ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR));
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER,
-                    m_filter == FilterMode::Point ? GL_NEAREST : GL_LINEAR);
-    // Floors seen at a grazing angle stay sharp without shimmering where the device filters anisotropically.
-    if (mips) {
-        const float anisotropy = std::min(detail::Device::current()->maxAnisotropy(), kMaxAnisotropy);
-        if (anisotropy > 1.0f) glTexParameterf(GL_TEXTURE_2D, detail::kTextureMaxAnisotropy, anisotropy);
-    }
-    m_samplingDirty = false;
-}
-
-unsigned Texture::glTexture() {
-    detail::Device* device = detail::Device::current();
-    if (!device || m_image.empty()) return 0;
-    if (m_generation != detail::Device::generation()) {
-        m_glTexture = 0;
-        m_generation = detail::Device::generation();
+TextureHandle Texture::gpuTexture() {
+    if (m_image.empty()) return {};
+    detail::Device& device = detail::Device::current();
+    if (!device.owns(m_gpu)) {
+        // Never made, or made by a device since replaced: its object died with that device.
+        m_gpu = device.createTexture();
+        if (!m_gpu) return {};
         m_pixelsDirty = m_samplingDirty = true;
     }
-    if (!m_glTexture) {
-        GLuint t = 0;
-        glGenTextures(1, &t);
-        m_glTexture = t;
+    const bool mipmaps = m_filter == FilterMode::Trilinear;
+    if (m_pixelsDirty) {
+        device.uploadTexture(m_gpu, m_image, mipmaps);
+        m_pixelsDirty = false;
+        m_samplingDirty = true;
     }
-    if (m_pixelsDirty || m_samplingDirty) {
-        // Unit 15 is kept free for uploads so that bound material textures stay as they are.
-        device->bindTexture(15, GL_TEXTURE_2D, m_glTexture);
-        if (m_pixelsDirty) {
-            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, m_image.width, m_image.height, 0, GL_RGBA,
-                         GL_UNSIGNED_BYTE, m_image.pixels.data());
-            if (m_filter == FilterMode::Trilinear) glGenerateMipmap(GL_TEXTURE_2D);
-            m_pixelsDirty = false;
-        }
-        applySampling();
+    if (m_samplingDirty) {
+        device.setSampling(m_gpu, m_wrap, m_filter, mipmaps);
+        m_samplingDirty = false;
     }
-    return m_glTexture;
+    return m_gpu;
 }
 
 } // namespace engine

@@ -1,8 +1,8 @@
 #pragma once
+#include "engine/render/GpuHandle.h"
 #include "engine/render/Image.h"
 #include "engine/scene/Asset.h"
 
-#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -49,17 +49,15 @@ public:
     /// True for RenderTexture.
     virtual bool isRenderTexture() const { return false; }
 
-    /// Renderer internals: the GL texture name, made or refreshed on demand; 0 without a graphics device.
-    virtual unsigned glTexture();
+    /// Renderer internals: the texture on the graphics device, made or refreshed on demand; none without a
+    /// graphics device.
+    virtual TextureHandle gpuTexture();
 
 protected:
-    void applySampling();
-
     Image m_image;
     TextureWrapMode m_wrap = TextureWrapMode::Repeat;
     FilterMode m_filter = FilterMode::Trilinear;
-    unsigned m_glTexture = 0;
-    std::uint32_t m_generation = 0;
+    TextureHandle m_gpu;
     bool m_pixelsDirty = true;
     bool m_samplingDirty = true;
 };

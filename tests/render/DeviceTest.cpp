@@ -8,6 +8,7 @@
 #include "engine/render/Material.h"
 #include "engine/render/Primitives.h"
 #include "engine/render/RenderTexture.h"
+#include "engine/render/Texture.h"
 #include "engine/render/detail/Renderer.h"
 
 #include <cstdio>
@@ -164,6 +165,51 @@ TEST_F(DeviceTest, ResourcesSurviveADetachAndAreRemadeForTheNextDevice) {
     beginIdentityView(8, 8);
     drawQuad(Color(1, 0, 1), 0.0f);
     EXPECT_TRUE(colourNear(gwtest::centre(Graphics::readPixels(&target)), Color(1, 0, 1)));
+}
+
+TEST_F(DeviceTest, WithoutAContextResourcesKeepTheirSizesAndNothingIsDrawnOrCounted) {
+    Texture texture(Image(4, 2, Color(1, 0, 0)));
+    RenderTexture target(8, 6, 16);
+    Material m(Shader::find("Unlit/Color"));
+    Graphics::detach();
+    Graphics::detach();
+    struct Reattach {
+        HeadlessGlContext* context;
+        ~Reattach() { Graphics::attach(*context); }
+    } reattach{m_context};
+
+    EXPECT_EQ(Graphics::context(), nullptr);
+    EXPECT_EQ(Graphics::screenWidth(), 0);
+    EXPECT_EQ(Graphics::screenHeight(), 0);
+    EXPECT_EQ(Graphics::maxTextureSize(), 0);
+    EXPECT_EQ(Graphics::antiAliasingSamples(), 1);
+    Graphics::setFragmentCounting(true);
+    EXPECT_FALSE(Graphics::fragmentCounting());
+
+    EXPECT_FALSE(texture.gpuTexture());
+    EXPECT_FALSE(target.gpuTarget());
+    EXPECT_FALSE(target.gpuTexture());
+    EXPECT_EQ(texture.width(), 4);
+    EXPECT_EQ(texture.height(), 2);
+    EXPECT_EQ(target.width(), 8);
+    EXPECT_EQ(target.height(), 6);
+
+    Renderer::bindTarget(&target);
+    Renderer::clear(Color(1, 1, 1, 1), true);
+    Renderer::clearDepth();
+    beginIdentityView(8, 6);
+    EXPECT_FALSE(Renderer::bindMaterial(m));
+    EXPECT_FALSE(Renderer::drawFullscreen(m));
+    Renderer::drawMesh(*primitives::quad(), 0, Matrix4(1.0f));
+    RenderTexture other(8, 6, 16);
+    Graphics::copyTexture(target, other);
+    Graphics::finish();
+    EXPECT_TRUE(Graphics::readPixels().empty());
+    EXPECT_TRUE(Graphics::readPixels(&target, 0, 0, 2, 2).empty());
+    const FrameStats frame = Graphics::currentFrame();
+    EXPECT_EQ(frame.drawCalls, 0);
+    EXPECT_EQ(frame.textureCopies, 0);
+    EXPECT_EQ(frame.shadedFragments, 0);
 }
 
 } // namespace

@@ -206,4 +206,27 @@ TEST_F(TextureGpuTest, AMaterialWithoutATextureUsesTheShadersDefault) {
     EXPECT_TRUE(colourNear(gwtest::centre(Graphics::readPixels(&target)), Color(0.2f, 0.4f, 0.6f)));
 }
 
+TEST_F(TextureGpuTest, EachTextureKeepsItsOwnPixelsAsOthersGoAndComeAndOnTheNextDevice) {
+    const auto solid = [](Color colour) {
+        auto t = std::make_shared<Texture>(Image(2, 2, colour));
+        t->setFilterMode(FilterMode::Point);
+        return t;
+    };
+    auto red = solid(Color(1, 0, 0));
+    const auto blue = solid(Color(0, 0, 1));
+    EXPECT_TRUE(colourNear(gwtest::centre(drawTextured(red)), Color(1, 0, 0)));
+    EXPECT_TRUE(colourNear(gwtest::centre(drawTextured(blue)), Color(0, 0, 1)));
+    // The next texture made may take the place the red one leaves.
+    red.reset();
+    const auto green = solid(Color(0, 1, 0));
+    EXPECT_TRUE(colourNear(gwtest::centre(drawTextured(green)), Color(0, 1, 0)));
+    EXPECT_TRUE(colourNear(gwtest::centre(drawTextured(blue)), Color(0, 0, 1)));
+
+    // A new device has none of the old objects: each texture is sent again.
+    Graphics::detach();
+    Graphics::attach(*m_context);
+    EXPECT_TRUE(colourNear(gwtest::centre(drawTextured(blue)), Color(0, 0, 1)));
+    EXPECT_TRUE(colourNear(gwtest::centre(drawTextured(green)), Color(0, 1, 0)));
+}
+
 } // namespace

@@ -10,12 +10,15 @@
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
 // A browser names its renderer "WebKit WebGL"; the unmasked name tells a software one (SwiftShader).
+// The formatter would split the script's !== and its regular expression.
+// clang-format off
 EM_JS(int, gwBrowserRendererIsSoftware, (), {
-    var gl = typeof GLctx != = "undefined" ? GLctx : null;
+    var gl = typeof GLctx !== "undefined" ? GLctx : null;
     var info = gl ? gl.getExtension("WEBGL_debug_renderer_info") : null;
     var name = info ? String(gl.getParameter(info.UNMASKED_RENDERER_WEBGL)) : "";
-    return / SwiftShader | llvmpipe | softpipe / i.test(name) ? 1 : 0;
+    return /SwiftShader|llvmpipe|softpipe/i.test(name) ? 1 : 0;
 });
+// clang-format on
 #endif
 
 namespace engine::detail {
@@ -32,7 +35,8 @@ bool browserRendererIsSoftware() {
 #endif
 
 Device* s_device = nullptr;
-std::uint32_t s_generation = 0;
+// Starts above the 0 that objects never made hold, so that nothing reads as made by the first null device.
+std::uint32_t s_generation = 1;
 int s_requestedSamples = 0;
 constexpr int kAutomaticSamples = 4;
 
@@ -58,8 +62,10 @@ bool checkGl(const char* where) {
     return clean;
 }
 
-Device* Device::current() {
-    return s_device;
+Device& Device::current() {
+    // Never destroyed: textures in static storage still ask it for their objects at exit.
+    static Device& null = *new Device();
+    return s_device ? *s_device : null;
 }
 
 void Device::attach(GlContext* context) {
@@ -70,8 +76,11 @@ void Device::attach(GlContext* context) {
 }
 
 void Device::detach() {
+    if (!s_device) return;
     delete s_device;
     s_device = nullptr;
+    // What the context's device made is gone for the null device too.
+    ++s_generation;
 }
 
 std::uint32_t Device::generation() {
@@ -89,6 +98,8 @@ int Device::samples() const {
     const int s = std::min(asked, m_maxSamples);
     return s >= 2 ? s : 1;
 }
+
+Device::Device() = default;
 
 Device::Device(GlContext* context) : m_context(context) {
     const unsigned char white[4] = {255, 255, 255, 255};
@@ -149,19 +160,31 @@ Device::Device(GlContext* context) : m_context(context) {
 }
 
 Device::~Device() {
+    if (isNull()) return;
     // Only delete while the context is still the one these names belong to.
     GLuint textures[5] = {m_white, m_black, m_grey, m_normal, m_noShadow};
     glDeleteTextures(5, textures);
     glDeleteVertexArrays(1, &m_emptyVao);
 }
 
+int Device::screenWidth() const {
+    return m_context ? m_context->width() : 0;
+}
+int Device::screenHeight() const {
+    return m_context ? m_context->height() : 0;
+}
+GLuint Device::screenFramebuffer() const {
+    return m_context ? static_cast<GLuint>(m_context->screenFramebuffer()) : 0;
+}
+
 void Device::bindFramebuffer(GLuint framebuffer) {
-    if (framebuffer == m_framebuffer) return;
+    if (isNull() || framebuffer == m_framebuffer) return;
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
     m_framebuffer = framebuffer;
 }
 
 void Device::viewport(int x, int y, int width, int height) {
+    if (isNull()) return;
     if (m_viewport[0] == x && m_viewport[1] == y && m_viewport[2] == width && m_viewport[3] == height) return;
     glViewport(x, y, width, height);
     m_viewport[0] = x;
@@ -171,13 +194,13 @@ void Device::viewport(int x, int y, int width, int height) {
 }
 
 void Device::useProgram(GLuint program) {
-    if (program == m_program) return;
+    if (isNull() || program == m_program) return;
     glUseProgram(program);
     m_program = program;
 }
 
 void Device::bindVertexArray(GLuint vao) {
-    if (vao == m_vao) return;
+    if (isNull() || vao == m_vao) return;
     glBindVertexArray(vao);
     m_vao = vao;
 }
@@ -185,6 +208,7 @@ void Device::bindVertexArray(GLuint vao) {
 void Device::bindTexture(int unit, GLenum target, GLuint texture) {
     // The unit becomes active even when the texture is bound there already: callers go on to set the
     // texture's parameters or pixels, which GL applies to the active unit's texture.
+    if (isNull()) return;
     if (m_activeUnit != unit) {
         glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
         m_activeUnit = unit;
@@ -196,7 +220,7 @@ void Device::bindTexture(int unit, GLenum target, GLuint texture) {
 }
 
 void Device::setState(const RasterState& s) {
-    if (m_stateKnown && s == m_state) return;
+    if (isNull() || (m_stateKnown && s == m_state)) return;
     const bool all = !m_stateKnown;
     if (all || s.blend != m_state.blend) {
         switch (s.blend) {
@@ -274,6 +298,27 @@ void Device::collectFragments(int x, int y, int width, int height) {
     glClearColor(0, 0, 0, 0);
     glClear(GL_COLOR_BUFFER_BIT);
     if (!scissor) glDisable(GL_SCISSOR_TEST);
+}
+
+void Device::clear(float r, float g, float b, float a, bool colour, bool depth) {
+    if (isNull()) return;
+    RasterState state;
+    state.depthWrite = true;
+    state.colourWrite = true;
+    setState(state);
+    if (colour) glClearColor(r, g, b, a);
+    glClear((colour ? GL_COLOR_BUFFER_BIT : 0u) | (depth ? GL_DEPTH_BUFFER_BIT : 0u));
+}
+
+void Device::drawFullscreenTriangle() {
+    if (isNull()) return;
+    bindVertexArray(m_emptyVao);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    countDraw(1);
+}
+
+void Device::finish() {
+    if (!isNull()) glFinish();
 }
 
 void Device::endFrame() {

@@ -1,13 +1,18 @@
 #pragma once
 #include "engine/render/FrameStats.h"
+#include "engine/render/GpuHandle.h"
 #include "engine/render/detail/Gl.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace engine {
 class GlContext;
-}
+struct Image;
+enum class TextureWrapMode;
+enum class FilterMode;
+} // namespace engine
 
 namespace engine::detail {
 
@@ -27,19 +32,31 @@ struct RasterState {
     friend bool operator==(const RasterState&, const RasterState&) = default;
 };
 
-/// The GL device behind the renderer: the attached context, a cache of GL state so that redundant calls
-/// are skipped, built-in textures and the frame's figures. One per process, present while a context is
-/// attached (Graphics::attach).
+/// The GL device behind the renderer: the attached context, the GPU objects resources hold by handle, a
+/// cache of GL state so that redundant calls are skipped, built-in textures and the frame's figures.
+/// Without an attached context the current device is the null device: every operation on it does nothing
+/// and makes nothing, it reports a 0 x 0 screen, and the frame's figures stay at zero, so that the game
+/// runs the same with no GPU. The device layer is this class (Device.cpp, DeviceResources.cpp), MeshGpu
+/// and ShaderProgram: only they and the passes (SceneRenderer, ShadowMaps) call GL.
 class Device {
 public:
-    /// The device of the attached context, or null when there is none (no GPU: nothing is drawn).
-    static Device* current();
+    /// The device of the attached context, or the null device when there is none. Always valid; a
+    /// reference to the null device stays valid, one to a GL device only until detach.
+    static Device& current();
     static void attach(GlContext* context);
     static void detach();
-    /// Changes at every attach: GPU objects made under another generation are stale and remade.
+    /// Changes whenever the current device does: GPU objects made under another generation are stale and
+    /// remade (or, on the null device, not made).
     static std::uint32_t generation();
 
-    GlContext& context() { return *m_context; }
+    /// True for the null device (no context attached: nothing is drawn).
+    bool isNull() const { return m_context == nullptr; }
+    /// The attached context; null on the null device.
+    GlContext* context() { return m_context; }
+    /// Size of the screen in pixels; 0 on the null device.
+    int screenWidth() const;
+    int screenHeight() const;
+    GLuint screenFramebuffer() const;
 
     void bindFramebuffer(GLuint framebuffer);
     GLuint boundFramebuffer() const { return m_framebuffer; }
@@ -73,7 +90,7 @@ public:
 
     /// The screen's colour has an alpha channel (render textures always do).
     bool screenHasAlpha() const { return m_screenHasAlpha; }
-    /// Largest width and height of a texture and of a renderbuffer the device makes.
+    /// Largest width and height of a texture and of a renderbuffer the device makes; 0 on the null device.
     int maxTextureSize() const { return m_maxTextureSize; }
 
     /// A software rasteriser (Mesa's llvmpipe, a browser's SwiftShader) rather than a GPU.
@@ -87,7 +104,7 @@ public:
     void endFrame();
     /// While on, programs count fragments instead of shading them (Graphics::setFragmentCounting).
     bool countingFragments() const { return m_countingFragments; }
-    void setCountingFragments(bool on) { m_countingFragments = on; }
+    void setCountingFragments(bool on) { m_countingFragments = on && !isNull(); }
     /// Adds the counts drawn into a rectangle of the bound target to the frame's figures, then zeroes that
     /// rectangle, so that whatever draws there next counts only its own fragments. Does nothing unless
     /// counting.
@@ -100,11 +117,65 @@ public:
         m_frame.triangles += triangles;
     }
 
+    /// Clears the bound target's colour and/or depth (state that would mask the clear is reset first).
+    void clear(float r, float g, float b, float a, bool colour, bool depth);
+    /// Draws 3 vertices with no attributes, for full-screen passes (their vertex stage places them from
+    /// gl_VertexID); counts the draw.
+    void drawFullscreenTriangle();
+    /// Waits until everything drawn so far is done.
+    void finish();
+
+    // GPU objects of resources. Handles made under another device read as absent: `owns` is false, the
+    // name looked up is 0 and destroying them does nothing. The null device makes none.
+
+    /// True when `handle` names a live object of this device.
+    bool owns(TextureHandle handle) const;
+    bool owns(RenderTargetHandle handle) const;
+    /// A new texture with no pixels yet; none on the null device.
+    TextureHandle createTexture();
+    /// Gives the texture these RGBA8 pixels, with mipmaps when asked (through unit 15, kept for uploads).
+    void uploadTexture(TextureHandle texture, const Image& image, bool mipmaps);
+    /// How the texture wraps and filters; `mipmapped`: trilinear minification with anisotropy if offered.
+    void setSampling(TextureHandle texture, TextureWrapMode wrap, FilterMode filter, bool mipmapped);
+    void destroyTexture(TextureHandle texture);
+    /// A cleared RGBA8 colour texture of this size with its framebuffer and, unless `depthBits` is 0, a
+    /// depth buffer of 16 or 24 bits; none on the null device. `label` names it in error lines. The
+    /// bound framebuffer stays bound.
+    RenderTargetHandle createTarget(int width, int height, int depthBits, TextureWrapMode wrap,
+                                    FilterMode filter, const std::string& label);
+    void destroyTarget(RenderTargetHandle target);
+    /// The colour texture a target draws into.
+    TextureHandle targetTexture(RenderTargetHandle target) const;
+    /// Copies the whole colour image of one target into another, scaled when the sizes differ; counts one
+    /// texture copy.
+    void copyTarget(RenderTargetHandle source, RenderTargetHandle destination);
+    /// RGBA8 pixels of a rectangle (inside the image) of a target or of the screen; empty on the null device.
+    Image readPixels(RenderTargetHandle source, int x, int y, int width, int height);
+    Image readScreenPixels(int x, int y, int width, int height);
+    /// GL names behind handles, for the draw code; 0 for a handle this device does not own.
+    GLuint textureName(TextureHandle texture) const;
+    GLuint framebufferName(RenderTargetHandle target) const;
+
 private:
+    Device();
     explicit Device(GlContext* context);
     ~Device();
 
+    struct Target {
+        GLuint framebuffer = 0;
+        GLuint depth = 0;
+        TextureHandle colour;
+        int width = 0;
+        int height = 0;
+    };
+    Image readFramebuffer(GLuint framebuffer, int x, int y, int width, int height);
+
     GlContext* m_context = nullptr;
+    // Slot i holds the object of handle id i + 1; freed slots are reused.
+    std::vector<GLuint> m_textureNames;
+    std::vector<std::uint32_t> m_freeTextures;
+    std::vector<Target> m_targets;
+    std::vector<std::uint32_t> m_freeTargets;
     GLuint m_framebuffer = 0;
     int m_viewport[4] = {-1, -1, -1, -1};
     GLuint m_program = 0;
@@ -121,7 +192,7 @@ private:
     bool m_software = false;
     bool m_screenHasAlpha = true;
     int m_maxSamples = 1;
-    int m_maxTextureSize = 2048;
+    int m_maxTextureSize = 0;
     bool m_countingFragments = false;
     std::vector<unsigned char> m_countPixels;
     FrameStats m_frame;

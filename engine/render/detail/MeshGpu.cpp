@@ -23,16 +23,17 @@ std::uint8_t toByte(float v) {
 } // namespace
 
 MeshGpu::~MeshGpu() {
-    if (!Device::current() || generation != Device::generation()) return;
+    // The null device never makes buffers, so none are of its generation.
+    if (generation != Device::generation()) return;
     if (vao) glDeleteVertexArrays(1, &vao);
     if (vertexBuffer) glDeleteBuffers(1, &vertexBuffer);
     if (indexBuffer) glDeleteBuffers(1, &indexBuffer);
-    Device::current()->invalidateState();
+    Device::current().invalidateState();
 }
 
 bool MeshGpu::sync(const Mesh& mesh) {
-    Device* device = Device::current();
-    if (!device) return false;
+    Device& device = Device::current();
+    if (device.isNull()) return false;
     if (generation != Device::generation()) {
         // Names from an older context died with it.
         vao = vertexBuffer = indexBuffer = 0;
@@ -46,7 +47,7 @@ bool MeshGpu::sync(const Mesh& mesh) {
         glGenVertexArrays(1, &vao);
         glGenBuffers(1, &vertexBuffer);
         glGenBuffers(1, &indexBuffer);
-        device->bindVertexArray(vao);
+        device.bindVertexArray(vao);
         glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer);
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer);
         const auto stride = static_cast<GLsizei>(sizeof(PackedVertex));
@@ -63,7 +64,7 @@ bool MeshGpu::sync(const Mesh& mesh) {
         glVertexAttribPointer(kAttribColor, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
                               reinterpret_cast<const void*>(offsetof(PackedVertex, colour)));
     } else {
-        device->bindVertexArray(vao);
+        device.bindVertexArray(vao);
         glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer);
     }
     const GLenum usage = mesh.dynamic() ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW;
@@ -123,8 +124,8 @@ bool MeshGpu::sync(const Mesh& mesh) {
 }
 
 void MeshGpu::draw(int subMesh) const {
-    Device* device = Device::current();
-    device->bindVertexArray(vao);
+    Device& device = Device::current();
+    device.bindVertexArray(vao);
     std::uint32_t first = 0, count = 0;
     if (subMesh < 0) {
         count = ranges.back().first + ranges.back().count;
@@ -136,7 +137,7 @@ void MeshGpu::draw(int subMesh) const {
     if (count == 0) return;
     glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(count), GL_UNSIGNED_INT,
                    reinterpret_cast<const void*>(static_cast<std::uintptr_t>(first) * sizeof(std::uint32_t)));
-    device->countDraw(static_cast<int>(count / 3));
+    device.countDraw(static_cast<int>(count / 3));
 }
 
 } // namespace engine::detail

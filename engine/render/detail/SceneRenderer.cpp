@@ -86,11 +86,11 @@ SceneRenderer::~SceneRenderer() {
 
 void SceneRenderer::releaseMultisample(int slot) {
     Multisample& m = m_multisample[slot];
-    if (Device::current() && m.generation == Device::generation()) {
+    if (m.generation == Device::generation()) {
         if (m.framebuffer) glDeleteFramebuffers(1, &m.framebuffer);
         const GLuint buffers[2] = {m.colour, m.depth};
         glDeleteRenderbuffers(2, buffers);
-        Device::current()->invalidateState();
+        Device::current().invalidateState();
     }
     m = {};
 }
@@ -113,7 +113,7 @@ GLuint SceneRenderer::ensureMultisample(int width, int height, int samples, bool
     glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH_COMPONENT24, width, height);
     glBindRenderbuffer(GL_RENDERBUFFER, 0);
     glGenFramebuffers(1, &m.framebuffer);
-    Device::current()->bindFramebuffer(m.framebuffer);
+    Device::current().bindFramebuffer(m.framebuffer);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m.colour);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, m.depth);
     const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
@@ -206,8 +206,7 @@ void SceneRenderer::drawItems(std::size_t begin, std::size_t end) {
 }
 
 void SceneRenderer::renderCamera(RenderSystem& system, Camera& camera) {
-    Device* device = Device::current();
-    if (!device) return;
+    Device* device = &Device::current();
     ++device->frame().cameraRenders;
 
     RenderTexture* target = camera.targetTexture.get();
@@ -352,11 +351,11 @@ void SceneRenderer::postProcess(const PostProcessVolume& volume, RenderTexture& 
     auto pass = [&](RenderTexture* into, Material& material) {
         Renderer::bindTarget(into);
         ViewUniforms v = cameraView;
-        v.targetWidth = into ? into->width() : Device::current()->context().width();
-        v.targetHeight = into ? into->height() : Device::current()->context().height();
+        v.targetWidth = into ? into->width() : Device::current().screenWidth();
+        v.targetHeight = into ? into->height() : Device::current().screenHeight();
         Renderer::beginView(v);
         Renderer::drawFullscreen(material);
-        Device::current()->collectFragments(v.targetWidth, v.targetHeight);
+        Device::current().collectFragments(v.targetWidth, v.targetHeight);
     };
 
     if (bloom) {

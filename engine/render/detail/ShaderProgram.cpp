@@ -1,9 +1,14 @@
 #include "engine/render/detail/ShaderProgram.h"
 
 #include "engine/core/Log.h"
+#include "engine/render/Material.h"
 #include "engine/render/Shader.h"
+#include "engine/render/Texture.h"
 #include "engine/render/detail/Device.h"
 #include "engine/render/detail/MeshGpu.h"
+#include "engine/render/detail/ViewUniforms.h"
+
+#include <glm/gtc/type_ptr.hpp>
 
 namespace engine::detail {
 
@@ -23,6 +28,13 @@ precision mediump float;
 out vec4 fragColor;
 void main() { fragColor = vec4(1.0 / 255.0, 0.0, 0.0, 0.0); }
 )";
+
+GLuint defaultTexture(const Device& device, const std::string& name) {
+    if (name == "black") return device.blackTexture();
+    if (name == "grey") return device.greyTexture();
+    if (name == "bump") return device.normalTexture();
+    return device.whiteTexture();
+}
 } // namespace
 
 std::string withShadowDefine(const std::string& source, int shadows) {
@@ -62,15 +74,16 @@ GLuint compileStage(GLenum stage, const std::string& source, std::string& error)
 }
 
 ShaderProgram::~ShaderProgram() {
-    if (program && Device::current() && generation == Device::generation()) {
+    // The null device never makes programs, so none are of its generation.
+    if (program && generation == Device::generation()) {
         glDeleteProgram(program);
-        Device::current()->invalidateState();
+        Device::current().invalidateState();
     }
 }
 
 bool ShaderProgram::sync(const Shader& shader, bool counting, int shadows) {
-    Device* device = Device::current();
-    if (!device) return false;
+    Device& device = Device::current();
+    if (device.isNull()) return false;
     if (generation == Device::generation()) return program != 0;
     generation = Device::generation();
     program = 0;
@@ -113,7 +126,7 @@ bool ShaderProgram::sync(const Shader& shader, bool counting, int shadows) {
     }
     program = p;
     viewSerial = 0;
-    device->useProgram(p);
+    device.useProgram(p);
     for (int i = 0; i < static_cast<int>(BuiltinUniform::Count); ++i) {
         builtins[i] = glGetUniformLocation(p, kBuiltinNames[i]);
     }
@@ -147,6 +160,95 @@ bool ShaderProgram::sync(const Shader& shader, bool counting, int shadows) {
     }
     checkGl("ShaderProgram::sync");
     return true;
+}
+
+void ShaderProgram::setView(const ViewUniforms& v, std::uint64_t serial) {
+    if (viewSerial == serial) return;
+    viewSerial = serial;
+    auto loc = [&](BuiltinUniform u) { return builtin(u); };
+    if (loc(BuiltinUniform::MatrixV) >= 0)
+        glUniformMatrix4fv(loc(BuiltinUniform::MatrixV), 1, GL_FALSE, glm::value_ptr(v.view));
+    if (loc(BuiltinUniform::MatrixP) >= 0)
+        glUniformMatrix4fv(loc(BuiltinUniform::MatrixP), 1, GL_FALSE, glm::value_ptr(v.projection));
+    if (loc(BuiltinUniform::MatrixVP) >= 0)
+        glUniformMatrix4fv(loc(BuiltinUniform::MatrixVP), 1, GL_FALSE, glm::value_ptr(v.viewProjection));
+    if (loc(BuiltinUniform::InverseVP) >= 0)
+        glUniformMatrix4fv(loc(BuiltinUniform::InverseVP), 1, GL_FALSE,
+                           glm::value_ptr(v.inverseViewProjection));
+    if (loc(BuiltinUniform::CameraPosition) >= 0)
+        glUniform3fv(loc(BuiltinUniform::CameraPosition), 1, glm::value_ptr(v.cameraPosition));
+    if (loc(BuiltinUniform::ScreenParams) >= 0) {
+        glUniform4f(loc(BuiltinUniform::ScreenParams), static_cast<float>(v.targetWidth),
+                    static_cast<float>(v.targetHeight), 1.0f / static_cast<float>(v.targetWidth),
+                    1.0f / static_cast<float>(v.targetHeight));
+    }
+    if (loc(BuiltinUniform::Time) >= 0) glUniform1f(loc(BuiltinUniform::Time), v.time);
+    if (loc(BuiltinUniform::LightDirection) >= 0)
+        glUniform3fv(loc(BuiltinUniform::LightDirection), 1, glm::value_ptr(v.lightDirection));
+    if (loc(BuiltinUniform::LightColor) >= 0)
+        glUniform4fv(loc(BuiltinUniform::LightColor), 1, glm::value_ptr(v.lightColor));
+    if (loc(BuiltinUniform::AmbientColor) >= 0)
+        glUniform4fv(loc(BuiltinUniform::AmbientColor), 1, glm::value_ptr(v.ambient));
+    if (loc(BuiltinUniform::AmbientGround) >= 0)
+        glUniform4fv(loc(BuiltinUniform::AmbientGround), 1, glm::value_ptr(v.ambientGround));
+    if (loc(BuiltinUniform::ShadowMatrix) >= 0)
+        glUniformMatrix4fv(loc(BuiltinUniform::ShadowMatrix), 1, GL_FALSE, glm::value_ptr(v.shadowMatrix));
+    if (loc(BuiltinUniform::ShadowSoftness) >= 0)
+        glUniform1f(loc(BuiltinUniform::ShadowSoftness), v.shadowSoftness);
+    if (loc(BuiltinUniform::ShadowStrength) >= 0) {
+        glUniform1f(loc(BuiltinUniform::ShadowStrength), v.shadowMap ? v.shadowStrength : 0.0f);
+    }
+}
+
+void ShaderProgram::setValues(Device& device, const Shader& shader,
+                              const std::vector<MaterialValue>& values) {
+    const auto& declared = shader.properties();
+    for (std::size_t i = 0; i < properties.size() && i < values.size(); ++i) {
+        const ShaderProgram::Property& prop = properties[i];
+        if (prop.location < 0) continue;
+        const MaterialValue& v = values[i];
+        switch (prop.glType) {
+        case GL_FLOAT:
+            glUniform1f(prop.location, v.value.x);
+            break;
+        case GL_INT:
+        case GL_BOOL:
+            glUniform1i(prop.location, static_cast<GLint>(v.value.x));
+            break;
+        case GL_FLOAT_VEC2:
+            glUniform2f(prop.location, v.value.x, v.value.y);
+            break;
+        case GL_FLOAT_VEC3:
+            glUniform3f(prop.location, v.value.x, v.value.y, v.value.z);
+            break;
+        case GL_FLOAT_VEC4:
+            glUniform4fv(prop.location, 1, glm::value_ptr(v.value));
+            break;
+        case GL_SAMPLER_2D: {
+            GLuint name = v.texture ? device.textureName(v.texture->gpuTexture()) : 0;
+            if (!name) name = defaultTexture(device, declared[i].defaultTexture);
+            device.bindTexture(prop.unit, GL_TEXTURE_2D, name);
+            break;
+        }
+        default:
+            break;
+        }
+        if (prop.stLocation >= 0) glUniform4f(prop.stLocation, v.scale.x, v.scale.y, v.offset.x, v.offset.y);
+    }
+}
+
+void ShaderProgram::setObject(const Matrix4& objectToWorld, bool receiveShadows) {
+    if (builtin(BuiltinUniform::ObjectToWorld) >= 0) {
+        glUniformMatrix4fv(builtin(BuiltinUniform::ObjectToWorld), 1, GL_FALSE,
+                           glm::value_ptr(objectToWorld));
+    }
+    if (builtin(BuiltinUniform::NormalMatrix) >= 0) {
+        const Matrix3 normal = glm::transpose(glm::inverse(Matrix3(objectToWorld)));
+        glUniformMatrix3fv(builtin(BuiltinUniform::NormalMatrix), 1, GL_FALSE, glm::value_ptr(normal));
+    }
+    if (builtin(BuiltinUniform::ReceiveShadows) >= 0) {
+        glUniform1f(builtin(BuiltinUniform::ReceiveShadows), receiveShadows ? 1.0f : 0.0f);
+    }
 }
 
 } // namespace engine::detail

@@ -1,4 +1,5 @@
 #pragma once
+#include "engine/core/Math.h"
 #include "engine/render/detail/Gl.h"
 
 #include <cstdint>
@@ -7,9 +8,13 @@
 
 namespace engine {
 class Shader;
-}
+struct MaterialValue;
+} // namespace engine
 
 namespace engine::detail {
+
+class Device;
+struct ViewUniforms;
 
 /// Engine uniforms every shader may declare; the renderer sets those a program has.
 enum class BuiltinUniform : int {
@@ -63,6 +68,15 @@ struct ShaderProgram {
     /// 2 soft.
     bool sync(const Shader& shader, bool counting = false, int shadows = 0);
     GLint builtin(BuiltinUniform u) const { return builtins[static_cast<int>(u)]; }
+
+    /// The following set uniforms of this program, which must be in use.
+    /// The view's uniforms, unless this program holds that view already (`serial` numbers views).
+    void setView(const ViewUniforms& view, std::uint64_t serial);
+    /// The material's values, its textures bound on their units (the shader's default texture where a
+    /// value holds none).
+    void setValues(Device& device, const Shader& shader, const std::vector<MaterialValue>& values);
+    /// The uniforms of one drawn object.
+    void setObject(const Matrix4& objectToWorld, bool receiveShadows);
 };
 
 /// Texture unit of the shadow map; material textures use the units below it.

@@ -34,10 +34,10 @@ ShadowMaps::ShadowMaps() {
 }
 
 ShadowMaps::~ShadowMaps() {
-    if (Device::current() && m_shadowGeneration == Device::generation()) {
+    if (m_shadowGeneration == Device::generation()) {
         if (m_shadowTexture) glDeleteTextures(1, &m_shadowTexture);
         if (m_shadowFramebuffer) glDeleteFramebuffers(1, &m_shadowFramebuffer);
-        Device::current()->invalidateState();
+        Device::current().invalidateState();
     }
 }
 
@@ -52,7 +52,7 @@ int ShadowMaps::shadowMapSizeFor(float extent) const {
 }
 
 bool ShadowMaps::ensureShadowTarget(int size) {
-    Device* device = Device::current();
+    Device* device = &Device::current();
     if (m_shadowTexture && m_shadowGeneration == Device::generation() && m_shadowSize == size) return true;
     m_drawnValid = false;
     if (m_shadowTexture && m_shadowGeneration == Device::generation()) {
@@ -252,7 +252,7 @@ bool ShadowMaps::renderShadowMap(RenderSystem& system, Vector4 sphere, std::uint
         glm::orthoLH_NO(c.x - half, c.x + half, c.y - half, c.y + half, nearest - 0.5f, c.z + radius);
     const Matrix4 lightViewProjection = projection * lightView;
 
-    Device& device = *Device::current();
+    Device& device = Device::current();
     ++device.frame().shadowMaps;
     if (keep(lightViewProjection, light.shadowBias)) {
         ++device.frame().shadowMapsKept;
@@ -288,7 +288,7 @@ bool ShadowMaps::keep(const Matrix4& lightViewProjection, float bias) {
 }
 
 bool ShadowMaps::drawCasters(const Matrix4& lightView, const Matrix4& projection, int mapSize, float bias) {
-    Device& device = *Device::current();
+    Device& device = Device::current();
     device.bindFramebuffer(m_shadowFramebuffer);
     device.viewport(0, 0, mapSize, mapSize);
     RasterState clearState;

@@ -195,8 +195,7 @@ void UiPainter::draw(const UiGeometry& geometry, const Matrix4& viewProjection, 
         if (!engine::detail::Renderer::bindMaterial(*m_material)) return;
         engine::detail::Renderer::drawMesh(*drawn.mesh, static_cast<int>(i), identity, false);
     }
-    if (auto* device = engine::detail::Device::current())
-        device->collectFragments(view.targetWidth, view.targetHeight);
+    engine::detail::Device::current().collectFragments(view.targetWidth, view.targetHeight);
 }
 
 } // namespace engine::ui::detail
