@@ -360,6 +360,28 @@ requires IsVector<V>::value struct Codec<V> {
     }
 };
 
+/// Lists of bools, which std::vector packs into bits: no element is a bool to hand to Codec<bool>.
+template <>
+struct Codec<std::vector<bool>> {
+    static constexpr FieldKind kind = FieldKind::List;
+    static bool read(const nlohmann::json& v, std::vector<bool>& out, ReadContext& ctx) {
+        if (!v.is_array()) return ctx.fail("expected an array");
+        out.clear();
+        for (const auto& e : v) {
+            if (!e.is_boolean()) return ctx.fail("expected an array of true or false");
+            out.push_back(e.get<bool>());
+        }
+        return true;
+    }
+    static nlohmann::json write(const std::vector<bool>& v, const WriteContext&) {
+        nlohmann::json a = nlohmann::json::array();
+        for (bool b : v)
+            a.push_back(b);
+        return a;
+    }
+    static void copy(std::vector<bool>& d, const std::vector<bool>& s, const CopyContext&) { d = s; }
+};
+
 /// Nested setting groups and records: a struct with its own static reflect().
 template <class G>
 requires HasReflect<G> &&(!std::is_base_of_v<Component, G>)struct Codec<G> {

@@ -5,10 +5,13 @@
 #include "engine/scene/Component.h"
 #include "engine/scene/TypeInfo.h"
 
+#include <cstddef>
 #include <limits>
+#include <string>
 #include <string_view>
 #include <tuple>
 #include <type_traits>
+#include <vector>
 
 namespace engine {
 
@@ -166,6 +169,47 @@ public:
         };
         f.copy = [get, set](void* d, const void* s, const CopyContext&) {
             (static_cast<C*>(d)->*set)((static_cast<const C*>(s)->*get)());
+        };
+        m_info.m_fields.push_back(std::move(f));
+        return *this;
+    }
+
+    /// One member of every row of a table, read and written as a list of its own: the code keeps one struct
+    /// a row while files and dumps keep a list a member. A list gives an empty table its rows; any other
+    /// table must have as many rows as the list has entries (rows never move under a pending reference).
+    template <class R, class M>
+    TypeBuilder& column(const char* name, std::vector<R> C::*table, M R::*member) {
+        FieldInfo f;
+        f.name = name;
+        f.kind = FieldKind::List;
+        f.read = [table, member](void* o, const nlohmann::json& v, ReadContext& ctx) {
+            std::vector<R>& rows = static_cast<C*>(o)->*table;
+            if (!v.is_array()) return ctx.fail("expected an array");
+            if (rows.empty())
+                rows.resize(v.size());
+            else if (rows.size() != v.size())
+                return ctx.fail("expected " + std::to_string(rows.size()) +
+                                " entries, as many as the other lists of its table");
+            const std::string base = ctx.fieldPath;
+            for (std::size_t i = 0; i < v.size(); ++i) {
+                ctx.fieldPath = base + "[" + std::to_string(i) + "]";
+                if (!Codec<M>::read(v[i], rows[i].*member, ctx)) return false;
+            }
+            ctx.fieldPath = base;
+            return true;
+        };
+        f.write = [table, member](const void* o, const WriteContext& ctx) {
+            nlohmann::json a = nlohmann::json::array();
+            for (const R& row : static_cast<const C*>(o)->*table)
+                a.push_back(Codec<M>::write(row.*member, ctx));
+            return a;
+        };
+        f.copy = [table, member](void* d, const void* s, const CopyContext& ctx) {
+            std::vector<R>& to = static_cast<C*>(d)->*table;
+            const std::vector<R>& from = static_cast<const C*>(s)->*table;
+            to.resize(from.size());
+            for (std::size_t i = 0; i < from.size(); ++i)
+                Codec<M>::copy(to[i].*member, from[i].*member, ctx);
         };
         m_info.m_fields.push_back(std::move(f));
         return *this;

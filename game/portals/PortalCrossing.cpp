@@ -1,5 +1,5 @@
-// Crossing of objects through a portal pair: tracking slots, proximity detectors, crossing clones at the
-// partner, and the hand-over when a tracked object leaves the volume beyond the portal plane.
+// Crossing of objects through a portal pair: tracking slots, crossing clones at the partner, and the
+// hand-over when a tracked object leaves the volume beyond the portal plane.
 #include "game/portals/PortalManager.h"
 
 #include "engine/audio/AudioListener.h"
@@ -27,30 +27,6 @@
 #include <cstdint>
 #include <string>
 
-namespace engine {
-// The tables keep their flags as lists of bools, which std::vector packs into bits.
-template <>
-struct Codec<std::vector<bool>> {
-    static constexpr FieldKind kind = FieldKind::List;
-    static bool read(const nlohmann::json& v, std::vector<bool>& out, ReadContext& ctx) {
-        if (!v.is_array()) return ctx.fail("expected an array");
-        out.clear();
-        for (const auto& e : v) {
-            if (!e.is_boolean()) return ctx.fail("expected an array of true or false");
-            out.push_back(e.get<bool>());
-        }
-        return true;
-    }
-    static nlohmann::json write(const std::vector<bool>& v, const WriteContext&) {
-        nlohmann::json a = nlohmann::json::array();
-        for (bool b : v)
-            a.push_back(b);
-        return a;
-    }
-    static void copy(std::vector<bool>& d, const std::vector<bool>& s, const CopyContext&) { d = s; }
-};
-} // namespace engine
-
 namespace game {
 
 using engine::GameObject;
@@ -71,22 +47,6 @@ constexpr float kFloorForwardY = -0.05f;
 /// The partner stands as a wall while its forward axis points no further up or down than this.
 constexpr float kWallForwardY = 0.5f;
 constexpr float kMinExitSpeedSquared = 1e-10f;
-/// Below this speed (m/s) a body straddling the plane counts as come to rest.
-constexpr float kRestSpeed = 0.05f;
-/// Gap a body settled out of a portal keeps from its plane, m.
-constexpr float kSettleGap = 0.01f;
-/// An object handed over enters the partner's volume within a step or two; an entry later than this is a
-/// new approach, not the arrival.
-constexpr float kArrivalWindow = 0.1f;
-
-// Guard slabs: probes run this far in front of the surface, reach this far past the opening's rim, and the
-// slab behind a found surface is this big and starts this far behind it (so rays hit the surface first).
-constexpr float kProbeStandOff = 0.25f;
-constexpr float kProbeReach = 1.0f;
-constexpr float kGuardSide = 5.0f;
-constexpr float kGuardThickness = 1.0f;
-constexpr float kGuardInset = 0.002f;
-
 const char* const kCloneSuffix = " CloneTarnick";
 
 std::string idText(const GameObject& o) {
@@ -160,17 +120,19 @@ void standOnFloor(GameObject& character) {
 } // namespace
 
 void PortalManager::reflectCrossing(engine::TypeBuilder<PortalManager>& b) {
-    b.field("CollidedObjs", &PortalManager::CollidedObjs)
-        .field("CollidedObjsInitName", &PortalManager::CollidedObjsInitName)
-        .field("CollidedObjsInitMaterials", &PortalManager::CollidedObjsInitMaterials)
-        .field("StandardObjShader", &PortalManager::StandardObjShader)
-        .field("CollidedObjsAlwaysTeleport", &PortalManager::CollidedObjsAlwaysTeleport)
-        .field("CollidedObjsFirstTrig", &PortalManager::CollidedObjsFirstTrig)
-        .field("CollidedObjsFirstTrigDist", &PortalManager::CollidedObjsFirstTrigDist)
-        .field("ProxDetCollidedObjs", &PortalManager::ProxDetCollidedObjs)
-        .field("CloneCollidedObjs", &PortalManager::CloneCollidedObjs)
-        .field("CollidedObjVelocity", &PortalManager::CollidedObjVelocity)
-        .field("ContinueTriggerEvents", &PortalManager::ContinueTriggerEvents)
+    using S = CrossingSlot;
+    constexpr auto slots = &PortalManager::m_slots;
+    b.column("CollidedObjs", slots, &S::object)
+        .column("CollidedObjsInitName", slots, &S::initName)
+        .column("CollidedObjsInitMaterials", slots, &S::initMaterials)
+        .column("StandardObjShader", slots, &S::standardShader)
+        .column("CollidedObjsAlwaysTeleport", slots, &S::alwaysTeleport)
+        .column("CollidedObjsFirstTrig", slots, &S::firstTrig)
+        .column("CollidedObjsFirstTrigDist", slots, &S::firstTrigDist)
+        .column("ProxDetCollidedObjs", slots, &S::detector)
+        .column("CloneCollidedObjs", slots, &S::clone)
+        .column("CollidedObjVelocity", slots, &S::velocity)
+        .column("ContinueTriggerEvents", slots, &S::continueTriggerEvents)
         .field("AllowTrigger", &PortalManager::AllowTrigger)
         .field("ObjCollidedCamObj", &PortalManager::ObjCollidedCamObj)
         .field("ObjCloneCollidedCamObj", &PortalManager::ObjCloneCollidedCamObj)
@@ -227,18 +189,8 @@ void PortalManager::enterCrossing(engine::Collider& other) {
     AllowTrigger = true;
     placeGuards();
 
-    const std::size_t n = CollidedObjs.size();
-    CollidedObjs.emplace_back(&o);
-    CollidedObjsInitName.push_back(name);
-    CollidedObjsInitMaterials.emplace_back();
-    StandardObjShader.push_back(false);
-    CollidedObjsAlwaysTeleport.push_back(false);
-    CollidedObjsFirstTrig.push_back(false);
-    CollidedObjsFirstTrigDist.push_back(0.0f);
-    ProxDetCollidedObjs.emplace_back();
-    CloneCollidedObjs.emplace_back();
-    CollidedObjVelocity.emplace_back(0.0f);
-    ContinueTriggerEvents.push_back(false);
+    const std::size_t n = m_slots.size();
+    m_slots.push_back(CrossingSlot{.object = &o, .initName = name});
 
     // Objects that carry a camera but are not the player: where the camera sat, for the hand-over.
     if (!walkerOf(o)) {
@@ -274,45 +226,45 @@ void PortalManager::enterCrossing(engine::Collider& other) {
     if (auto* renderer = o.getComponent<engine::MeshRenderer>()) {
         const auto material = renderer->sharedMaterial();
         const bool standard = material && material->shader() && material->shader()->name() == "Standard";
-        StandardObjShader[n] = standard;
+        m_slots[n].standardShader = standard;
         if (!standard)
             engine::Log::error(
                 "The shader of object material is not 'Standard', mesh clippping will not be possible");
         if (standard && PortalSettings.EnableClipPlane)
-            CollidedObjsInitMaterials[n].Materials = renderer->sharedMaterials();
+            m_slots[n].initMaterials.Materials = renderer->sharedMaterials();
     }
-    ContinueTriggerEvents[n] = true;
+    m_slots[n].continueTriggerEvents = true;
 }
 
 void PortalManager::updateSlots() {
     if (!AllowTrigger) return;
     const int layer = crossingLayer();
-    for (std::size_t i = 0; i < CollidedObjs.size(); ++i) {
-        if (!ContinueTriggerEvents[i]) continue;
-        GameObject* o = CollidedObjs[i].get();
+    for (std::size_t i = 0; i < m_slots.size(); ++i) {
+        if (!m_slots[i].continueTriggerEvents) continue;
+        GameObject* o = m_slots[i].object.get();
         if (!o) continue;
         o->setLayer(layer);
-        if (!ProxDetCollidedObjs[i]) makeDetector(i, *o);
-        GameObject* detector = ProxDetCollidedObjs[i].get();
+        if (!m_slots[i].detector) makeDetector(i, *o);
+        GameObject* detector = m_slots[i].detector.get();
         if (!detector || !PortalMesh) continue;
 
         bookkeepCameras(*o, ObjCollidedCamObj);
         updateDetector(*detector, *o);
 
-        if (!CollidedObjsAlwaysTeleport[i]) {
-            if (!CollidedObjsFirstTrig[i]) {
-                CollidedObjsFirstTrigDist[i] = entrySide(*o, *detector);
-                CollidedObjsFirstTrig[i] = true;
+        if (CrossingSlot& slot = m_slots[i]; !slot.alwaysTeleport) {
+            if (!slot.firstTrig) {
+                slot.firstTrigDist = entrySide(*o, *detector);
+                slot.firstTrig = true;
             }
             // Measured once: an object that first touched from behind the surface never crosses.
-            if (CollidedObjsFirstTrigDist[i] < 0.0f) {
-                CollidedObjsAlwaysTeleport[i] = true;
+            if (slot.firstTrigDist < 0.0f) {
+                slot.alwaysTeleport = true;
                 o->setName(o->name() + " " + idText(*o));
             }
         }
-        if (CollidedObjsAlwaysTeleport[i] && !CloneCollidedObjs[i]) makeClone(i, *o);
-        if (CollidedObjsAlwaysTeleport[i]) {
-            if (GameObject* clone = CloneCollidedObjs[i].get()) {
+        if (m_slots[i].alwaysTeleport && !m_slots[i].clone) makeClone(i, *o);
+        if (m_slots[i].alwaysTeleport) {
+            if (GameObject* clone = m_slots[i].clone.get()) {
                 poseClone(*clone, *o);
                 if (restsPastPlane(*o, *detector)) {
                     // Come to rest more than half way through: it would never leave the volume on its own.
@@ -326,97 +278,6 @@ void PortalManager::updateSlots() {
             }
         }
     }
-}
-
-bool PortalManager::inOpening(Vector3 point, float depth) const {
-    if (!tarnickactive || !PortalMesh) return false;
-    const Transform& t = transform();
-    if (std::abs(glm::dot(point - t.position(), t.forward())) > depth) return false;
-    const Vector3 p = t.inverseTransformPoint(point);
-    const Vector3 e = PortalMesh->bounds().extents;
-    return std::abs(p.x) < e.x && std::abs(p.y) < e.y;
-}
-
-const GameObject* PortalManager::cloneBeyond(const GameObject& object, Vector3 point) const {
-    if (!tarnickactive) return nullptr;
-    const Transform& t = transform();
-    if (glm::dot(point - t.position(), t.forward()) <= 0.0f) return nullptr;
-    for (std::size_t i = 0; i < CollidedObjs.size(); ++i)
-        if (CollidedObjs[i].get() == &object && CollidedObjsAlwaysTeleport[i])
-            if (const GameObject* clone = CloneCollidedObjs[i].get()) return clone;
-    return nullptr;
-}
-
-float PortalManager::planeDistance(const GameObject& object, const GameObject& detector) {
-    const Transform& d = detector.transform();
-    return glm::dot(object.transform().position() - d.position(), d.forward());
-}
-
-// Where the object was at the start of the step in which it is first measured: a fast object may already
-// be past the plane by then, although it came from the room.
-float PortalManager::entrySide(const GameObject& object, const GameObject& detector) {
-    const float now = planeDistance(object, detector);
-    Vector3 velocity(0.0f);
-    if (auto* body = object.getComponent<engine::RigidBody>())
-        velocity = body->velocity();
-    else if (auto* controller = object.getComponent<engine::CharacterController>())
-        velocity = controller->velocity();
-    const float inwards = glm::dot(velocity, detector.transform().forward());
-    return inwards > 0.0f ? now - inwards * engine::Time::deltaTime() : now;
-}
-
-bool PortalManager::restsPastPlane(const GameObject& object, const GameObject& detector) {
-    auto* body = object.getComponent<engine::RigidBody>();
-    // A held cube is frozen where the player carries it: still, but not at rest.
-    if (!body || body->isKinematic || body->constraints == engine::RigidbodyConstraints::FreezeAll)
-        return false;
-    const Vector3 v = body->velocity();
-    return glm::dot(v, v) < kRestSpeed * kRestSpeed && planeDistance(object, detector) > 0.0f;
-}
-
-void PortalManager::settleInFront(GameObject& object, const Transform& surface) {
-    const Vector3 n = surface.forward();
-    float depth = 0.0f;
-    if (const auto* box = object.getComponent<engine::BoxCollider>()) {
-        const Transform& t = object.transform();
-        const Vector3 half = glm::abs(box->size * t.lossyScale()) * 0.5f;
-        depth = half.x * std::abs(glm::dot(t.right(), n)) + half.y * std::abs(glm::dot(t.up(), n)) +
-                half.z * std::abs(glm::dot(t.forward(), n));
-    }
-    const float out = -glm::dot(object.transform().position() - surface.position(), n);
-    const float missing = depth + kSettleGap - out;
-    if (missing <= 0.0f) return;
-    object.transform().setPosition(object.transform().position() - n * missing);
-    if (auto* body = object.getComponent<engine::RigidBody>()) body->setVelocity(Vector3(0.0f));
-}
-
-void PortalManager::restoreLayer(GameObject& o) {
-    if (o.compareTag("Player"))
-        o.setLayer(kPlayerLayer);
-    else if (o.compareTag("EnergyBall"))
-        o.setLayer(kEnergyBallLayer);
-    else if (o.compareTag("Box"))
-        o.setLayer(kBoxLayer);
-}
-
-void PortalManager::makeDetector(std::size_t slot, GameObject& object) {
-    GameObject& detector = engine::createObject(object.name() + " Proximity Detector");
-    detector.transform().setParent(&transform(), false);
-    detector.transform().setLocalPosition(Vector3(0.0f));
-    detector.transform().setLocalRotation(engine::math::identity());
-    ProxDetCollidedObjs[slot] = &detector;
-}
-
-// The detector slides on the portal plane under the tracked camera (or the object), within the mesh's extent.
-void PortalManager::updateDetector(GameObject& detector, GameObject& object) {
-    const GameObject* camera = trackedCamera(ObjCollidedCamObj);
-    const Vector3 reference = camera ? camera->transform().position() : object.transform().position();
-    const Vector3 p = transform().inverseTransformPoint(reference);
-    const Vector3 e = PortalMesh->bounds().extents;
-    Vector3 local = detector.transform().localPosition();
-    if (-e.x < p.x && p.x < e.x) local.x = p.x;
-    if (-e.y < p.y && p.y < e.y) local.y = p.y;
-    detector.transform().setLocalPosition(local);
 }
 
 void PortalManager::makeClone(std::size_t slot, GameObject& object) {
@@ -442,10 +303,10 @@ void PortalManager::makeClone(std::size_t slot, GameObject& object) {
         if (auto* launchable = clone.getComponent<PortalLaunchable>()) launchable->standIn();
     }
 
-    clone.setName(CollidedObjsInitName[slot] + kCloneSuffix);
+    clone.setName(m_slots[slot].initName + kCloneSuffix);
     clone.transform().setPosition(pt.position());
     clone.transform().setParent(pt.parent(), true);
-    CloneCollidedObjs[slot] = &clone;
+    m_slots[slot].clone = &clone;
 }
 
 void PortalManager::poseClone(GameObject& clone, GameObject& object) {
@@ -493,44 +354,6 @@ void PortalManager::poseClone(GameObject& clone, GameObject& object) {
     orderCloneCamera(clone);
 }
 
-// Both the object's camera and its clone's draw to the screen while it straddles. The screen shows the
-// object's own view until the clone's camera has come out of the partner's surface, then the clone's: the
-// view never looks into the wall behind either surface.
-void PortalManager::orderCloneCamera(GameObject& clone) {
-    GameObject* own = trackedCamera(ObjCollidedCamObj);
-    GameObject* mirrored = trackedCamera(ObjCloneCollidedCamObj);
-    if (!own || !mirrored) return;
-    if (mirrored != &clone && !mirrored->transform().isChildOf(clone.transform())) return;
-    auto* ownCamera = own->getComponent<engine::Camera>();
-    auto* cloneCamera = mirrored->getComponent<engine::Camera>();
-    GameObject* partner = partnerSurface();
-    if (!ownCamera || !cloneCamera || !partner) return;
-    const bool out = partner->transform().inverseTransformPoint(mirrored->transform().position()).z < 0.0f;
-    cloneCamera->depth = ownCamera->depth + (out ? 1.0f : -1.0f);
-}
-
-void PortalManager::arrived(const GameObject& object) {
-    forgetArrival(object);
-    m_arrivals.push_back({object.instanceId(), engine::Time::time(), false});
-}
-
-bool PortalManager::refuseArrival(const GameObject& object) {
-    for (auto it = m_arrivals.begin(); it != m_arrivals.end(); ++it) {
-        if (it->id != object.instanceId()) continue;
-        if (it->inside || engine::Time::time() - it->time <= kArrivalWindow) {
-            it->inside = true;
-            return true;
-        }
-        m_arrivals.erase(it);
-        return false;
-    }
-    return false;
-}
-
-void PortalManager::forgetArrival(const GameObject& object) {
-    std::erase_if(m_arrivals, [&](const Arrival& a) { return a.id == object.instanceId(); });
-}
-
 void PortalManager::exitCrossing(engine::Collider& other) {
     GameObject& o = other.gameObject();
     forgetArrival(o);
@@ -538,16 +361,16 @@ void PortalManager::exitCrossing(engine::Collider& other) {
     AllowTrigger = true;
 
     const std::string id = idText(o);
-    for (std::size_t i = 0; i < CollidedObjs.size(); ++i) {
-        GameObject* t = CollidedObjs[i].get();
+    for (std::size_t i = 0; i < m_slots.size(); ++i) {
+        GameObject* t = m_slots[i].object.get();
         if (!t || idText(*t) != id) continue;
-        if (GameObject* clone = CloneCollidedObjs[i].get()) {
+        if (GameObject* clone = m_slots[i].clone.get()) {
             handOver(i, *t, *clone);
-        } else if (!CollidedObjsAlwaysTeleport[i]) {
+        } else if (!m_slots[i].alwaysTeleport) {
             // Never a candidate (it came from behind the surface): it is not handed over, but its slot
             // closes, or later updates would keep it on the crossing layer, falling through every
             // placeable floor, for as long as anything stays in the volume.
-            t->setName(CollidedObjsInitName[i]);
+            t->setName(m_slots[i].initName);
             closeSlot(i);
         }
     }
@@ -566,7 +389,7 @@ void PortalManager::handOver(std::size_t i, GameObject& t, GameObject& clone) {
     const Vector3 partnerForward = partner ? partner->transform().forward() : Vector3(0.0f);
 
     auto* body = t.getComponent<engine::RigidBody>();
-    CollidedObjVelocity[i] = body ? -partnerForward * glm::length(body->velocity()) : Vector3(0.0f);
+    m_slots[i].velocity = body ? -partnerForward * glm::length(body->velocity()) : Vector3(0.0f);
 
     // Out of a floor portal: launched up by three times the fall speed, crossed or not.
     if (partnerForward.y < kFloorForwardY) {
@@ -588,7 +411,7 @@ void PortalManager::handOver(std::size_t i, GameObject& t, GameObject& clone) {
     bookkeepCameras(t, ObjCollidedCamObj);
     bookkeepCameras(clone, ObjCloneCollidedCamObj);
 
-    GameObject* detector = ProxDetCollidedObjs[i].get();
+    GameObject* detector = m_slots[i].detector.get();
     const bool crossed = detector && planeDistance(t, *detector) > 0.0f;
     if (crossed) {
         Transform& tt = t.transform();
@@ -632,16 +455,16 @@ void PortalManager::handOver(std::size_t i, GameObject& t, GameObject& clone) {
         GameObject* ownCam = firstCamera(t);
         GameObject* cloneFirstCam = firstCamera(clone);
         if (ownCam && cloneFirstCam) ownCam->transform().setRotation(cloneFirstCam->transform().rotation());
-        if (body && glm::dot(CollidedObjVelocity[i], CollidedObjVelocity[i]) >= kMinExitSpeedSquared)
-            body->setVelocity(CollidedObjVelocity[i]);
+        const Vector3 exit = m_slots[i].velocity;
+        if (body && glm::dot(exit, exit) >= kMinExitSpeedSquared) body->setVelocity(exit);
         if (pppm) pppm->arrived(t);
     }
 
-    t.setName(CollidedObjsInitName[i]);
+    t.setName(m_slots[i].initName);
     if (auto* renderer = t.getComponent<engine::MeshRenderer>();
-        renderer && PortalSettings.EnableClipPlane && StandardObjShader[i]) {
+        renderer && PortalSettings.EnableClipPlane && m_slots[i].standardShader) {
         // Nothing saved (clipping was off at entry) leaves the materials alone rather than stripping them.
-        auto& saved = CollidedObjsInitMaterials[i].Materials;
+        auto& saved = m_slots[i].initMaterials.Materials;
         if (!saved.empty()) renderer->setSharedMaterials(saved);
         saved.clear();
     }
@@ -649,17 +472,18 @@ void PortalManager::handOver(std::size_t i, GameObject& t, GameObject& clone) {
 }
 
 void PortalManager::closeSlot(std::size_t i) {
-    CollidedObjs[i] = nullptr;
-    CollidedObjsInitName[i].clear();
-    CollidedObjsAlwaysTeleport[i] = false;
-    CollidedObjsFirstTrig[i] = false;
-    CollidedObjsFirstTrigDist[i] = 0.0f;
-    if (GameObject* d = ProxDetCollidedObjs[i].get()) engine::destroy(*d);
-    if (GameObject* c = CloneCollidedObjs[i].get()) dropClone(*c);
-    ProxDetCollidedObjs[i] = nullptr;
-    CloneCollidedObjs[i] = nullptr;
-    CollidedObjVelocity[i] = Vector3(0.0f);
-    ContinueTriggerEvents[i] = false;
+    CrossingSlot& slot = m_slots[i];
+    slot.object = nullptr;
+    slot.initName.clear();
+    slot.alwaysTeleport = false;
+    slot.firstTrig = false;
+    slot.firstTrigDist = 0.0f;
+    if (GameObject* d = slot.detector.get()) engine::destroy(*d);
+    if (GameObject* c = slot.clone.get()) dropClone(*c);
+    slot.detector = nullptr;
+    slot.clone = nullptr;
+    slot.velocity = Vector3(0.0f);
+    slot.continueTriggerEvents = false;
 }
 
 // Out of the world at once: the object that just took its place must not be pushed off it by the clone's
@@ -669,76 +493,23 @@ void PortalManager::dropClone(GameObject& clone) {
     engine::destroy(clone);
 }
 
-void PortalManager::clearTables() {
-    CollidedObjs.clear();
-    CollidedObjsInitName.clear();
-    CollidedObjsInitMaterials.clear();
-    StandardObjShader.clear();
-    CollidedObjsAlwaysTeleport.clear();
-    CollidedObjsFirstTrig.clear();
-    CollidedObjsFirstTrigDist.clear();
-    ProxDetCollidedObjs.clear();
-    CloneCollidedObjs.clear();
-    CollidedObjVelocity.clear();
-    ContinueTriggerEvents.clear();
-}
-
 void PortalManager::ResetVars(bool checkFree) {
     if (checkFree) {
-        if (CollidedObjs.empty()) return;
-        for (const auto& o : CollidedObjs)
-            if (o) return;
-        clearTables();
+        if (m_slots.empty()) return;
+        for (const CrossingSlot& slot : m_slots)
+            if (slot.object) return;
+        m_slots.clear();
         return;
     }
-    for (std::size_t i = 0; i < CollidedObjs.size(); ++i) {
-        if (GameObject* c = CloneCollidedObjs[i].get()) dropClone(*c);
-        if (GameObject* d = ProxDetCollidedObjs[i].get()) engine::destroy(*d);
-        if (GameObject* o = CollidedObjs[i].get(); o && walkerOf(*o)) {
+    for (std::size_t i = 0; i < m_slots.size(); ++i) {
+        if (GameObject* c = m_slots[i].clone.get()) dropClone(*c);
+        if (GameObject* d = m_slots[i].detector.get()) engine::destroy(*d);
+        if (GameObject* o = m_slots[i].object.get(); o && walkerOf(*o)) {
             if (auto* cam = o->getComponentInChildren<engine::Camera>(true); cam && !cam->enabled())
                 cam->setEnabled(true);
         }
     }
-    clearTables();
-}
-
-// Crossing objects ignore every placeable surface. The frame colliders of the template stand in for the
-// carrying surface around the opening; these slabs stand in for placeable surfaces that meet the opening
-// from the side (the floor under a wall portal, the wall beside a floor portal), found by probing along the
-// portal plane on the room side.
-void PortalManager::placeGuards() {
-    Transform* root = transform().parent();
-    if (!root) return;
-    const bool first = root->gameObject().name().find("Portal1") != std::string::npos;
-    const int layer = first ? kFirstFrameLayer : kSecondFrameLayer;
-    const Vector3 half =
-        PortalMesh ? PortalMesh->bounds().extents * transform().lossyScale() : Vector3(0.75f, 1.125f, 0.0f);
-    const Vector3 origin = transform().position() - transform().forward() * kProbeStandOff;
-    const Vector3 dirs[4] = {transform().right(), -transform().right(), transform().up(), -transform().up()};
-    const float reach[4] = {half.x, half.x, half.y, half.y};
-
-    if (guards.size() < 4) guards.resize(4);
-    for (int k = 0; k < 4; ++k) {
-        GameObject* guard = guards[k].get();
-        if (!guard) {
-            guard = &engine::createObject(root->gameObject().name() + " Guard " + std::to_string(k));
-            guard->setLayer(layer);
-            guard->transform().setParent(root, false);
-            auto* box = guard->addComponent<engine::BoxCollider>();
-            box->size = {kGuardSide, kGuardSide, kGuardThickness};
-            guards[k] = guard;
-        }
-        engine::RaycastHit hit;
-        const bool found =
-            engine::Physics::raycast(origin, dirs[k], hit, reach[k] + kProbeReach, 1u << kPlaceableLayer,
-                                     engine::QueryTriggerInteraction::Ignore);
-        if (found) {
-            const Vector3 into = -hit.normal;
-            guard->transform().setWorldPose(hit.point + into * (kGuardInset + kGuardThickness * 0.5f),
-                                            engine::math::lookRotation(into));
-        }
-        guard->setActive(found);
-    }
+    m_slots.clear();
 }
 
 } // namespace game

@@ -8,6 +8,7 @@
 #include "engine/physics/RigidBody.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Material.h"
+#include "engine/render/MeshFilter.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/RenderTexture.h"
 #include "engine/render/Shader.h"
@@ -26,53 +27,11 @@ void PortalManager::AutoPairClass::reflect(engine::TypeBuilder<AutoPairClass>& b
     b.field("Enable", &AutoPairClass::Enable).field("PortalPairedName", &AutoPairClass::PortalPairedName);
 }
 
-GW_DEFINE_TYPE(PortalManager::ProjectionClass)
-void PortalManager::ProjectionClass::reflect(engine::TypeBuilder<ProjectionClass>& b) {
-    b.field("Resolution", &ProjectionClass::Resolution)
-        .field("DepthQuality", &ProjectionClass::DepthQuality)
-        .field("CurrentDepthQuality", &ProjectionClass::CurrentDepthQuality);
-}
-
-GW_DEFINE_TYPE(PortalManager::RecursionClass)
-void PortalManager::RecursionClass::reflect(engine::TypeBuilder<RecursionClass>& b) {
-    b.field("Steps", &RecursionClass::Steps)
-        .range(1, 20)
-        .field("CustomFinalStep", &RecursionClass::CustomFinalStep);
-}
-
-GW_DEFINE_TYPE(PortalManager::DistorsionClass)
-void PortalManager::DistorsionClass::reflect(engine::TypeBuilder<DistorsionClass>& b) {
-    b.field("EnableDistorsion", &DistorsionClass::EnableDistorsion)
-        .field("Pattern", &DistorsionClass::Pattern)
-        .field("Color", &DistorsionClass::Color)
-        .field("Tiling", &DistorsionClass::Tiling)
-        .range(1, 100)
-        .field("SpeedX", &DistorsionClass::SpeedX)
-        .range(-10, 10)
-        .field("SpeedY", &DistorsionClass::SpeedY)
-        .range(-10, 10);
-}
-
-GW_DEFINE_TYPE(PortalManager::ViewSettingsClass)
-void PortalManager::ViewSettingsClass::reflect(engine::TypeBuilder<ViewSettingsClass>& b) {
-    b.field("Projection", &ViewSettingsClass::Projection)
-        .field("Recursion", &ViewSettingsClass::Recursion)
-        .field("Distorsion", &ViewSettingsClass::Distorsion);
-}
-
 GW_DEFINE_TYPE(PortalManager::PortalSettingsClass)
 void PortalManager::PortalSettingsClass::reflect(engine::TypeBuilder<PortalSettingsClass>& b) {
     b.field("EnableRender", &PortalSettingsClass::EnableRender)
         .field("EnableObjsTrigger", &PortalSettingsClass::EnableObjsTrigger)
         .field("EnableClipPlane", &PortalSettingsClass::EnableClipPlane);
-}
-
-GW_DEFINE_TYPE(PortalManager::ExcludedObjsFromRenderClass)
-void PortalManager::ExcludedObjsFromRenderClass::reflect(
-    engine::TypeBuilder<ExcludedObjsFromRenderClass>& b) {
-    b.field("Obj", &ExcludedObjsFromRenderClass::Obj)
-        .field("Layer", &ExcludedObjsFromRenderClass::Layer)
-        .range(2, 31);
 }
 
 GW_DEFINE_TYPE(PortalManager::SceneAsyncLoadClass)
@@ -116,28 +75,14 @@ void PortalManager::reflect(engine::TypeBuilder<PortalManager>& b) {
 PortalManager::PortalManager() : ObjCollidedCamObj(2), ObjCloneCollidedCamObj(2) {}
 PortalManager::~PortalManager() = default;
 
-std::shared_ptr<engine::RenderTexture> PortalManager::viewTexture() const {
-    return RenderTexts.empty() ? nullptr : RenderTexts.front();
-}
-
 engine::Camera* PortalManager::inGameCamera() const {
     return InGameCamera.get();
 }
 
 // Set-up A: every enabling starts from fresh slots; objects made before stay in the scene undriven.
 void PortalManager::onEnable() {
-    RenderTexts.assign(1, nullptr);
-    PortalMaterials.assign(1, nullptr);
+    m_views.reset();
     PortalCamObjs.assign(kCameraSlots, nullptr);
-
-    for (auto& material : PortalMaterials)
-        if (!material) material = std::make_shared<engine::Material>(engine::Shader::find("Trelix/UV Remap"));
-
-    if (auto* renderer = gameObject().getComponent<engine::MeshRenderer>()) {
-        renderer->shadowCastingMode = engine::ShadowCastingMode::Off;
-        renderer->receiveShadows = false;
-        renderer->setSharedMaterial(PortalMaterials.front());
-    }
 
     if (auto* body = gameObject().getComponent<engine::RigidBody>()) {
         body->mass = 1.0f;
@@ -181,7 +126,10 @@ void PortalManager::start() {
 }
 
 void PortalManager::lateUpdate() {
-    if (upkeepPairLink()) renderViews();
+    if (!upkeepPairLink()) return;
+    const auto* filter = gameObject().getComponent<engine::MeshFilter>();
+    PortalMesh = filter ? filter->mesh : nullptr;
+    m_views.render(*InGameCamera);
 }
 
 bool PortalManager::upkeepPairLink() {

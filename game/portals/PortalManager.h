@@ -3,8 +3,9 @@
 #include "engine/runtime/Behaviour.h"
 #include "engine/scene/Codec.h"
 #include "engine/scene/GameObject.h"
+#include "game/portals/PortalViewSettings.h"
+#include "game/portals/PortalViews.h"
 
-#include <array>
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -19,32 +20,31 @@ class Mesh;
 class MeshCollider;
 class MeshRenderer;
 class RenderTexture;
-class Texture;
 } // namespace engine
 
 namespace game {
-
-namespace portal_view {
-struct ViewLevel;
-}
 
 /// One portal surface of a linked pair. It shows, live, the view out of its partner and lets objects pass
 /// to the partner's side. Sits on the surface object below a portal root ("Portal1" or "Portal2") that
 /// also holds "PortalFront" and "PortalBack"; the surface carries a mesh, a renderer, a convex trigger mesh
 /// collider and a kinematic rigid body. The two surfaces name each other in `PairedPortal`.
 ///
-/// Each after-frame pass first keeps the pair link up, then (while live) renders the view out of this
-/// surface into its view texture with lazily made virtual cameras; the partner's surface shows that texture.
-/// On every physics step it tracks the objects in its trigger volume, keeps a crossing clone of each at the
-/// partner, and hands an object that leaves the volume beyond the surface over to its clone's place.
-/// Owns its material, view and scratch textures and camera objects, and never destroys them; it destroys the
-/// proximity detectors and clones it makes when their tracking slot closes.
+/// Each after-frame pass first keeps the pair link up, then (while live) its views (PortalViews) render the
+/// view out of this surface into its view texture with lazily made virtual cameras; the partner's surface
+/// shows that texture. On every physics step it tracks the objects in its trigger volume, one crossing slot
+/// each, keeps a crossing clone of each at the partner, and hands an object that leaves the volume beyond
+/// the surface over to its clone's place. Owns its material, view and scratch textures and camera objects,
+/// and never destroys them; it destroys the proximity detectors and clones it makes when their slot closes.
 class PortalManager : public engine::Behaviour {
 public:
     GW_REFLECT(PortalManager);
 
-    /// Depth buffer of the view textures: Fast 16 bits, High 24 bits.
-    enum class DepthQualityEnum { Fast = 0, High = 1 };
+    using DepthQualityEnum = game::DepthQualityEnum;
+    using ProjectionClass = game::ProjectionClass;
+    using RecursionClass = game::RecursionClass;
+    using DistorsionClass = game::DistorsionClass;
+    using ViewSettingsClass = game::ViewSettingsClass;
+    using ExcludedObjsFromRenderClass = game::ExcludedObjsFromRenderClass;
 
     /// Pairing by the partner's name.
     struct AutoPairClass {
@@ -52,42 +52,6 @@ public:
         bool Enable = false;
         /// Name of the partner surface to look for while `Enable` is set.
         std::string PortalPairedName;
-    };
-
-    struct ProjectionClass {
-        GW_REFLECT(ProjectionClass);
-        /// Width and height of the view texture, pixels (rounded, halves to even; at least 1).
-        engine::Vector2 Resolution{800.0f, 600.0f};
-        DepthQualityEnum DepthQuality = DepthQualityEnum::High;
-        /// Depth quality the existing view texture was made with (working state).
-        DepthQualityEnum CurrentDepthQuality = DepthQualityEnum::Fast;
-    };
-
-    struct RecursionClass {
-        GW_REFLECT(RecursionClass);
-        /// Virtual cameras per portal, 1 to 20: how many nested views are fresh each frame.
-        int Steps = 1;
-        /// Skybox of a final empty recursion step; this game has none, so it is never used.
-        std::shared_ptr<engine::Material> CustomFinalStep;
-    };
-
-    struct DistorsionClass {
-        GW_REFLECT(DistorsionClass);
-        bool EnableDistorsion = false;
-        std::shared_ptr<engine::Texture> Pattern;
-        engine::Color Color{1.0f, 1.0f, 1.0f, 1.0f};
-        /// Repeats of the pattern across the surface, 1 to 100.
-        int Tiling = 1;
-        /// Scroll speeds of the pattern, surface widths per second, -10 to 10.
-        float SpeedX = 0.01f;
-        float SpeedY = 0.0f;
-    };
-
-    struct ViewSettingsClass {
-        GW_REFLECT(ViewSettingsClass);
-        ProjectionClass Projection;
-        RecursionClass Recursion;
-        DistorsionClass Distorsion;
     };
 
     struct PortalSettingsClass {
@@ -98,14 +62,6 @@ public:
         bool EnableObjsTrigger = true;
         /// Tracked objects' entry materials are saved and put back on hand-over.
         bool EnableClipPlane = true;
-    };
-
-    struct ExcludedObjsFromRenderClass {
-        GW_REFLECT(ExcludedObjsFromRenderClass);
-        /// Switches the entry on; its own layer is not consulted.
-        engine::Handle<engine::GameObject> Obj;
-        /// Layer the virtual cameras skip, 2 to 31.
-        int Layer = 2;
     };
 
     struct SceneAsyncLoadClass {
@@ -129,10 +85,8 @@ public:
         std::vector<std::shared_ptr<engine::Material>> Materials;
     };
 
-    /// Camera slots a surface keeps: 20 recursion steps plus a final one.
-    static constexpr int kCameraSlots = 21;
-    /// Layer never drawn in a portal view.
-    static constexpr int kHiddenFromViewsLayer = 4;
+    static constexpr int kCameraSlots = portal_view::kCameraSlots;
+    static constexpr int kHiddenFromViewsLayer = portal_view::kHiddenFromViewsLayer;
     /// Near clip distance of the virtual cameras, and the most the main camera may have.
     static constexpr float kNearClip = 0.01f;
     /// Layers of objects tracked by the first ("Portal1" root) and the second portal.
@@ -176,15 +130,19 @@ public:
     int EnterTriggerTimes = 0;
 
     /// The view out of this surface (what the partner shows), or null before it is made.
-    std::shared_ptr<engine::RenderTexture> viewTexture() const;
+    std::shared_ptr<engine::RenderTexture> viewTexture() const { return m_views.viewTexture(); }
     /// Every view texture slot (one).
-    const std::vector<std::shared_ptr<engine::RenderTexture>>& renderTexts() const { return RenderTexts; }
+    const std::vector<std::shared_ptr<engine::RenderTexture>>& renderTexts() const {
+        return m_views.renderTexts();
+    }
     /// Target of every virtual camera render, copied into the view texture after each.
-    const std::shared_ptr<engine::RenderTexture>& tempRenderText() const { return TempRenderText; }
+    const std::shared_ptr<engine::RenderTexture>& tempRenderText() const { return m_views.tempRenderText(); }
     /// Resolution the view textures were made with (0, 0 before).
-    engine::Vector2 currentProjectionResolution() const { return CurrentProjectionResolution; }
+    engine::Vector2 currentProjectionResolution() const { return m_views.currentProjectionResolution(); }
     /// The surface's own material ("Trelix/UV Remap").
-    const std::vector<std::shared_ptr<engine::Material>>& portalMaterials() const { return PortalMaterials; }
+    const std::vector<std::shared_ptr<engine::Material>>& portalMaterials() const {
+        return m_views.portalMaterials();
+    }
     /// The pair was valid at the last after-frame pass.
     bool clearPairedPortal() const { return ClearPairedPortal; }
     /// The main camera the views follow, once found.
@@ -213,8 +171,8 @@ public:
     /// the portal plane, or null.
     const engine::GameObject* cloneBeyond(const engine::GameObject& object, engine::Vector3 point) const;
 
-    /// Number of tracking slots (every table has this length).
-    std::size_t trackingSlots() const { return CollidedObjs.size(); }
+    /// Number of tracking slots.
+    std::size_t trackingSlots() const { return m_slots.size(); }
 
 protected:
     void onEnable() override;
@@ -222,26 +180,32 @@ protected:
     void lateUpdate() override;
 
 private:
+    friend class PortalViews;
+
+    /// One object in the trigger volume, from its entry until its slot closes. Files and dumps list each
+    /// member across the slots under its own name (the name in the comment).
+    struct CrossingSlot {
+        engine::Handle<engine::GameObject> object; ///< CollidedObjs
+        std::string initName;                      ///< CollidedObjsInitName
+        /// Its shared materials at entry; an empty list stands for "none saved".
+        InitMaterialsList initMaterials; ///< CollidedObjsInitMaterials
+        bool standardShader = false;     ///< StandardObjShader
+        /// It first touched the volume from the room side, so it crosses.
+        bool alwaysTeleport = false;                 ///< CollidedObjsAlwaysTeleport
+        bool firstTrig = false;                      ///< CollidedObjsFirstTrig
+        float firstTrigDist = 0.0f;                  ///< CollidedObjsFirstTrigDist
+        engine::Handle<engine::GameObject> detector; ///< ProxDetCollidedObjs
+        engine::Handle<engine::GameObject> clone;    ///< CloneCollidedObjs
+        engine::Vector3 velocity{0.0f};              ///< CollidedObjVelocity
+        bool continueTriggerEvents = false;          ///< ContinueTriggerEvents
+    };
+
     /// Keeps the pair link; true when the view should render this pass.
     bool upkeepPairLink();
-    void renderViews();
-    void upkeepCameras(engine::Camera& main);
-    // View rendering (PortalRendering.cpp).
-    /// What the partner surface shows when seen inside a level: the next level's image at the same screen
-    /// place, the last level-0 image laid onto it, or nothing (the wall behind shows).
-    enum class Continuation { None = 0, LastImage = 1, Wall = 2 };
-    void renderCamera(engine::Camera& camera, engine::Camera& main, const portal_view::ViewLevel& level,
-                      Continuation below);
-    void shareShadows(engine::Camera& main, const std::array<portal_view::ViewLevel, kCameraSlots>& levels,
-                      int count);
-    /// Frame in which the views were last drawn: older images are stale (skipped, not live, hidden).
-    long m_viewsDrawnFrame = -2;
-    /// The main camera's view-projection when level 0 was last drawn: maps the partner surface onto it.
-    engine::Matrix4 m_lastLevel0ViewProjection{1.0f};
     /// Moves the root of another portal whose collider touches this one out of the level.
     void overlapRule(engine::Collider& other);
 
-    // Crossing (PortalCrossing.cpp).
+    // Crossing (PortalCrossing.cpp, PortalCrossingRules.cpp).
     static void reflectCrossing(engine::TypeBuilder<PortalManager>& b);
     void enterCrossing(engine::Collider& other);
     void updateSlots();
@@ -267,7 +231,6 @@ private:
     static void settleInFront(engine::GameObject& object, const engine::Transform& surface);
     /// Normal layer by tag: "Player" 0, "EnergyBall" 21, "Box" 13; other objects keep theirs.
     static void restoreLayer(engine::GameObject& object);
-    void clearTables();
     static void dropClone(engine::GameObject& clone);
     /// Fits this portal's guard slabs under the placeable surfaces that meet the opening's sides.
     void placeGuards();
@@ -287,12 +250,10 @@ private:
     };
     std::vector<Arrival> m_arrivals;
 
-    std::vector<std::shared_ptr<engine::Material>> PortalMaterials;
-    std::vector<std::shared_ptr<engine::RenderTexture>> RenderTexts;
-    std::shared_ptr<engine::RenderTexture> TempRenderText;
-    engine::Vector2 CurrentProjectionResolution{0.0f};
+    PortalViews m_views{*this};
     bool ClearPairedPortal = false;
     engine::Handle<engine::Camera> InGameCamera;
+    /// The surface's mesh, taken at each view pass; crossing waits for it.
     std::shared_ptr<engine::Mesh> PortalMesh;
     engine::Handle<PortalManager> pppm;
     engine::Handle<engine::MeshRenderer> mr;
@@ -302,19 +263,8 @@ private:
     engine::Handle<engine::BoxCollider> portalfront;
     engine::Handle<engine::BoxCollider> portalback;
 
-    // Tracking tables of objects in the trigger volume: parallel lists, one index per tracked object.
-    std::vector<engine::Handle<engine::GameObject>> CollidedObjs;
-    std::vector<std::string> CollidedObjsInitName;
-    /// An empty list stands for "none saved".
-    std::vector<InitMaterialsList> CollidedObjsInitMaterials;
-    std::vector<bool> StandardObjShader;
-    std::vector<bool> CollidedObjsAlwaysTeleport;
-    std::vector<bool> CollidedObjsFirstTrig;
-    std::vector<float> CollidedObjsFirstTrigDist;
-    std::vector<engine::Handle<engine::GameObject>> ProxDetCollidedObjs;
-    std::vector<engine::Handle<engine::GameObject>> CloneCollidedObjs;
-    std::vector<engine::Vector3> CollidedObjVelocity;
-    std::vector<bool> ContinueTriggerEvents;
+    /// Objects in the trigger volume, one slot each.
+    std::vector<CrossingSlot> m_slots;
 
     // Crossing state shared by every tracking slot.
     bool AllowTrigger = false;

@@ -1,6 +1,7 @@
 #include "game/portals/PortalView.h"
 
 #include "engine/render/RenderTexture.h"
+#include "engine/scene/GameObject.h"
 
 #include <algorithm>
 #include <charconv>
@@ -18,12 +19,12 @@ Vector2 raisedResolution(Vector2 resolution) {
     return {std::max(resolution.x, 1.0f), std::max(resolution.y, 1.0f)};
 }
 
-ViewTextureFormat viewTextureFormat(Vector2 resolution, PortalManager::DepthQualityEnum quality) {
+ViewTextureFormat viewTextureFormat(Vector2 resolution, DepthQualityEnum quality) {
     return {engine::math::roundToInt(resolution.x), engine::math::roundToInt(resolution.y),
-            quality == PortalManager::DepthQualityEnum::Fast ? 16 : 24};
+            quality == DepthQualityEnum::Fast ? 16 : 24};
 }
 
-bool clampResolution(PortalManager::ProjectionClass& projection, const ViewTextureLimit& limit) {
+bool clampResolution(ProjectionClass& projection, const ViewTextureLimit& limit) {
     const auto most = static_cast<float>(limit.deviceMax > 0 ? limit.deviceMax : kAssumedDeviceMax);
     Vector2& r = projection.Resolution;
     if (r.x <= most && r.y <= most) return false;
@@ -31,15 +32,14 @@ bool clampResolution(PortalManager::ProjectionClass& projection, const ViewTextu
     return true;
 }
 
-ViewTextureFormat limitedFormat(const PortalManager::ProjectionClass& projection,
-                                const ViewTextureLimit& limit) {
+ViewTextureFormat limitedFormat(const ProjectionClass& projection, const ViewTextureLimit& limit) {
     ViewTextureFormat f = viewTextureFormat(projection.Resolution, projection.DepthQuality);
     if (limit.screenWidth > 0) f.width = std::min(f.width, limit.screenWidth);
     if (limit.screenHeight > 0) f.height = std::min(f.height, limit.screenHeight);
     return f;
 }
 
-int makeViewTextures(PortalManager::ProjectionClass& projection, Vector2& currentResolution,
+int makeViewTextures(ProjectionClass& projection, Vector2& currentResolution,
                      std::shared_ptr<engine::RenderTexture>& scratch,
                      std::vector<std::shared_ptr<engine::RenderTexture>>& slots,
                      const std::string& surfaceName, const ViewTextureLimit& limit) {
@@ -110,12 +110,11 @@ Quaternion cameraLocalRotation(Quaternion partnerWorld, Quaternion mainWorld) {
     return kHalfTurn * (glm::inverse(partnerWorld) * mainWorld);
 }
 
-std::uint32_t cullingMask(std::uint32_t mainMask,
-                          const std::vector<PortalManager::ExcludedObjsFromRenderClass>& excluded) {
+std::uint32_t cullingMask(std::uint32_t mainMask, const std::vector<ExcludedObjsFromRenderClass>& excluded) {
     std::uint32_t mask = mainMask;
     for (const auto& entry : excluded)
         if (entry.Obj) mask &= ~(1u << (static_cast<unsigned>(entry.Layer) & 31u));
-    return mask & ~(1u << PortalManager::kHiddenFromViewsLayer);
+    return mask & ~(1u << kHiddenFromViewsLayer);
 }
 
 std::optional<Vector4> obliqueNearPlane(const engine::Matrix4& worldToCamera, Vector3 cameraPosition,
@@ -191,8 +190,8 @@ Pose throughPair(const engine::Matrix4& surfaceToWorld, Quaternion surfaceRotati
             surfaceRotation * cameraLocalRotation(partnerRotation, pose.rotation)};
 }
 
-int planViews(const ViewPlanInput& in, std::array<ViewLevel, PortalManager::kCameraSlots>& levels) {
-    const int steps = std::clamp(in.steps, 0, PortalManager::kCameraSlots);
+int planViews(const ViewPlanInput& in, std::array<ViewLevel, kCameraSlots>& levels) {
+    const int steps = std::clamp(in.steps, 0, kCameraSlots);
     Pose eye = in.eye;
     ViewRect shown{};
     for (int j = 0; j < steps; ++j) {

@@ -1,9 +1,9 @@
 #pragma once
 // The rules of a portal's view, as plain functions of their inputs: texture making, camera names and the
-// pose, culling and near plane of each virtual camera. PortalManager applies them every after-frame pass.
+// pose, culling and near plane of each virtual camera. PortalViews applies them every after-frame pass.
 #include "engine/core/Math.h"
 #include "engine/render/Bounds.h"
-#include "game/portals/PortalManager.h"
+#include "game/portals/PortalViewSettings.h"
 
 #include <array>
 #include <cstdint>
@@ -30,7 +30,7 @@ struct ViewTextureFormat {
 engine::Vector2 raisedResolution(engine::Vector2 resolution);
 /// Texture size and depth for these settings: each component rounded to the nearest integer (halves to
 /// the even neighbour); 16 bits of depth for Fast, 24 for High.
-ViewTextureFormat viewTextureFormat(engine::Vector2 resolution, PortalManager::DepthQualityEnum quality);
+ViewTextureFormat viewTextureFormat(engine::Vector2 resolution, DepthQualityEnum quality);
 
 /// The largest view texture worth making: the screen's size (a view shows at most a screen's pixels),
 /// and what the device can make. A component of 0 sets no limit.
@@ -45,19 +45,18 @@ inline constexpr int kAssumedDeviceMax = 16384;
 
 /// Holds `projection.Resolution` to what the device can make (limit.deviceMax, or kAssumedDeviceMax),
 /// writing the clamped value back. Returns true when it had to clamp.
-bool clampResolution(PortalManager::ProjectionClass& projection, const ViewTextureLimit& limit);
+bool clampResolution(ProjectionClass& projection, const ViewTextureLimit& limit);
 
 /// The format the view and scratch textures are made at: viewTextureFormat of the settings, no larger
 /// than the screen in either direction.
-ViewTextureFormat limitedFormat(const PortalManager::ProjectionClass& projection,
-                                const ViewTextureLimit& limit);
+ViewTextureFormat limitedFormat(const ProjectionClass& projection, const ViewTextureLimit& limit);
 
 /// Texture making of one after-frame pass. Existing textures of another format than limitedFormat (the
 /// screen or the settings changed) are made again at once. When the recorded resolution or depth quality
 /// differs from the settings, the scratch texture is made if there is none and every empty view slot is
 /// made (named "<surface> RenderTexture <slot>"); the settings are recorded once every slot holds a
 /// texture of the format. Returns the number of textures made.
-int makeViewTextures(PortalManager::ProjectionClass& projection, engine::Vector2& currentResolution,
+int makeViewTextures(ProjectionClass& projection, engine::Vector2& currentResolution,
                      std::shared_ptr<engine::RenderTexture>& scratch,
                      std::vector<std::shared_ptr<engine::RenderTexture>>& slots,
                      const std::string& surfaceName, const ViewTextureLimit& limit = {});
@@ -78,8 +77,7 @@ engine::Vector3 cameraLocalPosition(engine::Vector3 mainInPartner, float distanc
 /// times the main camera's world rotation).
 engine::Quaternion cameraLocalRotation(engine::Quaternion partnerWorld, engine::Quaternion mainWorld);
 /// The main camera's mask without the layers of the set entries of `excluded` and without layer 4.
-std::uint32_t cullingMask(std::uint32_t mainMask,
-                          const std::vector<PortalManager::ExcludedObjsFromRenderClass>& excluded);
+std::uint32_t cullingMask(std::uint32_t mainMask, const std::vector<ExcludedObjsFromRenderClass>& excluded);
 
 /// Distance from the surface plane under which a virtual camera keeps its ordinary projection, units.
 inline constexpr float kObliqueMinDistance = 0.05f;
@@ -157,6 +155,6 @@ struct ViewLevel {
 /// the partner shows in every level above it, so the chain stops early where the partner leaves the view
 /// or is seen from behind. Returns the number of levels to render (0 when the main camera does not see the
 /// partner's front) and fills `levels` from 0.
-int planViews(const ViewPlanInput& input, std::array<ViewLevel, PortalManager::kCameraSlots>& levels);
+int planViews(const ViewPlanInput& input, std::array<ViewLevel, kCameraSlots>& levels);
 
 } // namespace game::portal_view

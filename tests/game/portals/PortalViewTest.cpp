@@ -8,8 +8,8 @@
 using engine::Vector2;
 using engine::Vector3;
 using engine::Vector4;
-using game::PortalManager;
-using Quality = game::PortalManager::DepthQualityEnum;
+using game::ProjectionClass;
+using Quality = game::DepthQualityEnum;
 namespace view = game::portal_view;
 
 namespace {
@@ -40,7 +40,7 @@ class TextureMakingTest : public testing::Test {
 protected:
     int make() { return view::makeViewTextures(projection, current, scratch, slots, "Portal1Surface"); }
 
-    PortalManager::ProjectionClass projection;
+    ProjectionClass projection;
     Vector2 current{0.0f};
     std::shared_ptr<engine::RenderTexture> scratch;
     std::vector<std::shared_ptr<engine::RenderTexture>> slots =
@@ -67,16 +67,16 @@ TEST_F(TextureMakingTest, ChangedSettingsRemakeBothTexturesAndAreRecorded) {
     make();
     struct Case {
         const char* what;
-        void (*change)(PortalManager::ProjectionClass&);
+        void (*change)(ProjectionClass&);
         view::ViewTextureFormat expected;
     };
     const Case cases[] = {
         {"resolution",
-         [](PortalManager::ProjectionClass& p) {
+         [](ProjectionClass& p) {
              p.Resolution = {1024, 512};
          },
          {1024, 512, 24}},
-        {"depth", [](PortalManager::ProjectionClass& p) { p.DepthQuality = Quality::Fast; }, {1024, 512, 16}},
+        {"depth", [](ProjectionClass& p) { p.DepthQuality = Quality::Fast; }, {1024, 512, 16}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -125,7 +125,7 @@ TEST(PortalViewTest, AResolutionTheDeviceCannotMakeIsClamped) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.asked.x << " x " << c.asked.y << " on " << c.deviceMax);
-        PortalManager::ProjectionClass p;
+        ProjectionClass p;
         p.Resolution = c.asked;
         EXPECT_EQ(view::clampResolution(p, {0, 0, c.deviceMax}), c.clamped);
         EXPECT_EQ(p.Resolution, c.kept);
