@@ -58,12 +58,12 @@ void Camera::onDisable() {
 
 int Camera::targetWidth() const {
     if (targetTexture) return targetTexture->width();
-    return Graphics::available() ? Graphics::screenWidth() : 0;
+    return Graphics::screenWidth();
 }
 
 int Camera::targetHeight() const {
     if (targetTexture) return targetTexture->height();
-    return Graphics::available() ? Graphics::screenHeight() : 0;
+    return Graphics::screenHeight();
 }
 
 float Camera::aspect() const {

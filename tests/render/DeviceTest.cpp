@@ -13,6 +13,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 
 namespace {
 
@@ -116,6 +117,34 @@ TEST_F(DeviceTest, CopyTextureCopiesTheWholeImageScaledWhenSizesDiffer) {
     Graphics::endFrame();
     EXPECT_EQ(Graphics::lastFrame().textureCopies, 2);
     EXPECT_EQ(Graphics::currentFrame().textureCopies, 0);
+}
+
+TEST_F(DeviceTest, SwappedRenderTexturesTradeImagesThenDrawAndSampleWhatTheyHold) {
+    auto a = std::make_shared<RenderTexture>(8, 8, 16);
+    RenderTexture b(8, 8, 16);
+    const auto fill = [](RenderTexture& target, Color colour) {
+        Renderer::bindTarget(&target);
+        Renderer::clear(colour, true);
+    };
+    const auto shown = [](RenderTexture& target) { return gwtest::centre(Graphics::readPixels(&target)); };
+    fill(*a, Color(1, 0, 0, 1));
+    fill(b, Color(0, 0, 1, 1));
+    a->swapContents(b);
+    EXPECT_TRUE(colourNear(shown(*a), Color(0, 0, 1)));
+    EXPECT_TRUE(colourNear(shown(b), Color(1, 0, 0)));
+
+    fill(*a, Color(0, 1, 0, 1));
+    EXPECT_TRUE(colourNear(shown(*a), Color(0, 1, 0)));
+    EXPECT_TRUE(colourNear(shown(b), Color(1, 0, 0)));
+
+    Material m(Shader::find("Unlit/Texture"));
+    m.setMainTexture(a);
+    Renderer::bindTarget(nullptr);
+    Renderer::clear(Color(0, 0, 0, 1), true);
+    beginIdentityView(64, 64);
+    ASSERT_TRUE(Renderer::bindMaterial(m));
+    Renderer::drawMesh(*primitives::quad(), 0, math::trs({}, math::identity(), Vector3(2, 2, 1)));
+    EXPECT_TRUE(colourNear(gwtest::centre(Graphics::readPixels()), Color(0, 1, 0)));
 }
 
 TEST_F(DeviceTest, ReadPixelsClipsTheRectangleToTheImage) {
