@@ -1,8 +1,9 @@
 // What a level costs to open and to draw. BM_LevelOpen times, for each level, building the scene from its
-// file (templates, materials and textures read cold, as on the first visit from the loading screen) and
-// its first frame (set-up of every component, first uploads and draws), at 1280 x 720. Counters report
-// the draw calls and triangles of a frame of the start view, with the stored settings (shadows off) and
-// with hard shadows.
+// file (templates, materials, textures, sounds and models read cold, as on the first visit from the
+// loading screen) and its first frame (set-up of every component, first uploads and draws, waited for
+// until drawn), at 1280 x 720, in wall time and in process CPU. Counters report the draw calls and
+// triangles of a frame of the start view, with the stored settings (shadows off) and with hard shadows.
+// BM_ModelFiles reads every model file of the build, cold, in process CPU.
 //
 // BM_LevelFrame times a frame of each level's start view once settled, in process CPU (the software
 // rasteriser's threads included; wall time on a shared machine varies far more), waited for until drawn.
@@ -17,6 +18,8 @@
 #include "engine/render/Camera.h"
 #include "engine/render/Graphics.h"
 #include "engine/render/Light.h"
+#include "engine/render/Mesh.h"
+#include "engine/render/ModelFile.h"
 #include "engine/render/Shader.h"
 #include "engine/runtime/Runtime.h"
 #include "engine/scene/AssetStore.h"
@@ -27,12 +30,15 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 using namespace engine;
 
@@ -47,8 +53,12 @@ void setUp() {
         app::registerAllTypes();
         Application::setHeadless(true);
         SettingsStore::configureInMemory();
-        AssetStore::setMainRoot(GW_ASSET_DIR);
-        Shader::setAssetsFolder(GW_ASSET_DIR);
+        // GW_BENCH_ASSETS runs the same build on another assets folder, to compare two versions of the
+        // levels' files side by side.
+        const char* assets = std::getenv("GW_BENCH_ASSETS");
+        if (!assets || !*assets) assets = GW_ASSET_DIR;
+        AssetStore::setMainRoot(assets);
+        Shader::setAssetsFolder(assets);
         ui::Screen::setFallbackSize(kWidth, kHeight);
         static std::unique_ptr<HeadlessGlContext> context;
         std::string error;
@@ -67,15 +77,22 @@ double seconds(std::chrono::steady_clock::duration d) {
     return std::chrono::duration<double>(d).count();
 }
 
+double processCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
 void BM_LevelOpen(benchmark::State& state) {
     setUp();
     const std::string scene = "Level" + std::to_string(state.range(0)) + "Scene";
     SceneManager& scenes = SceneManager::instance();
     Runtime& runtime = Runtime::instance();
-    double build = 0, first = 0;
+    double build = 0, first = 0, buildCpu = 0, firstCpu = 0;
     for (auto _ : state) {
         scenes.unloadAll();
         AssetStore::main().clear();
+        const double c0 = processCpuSeconds();
         const auto t0 = std::chrono::steady_clock::now();
         std::string error;
         if (!scenes.loadScene(scene, &error)) {
@@ -83,15 +100,22 @@ void BM_LevelOpen(benchmark::State& state) {
             return;
         }
         const auto t1 = std::chrono::steady_clock::now();
+        const double c1 = processCpuSeconds();
         runtime.frame(kDt);
+        Graphics::finish();
         const auto t2 = std::chrono::steady_clock::now();
+        const double c2 = processCpuSeconds();
         build += seconds(t1 - t0);
         first += seconds(t2 - t1);
+        buildCpu += c1 - c0;
+        firstCpu += c2 - c1;
         state.SetIterationTime(seconds(t2 - t0));
     }
     const double n = static_cast<double>(state.iterations());
     state.counters["build_ms"] = build / n * 1e3;
     state.counters["first_frame_ms"] = first / n * 1e3;
+    state.counters["build_cpu_ms"] = buildCpu / n * 1e3;
+    state.counters["first_frame_cpu_ms"] = firstCpu / n * 1e3;
 
     // The start view once settled, as stored (shadows off), then with hard shadows.
     runtime.runFrames(5, kDt);
@@ -103,12 +127,6 @@ void BM_LevelOpen(benchmark::State& state) {
     state.counters["draws_shadows"] = Graphics::lastFrame().drawCalls;
     state.counters["triangles_shadows"] = Graphics::lastFrame().triangles;
     scenes.unloadAll();
-}
-
-double processCpuSeconds() {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
 /// The level's main camera: the first enabled one tagged "MainCamera".
@@ -163,11 +181,40 @@ void BM_LevelFrame(benchmark::State& state) {
     scenes.unloadAll();
 }
 
+/// Every model file the build wrote, read cold each time, as a level's open reads the ones it uses.
+void BM_ModelFiles(benchmark::State& state) {
+    setUp();
+    const std::filesystem::path root = AssetStore::main().root();
+    std::vector<std::filesystem::path> files;
+    for (const auto& e : std::filesystem::directory_iterator(root / "models"))
+        if (e.path().extension() == ".glb") files.push_back(e.path());
+    std::sort(files.begin(), files.end());
+    std::size_t triangles = 0;
+    for (auto _ : state) {
+        triangles = 0;
+        const double start = processCpuSeconds();
+        for (const auto& file : files) {
+            std::string error;
+            auto mesh = loadModelFile(file, root, error);
+            if (!mesh) {
+                state.SkipWithError(error.c_str());
+                return;
+            }
+            for (int s = 0; s < mesh->subMeshCount(); ++s)
+                triangles += mesh->triangles(s).size() / 3;
+        }
+        state.SetIterationTime(processCpuSeconds() - start);
+    }
+    state.counters["files"] = static_cast<double>(files.size());
+    state.counters["triangles"] = static_cast<double>(triangles);
+}
+
 BENCHMARK(BM_LevelFrame)
     ->ArgsProduct({benchmark::CreateDenseRange(1, 7, 1), {0, 1, 2, 3}})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->MinTime(1.0);
+BENCHMARK(BM_ModelFiles)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_LevelOpen)->DenseRange(1, 7)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace

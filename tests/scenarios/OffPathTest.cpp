@@ -1,6 +1,7 @@
 // Levels played off their kept paths, as a new player would: the held cube pushed into walls, crossings
 // between a wall and a floor, shots from inside a portal, cubes left straddling, the dispenser asked too
-// often, a lift lowered onto the player, and a level file with a placeable wall on the wrong layer.
+// often, a lift lowered onto the player, a rider backing into the lift's window, and a level file with a
+// placeable wall on the wrong layer.
 #include "ScenarioRun.h"
 
 #include <gtest/gtest.h>
@@ -484,6 +485,43 @@ TEST_F(OffPathTest, ALiftNeverComesDownIntoWhatIsUnderIt) {
         }
         EXPECT_LT(lowest, 2.2) << "the lift came down to it";
         EXPECT_GT(positionOf(lines.back(), lift).y, lowest + 0.5) << "and went back up";
+    }
+}
+
+// Levels 4 and 7: a rider who walks backwards off the rising lift, towards the hall, meets the glass
+// of the shaft's window and rides on; without it they would drop into the hall beside the shaft.
+TEST_F(OffPathTest, ARiderBackingIntoTheLiftWindowRidesOn) {
+    struct Case {
+        int level;
+        double shaftZ;   ///< the lift's centre
+        double hallSide; ///< the shaft's open side, where the glass stands
+    };
+    for (const Case c : {Case{4, 6.5, 5.0}, Case{7, 5.5, 4.0}}) {
+        SCOPED_TRACE("level " + std::to_string(c.level));
+        const std::string lift = "Mechanisms/LiftShaft/Lift";
+        json script = json::array();
+        script.push_back(at(1, lift, "Transform", "localPosition", {0, 3, 0}));
+        script.push_back(at(1, lift, "MovingPlatform", "ison", true));
+        script.push_back(at(1, "Player", "Transform", "position", {3.5, 3.95, c.shaftZ}));
+        script.push_back(key(10, "s", true));
+        script.push_back(key(160, "s", false));
+        dumpEvery(script, 20, 200, 20);
+        const auto lines =
+            play("level" + std::to_string(c.level), "Level" + std::to_string(c.level) + "Scene", script, 200);
+        ASSERT_FALSE(lines.empty());
+        double nearest = 100.0;
+        for (const json& line : lines) {
+            const json* p = playerOf(line);
+            ASSERT_NE(p, nullptr);
+            const V3 at = V3::of((*p)["position"]);
+            nearest = std::min(nearest, at.z);
+            EXPECT_GT(at.z, c.hallSide) << "through the window at frame " << line["frame"] << ": " << at;
+        }
+        EXPECT_LT(nearest, c.hallSide + 0.8) << "the rider never reached the glass";
+        const V3 end = V3::of((*playerOf(lines.back()))["position"]);
+        const V3 deck = positionOf(lines.back(), lift);
+        EXPECT_NEAR(end.y - deck.y, 0.95, 0.1) << "no longer on the deck: " << end;
+        EXPECT_GT(deck.y, 5.0) << "the lift did not rise";
     }
 }
 

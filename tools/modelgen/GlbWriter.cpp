@@ -6,6 +6,7 @@
 #define TINYGLTF_NO_EXTERNAL_IMAGE
 #include <tiny_gltf.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 
@@ -54,30 +55,40 @@ bool writeGlb(const Model& model, const std::string& name, const std::string& pa
     }
     tinygltf::Mesh mesh;
     mesh.name = name;
-    for (const Part& part : model.parts) {
-        if (part.indices.empty()) continue;
+    // One primitive per material, its parts back to back: every primitive costs a reader five accessors
+    // and five views to parse, and the engine makes one sub-mesh per material anyway.
+    int slots = static_cast<int>(model.materials.size());
+    for (const Part& part : model.parts)
+        slots = std::max(slots, part.material + 1);
+    for (int material = 0; material < slots; ++material) {
         std::vector<float> pos, nrm, uv;
         std::vector<unsigned char> colour;
+        std::vector<std::uint32_t> indices;
         glm::vec3 lo(1e30f), hi(-1e30f);
-        for (const Vertex& v : part.vertices) {
-            const glm::vec3 p(-v.position.x, v.position.y, v.position.z);
-            lo = glm::min(lo, p);
-            hi = glm::max(hi, p);
-            pos.insert(pos.end(), {p.x, p.y, p.z});
-            nrm.insert(nrm.end(), {-v.normal.x, v.normal.y, v.normal.z});
-            uv.insert(uv.end(), {v.uv.x, 1.0f - v.uv.y});
-            const auto ao = static_cast<unsigned char>(std::clamp(v.ao, 0.0f, 1.0f) * 255.0f + 0.5f);
-            colour.insert(colour.end(), {ao, ao, ao, 255});
+        for (const Part& part : model.parts) {
+            if (part.material != material || part.indices.empty()) continue;
+            const auto base = static_cast<std::uint32_t>(pos.size() / 3);
+            for (const Vertex& v : part.vertices) {
+                const glm::vec3 p(-v.position.x, v.position.y, v.position.z);
+                lo = glm::min(lo, p);
+                hi = glm::max(hi, p);
+                pos.insert(pos.end(), {p.x, p.y, p.z});
+                nrm.insert(nrm.end(), {-v.normal.x, v.normal.y, v.normal.z});
+                uv.insert(uv.end(), {v.uv.x, 1.0f - v.uv.y});
+                const auto ao = static_cast<unsigned char>(std::clamp(v.ao, 0.0f, 1.0f) * 255.0f + 0.5f);
+                colour.insert(colour.end(), {ao, ao, ao, 255});
+            }
+            // The mirror turns faces over: swap two corners of each to keep the fronts.
+            for (std::size_t i = 0; i + 2 < part.indices.size(); i += 3)
+                indices.insert(indices.end(), {base + part.indices[i], base + part.indices[i + 2],
+                                               base + part.indices[i + 1]});
         }
-        std::vector<std::uint32_t> indices = part.indices;
-        // The mirror turns faces over: swap two corners of each to keep the fronts.
-        for (std::size_t i = 0; i + 2 < indices.size(); i += 3)
-            std::swap(indices[i + 1], indices[i + 2]);
+        if (indices.empty()) continue;
 
         tinygltf::Primitive prim;
         prim.mode = TINYGLTF_MODE_TRIANGLES;
-        prim.material = part.material;
-        const std::size_t n = part.vertices.size();
+        prim.material = material;
+        const std::size_t n = pos.size() / 3;
         prim.attributes["POSITION"] = appendAccessor(out, appendView(out, pos, TINYGLTF_TARGET_ARRAY_BUFFER),
                                                      TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC3, n);
         out.accessors.back().minValues = {lo.x, lo.y, lo.z};

@@ -180,22 +180,26 @@ TEST_P(LevelBuild, ThePlayerStandsStillAtTheStart) {
 
 INSTANTIATE_TEST_SUITE_P(Levels, LevelBuild, ::testing::Range(1, 8));
 
-// --- Finished surfaces: no object of a level or of the menu shows the engine's debug grid.
+// --- Finished surfaces: no object of a level, the menu or the loading screen shows the engine's debug
+// grid.
 
-TEST(LevelLook, NoObjectOfTheLevelsOrTheMenuDrawsTheGridTexture) {
-    std::vector<std::string> scenes = {"MainMenuScene"};
+TEST(LevelLook, NoObjectOfTheLevelsTheMenuOrTheLoadingScreenDrawsTheGridTexture) {
+    std::vector<std::string> scenes = {"LoadingScene", "MainMenuScene"};
     for (int n = 1; n <= 7; ++n)
         scenes.push_back("Level" + std::to_string(n) + "Scene");
     for (const std::string& scene : scenes) {
         SCOPED_TRACE(scene);
-        const GameRun r = playScene(scene, "", 3, runDir(scene));
+        // The loading screen moves on by itself: its first frame is the one to look at.
+        const GameRun r = playScene(scene, "", scene == "LoadingScene" ? 1 : 3, runDir(scene));
         ASSERT_EQ(r.status, 0) << r.stderrText;
         ASSERT_FALSE(r.dump.empty());
+        ASSERT_EQ(r.dump.back()["scene"], scene);
         int drawn = 0;
         for (const auto& o : r.dump.back()["objects"]) {
             const json& c = o["components"];
             if (c.contains("Image")) {
                 EXPECT_NE(c["Image"]["texture"], "builtin:grid") << o["path"];
+                drawn += c["Image"]["texture"].is_string();
             }
             if (!c.contains("MeshRenderer")) continue;
             for (const auto& m : c["MeshRenderer"]["materials"]) {
@@ -216,7 +220,7 @@ TEST(LevelLook, NoObjectOfTheLevelsOrTheMenuDrawsTheGridTexture) {
                 EXPECT_EQ(text.find("builtin:grid"), std::string::npos) << o["path"] << ": " << path;
             }
         }
-        EXPECT_GT(drawn, 20);
+        EXPECT_GT(drawn, scene == "LoadingScene" ? 3 : 20);
     }
 }
 
