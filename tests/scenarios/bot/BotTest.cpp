@@ -318,4 +318,20 @@ TEST_F(BotRun, AHeldCubeTurnedAnyWayNeverSinksIntoWhatItMeets) {
     }
 }
 
+// Let go at hand height a little turned, a cube lands on an edge at 5 to 6 m/s and sank 5 to 8 cm into the
+// floor for five frames and more while the solver pushed it out a fifth a step.
+TEST_F(BotRun, ACubeDroppedFromHandHeightIsSoonOutOfTheFloor) {
+    struct Drop {
+        float height;
+        json angles;
+    };
+    const Drop drops[] = {{1.8f, {3, 10, 2}}, {1.9f, {3, 10, 2}}, {2.0f, {3, 10, 2}}, {1.9f, {2, 5, 1}}};
+    for (const Drop& d : drops) {
+        SCOPED_TRACE("from " + std::to_string(d.height) + " m, turned " + d.angles.dump());
+        const json actions = {setField(20, "Cube", "Transform", "position", {2, d.height, 0}),
+                              setField(20, "Cube", "Transform", "eulerAngles", d.angles)};
+        EXPECT_EQ(run("--check --script " + script(actions), 100), 0) << err();
+    }
+}
+
 } // namespace
