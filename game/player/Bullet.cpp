@@ -16,6 +16,7 @@
 #include "engine/scene/TypeBuilder.h"
 #include "game/portals/Portal.h"
 #include "game/portals/PortalColors.h"
+#include "game/portals/PortalManager.h"
 #include "game/state/VantrelGames.h"
 
 #include <cmath>
@@ -107,6 +108,17 @@ bool onPlaceable(engine::Vector3 point, engine::Vector3 normal) {
     return false;
 }
 
+/// Whether nothing solid stands between two points.
+bool inSight(engine::Vector3 from, engine::Vector3 to) {
+    const engine::Vector3 d = to - from;
+    const float length = glm::length(d);
+    if (length < 1e-4f) return true;
+    for (const engine::RaycastHit& hit : engine::Physics::raycastAll(from, d / length, length, ~kNotGeometry,
+                                                                     engine::QueryTriggerInteraction::Ignore))
+        if (hit.collider && solid(*hit.collider)) return false;
+    return true;
+}
+
 /// Whether an opening of half size `half` centred at `centre` (axes `right` and `up` along the surface)
 /// lies wholly on placeable surfaces. When it does not, `push` is the way, along the surface, away from the
 /// rim points that are off it.
@@ -128,16 +140,22 @@ bool openingFits(engine::Vector3 centre, engine::Vector3 normal, engine::Vector3
 } // namespace
 
 bool Bullet::fitOpening(engine::Vector3& centre, engine::Vector3 normal, const engine::Quaternion& rotation,
-                        engine::Vector2 half) {
+                        engine::Vector2 half, engine::Vector3 seenFrom) {
     const engine::Vector3 right = rotation * engine::math::kRight, up = rotation * engine::math::kUp;
     engine::Vector3 push;
     // Nudged off the edges it overlaps, a step at a time: a shot near a corner opens the portal in it.
     for (int step = 0; step <= static_cast<int>(kNudgeReach / kNudgeStep); ++step) {
-        if (openingFits(centre, normal, right, up, half, push)) return true;
+        if (openingFits(centre, normal, right, up, half, push))
+            // Nudged behind a pillar or a ledge, it would open where the shooter cannot see it.
+            return step == 0 || inSight(centre + normal * kProbeStandOff, seenFrom);
         if (glm::dot(push, push) < 1e-6f) return false;
         centre += glm::normalize(push) * kNudgeStep;
     }
     return false;
+}
+
+void Bullet::awake() {
+    m_origin = transform().position();
 }
 
 void Bullet::start() {
@@ -207,7 +225,7 @@ void Bullet::strike(engine::Collider& wall, engine::Vector3 point, engine::Vecto
         if (portal) {
             const auto* opening = portal->getComponent<Portal>();
             const engine::Vector2 half = opening ? opening->openingHalfSize() : engine::Vector2(0.0f);
-            if (half.x > 0.0f && !fitOpening(onWall, normal, rotation, half)) {
+            if (half.x > 0.0f && !fitOpening(onWall, normal, rotation, half, m_origin)) {
                 engine::destroy(gameObject());
                 return;
             }
@@ -226,6 +244,8 @@ void Bullet::strike(engine::Collider& wall, engine::Vector3 point, engine::Vecto
                 }
         }
         if (portal) {
+            // Whatever straddles the portal where it was stays on the side it came from.
+            if (auto* surface = portal->getComponentInChildren<PortalManager>(true)) surface->letGo();
             portal->transform().setWorldPose(position, rotation);
             if (auto* opening = portal->getComponent<Portal>()) opening->StartScale();
         }

@@ -53,11 +53,14 @@ public:
 
     /// Moves `centre`, on a placeable surface facing `normal`, along it until an opening of half size `half`
     /// turned by `rotation` lies wholly on placeable surfaces with nothing solid in front of it, nudged at
-    /// most 1.5 m. False, with `centre` left anywhere, when no such place is near.
+    /// most 1.5 m, and, nudged, still in sight of `seenFrom`. False, with `centre` left anywhere, when no
+    /// such place is near.
     static bool fitOpening(engine::Vector3& centre, engine::Vector3 normal,
-                           const engine::Quaternion& rotation, engine::Vector2 half);
+                           const engine::Quaternion& rotation, engine::Vector2 half,
+                           engine::Vector3 seenFrom);
 
 protected:
+    void awake() override;
     void start() override;
     void update() override;
 
@@ -65,6 +68,8 @@ private:
     /// Force factor of the flight.
     float speed = 20000.0f;
     engine::Handle<engine::RigidBody> rb;
+    /// Where the shot left from.
+    engine::Vector3 m_origin{0.0f};
 };
 
 } // namespace game

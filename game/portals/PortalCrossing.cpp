@@ -177,15 +177,17 @@ void PortalManager::enterCrossing(engine::Collider& other) {
     // Just put here by the partner, it is on its way out: taken again it would be handed straight back (a
     // player coming up out of a floor portal and stopped by a wall would sink into it again, and loop).
     if (refuseArrival(o)) return;
+    // A crossing clone, or a second collider of what is already tracked, is refused without halting the
+    // slots: with the pair side by side on one wall, the clone coming out of the one touches the other's
+    // volume, and a halted slot would hand the player over to a clone left behind the wall.
+    const std::string& name = o.name();
+    if (name.find(idText(o)) != std::string::npos || name.find("CloneTarnick") != std::string::npos) return;
     AllowTrigger = false;
 
     for (const auto& excluded : PortalFunctionality.ExcludedObjsFromTrigger)
         if (excluded == &o) return;
     if (ignorecollisionlayermask.contains(o.layer())) return;
-    const std::string& name = o.name();
-    if (&o == &gameObject() || o.getComponent<PortalManager>() || name.find(idText(o)) != std::string::npos ||
-        name.find("CloneTarnick") != std::string::npos)
-        return;
+    if (&o == &gameObject() || o.getComponent<PortalManager>()) return;
     AllowTrigger = true;
     placeGuards();
 
@@ -460,6 +462,11 @@ void PortalManager::handOver(std::size_t i, GameObject& t, GameObject& clone) {
         if (pppm) pppm->arrived(t);
     }
 
+    giveBack(i, t);
+    closeSlot(i);
+}
+
+void PortalManager::giveBack(std::size_t i, GameObject& t) {
     t.setName(m_slots[i].initName);
     if (auto* renderer = t.getComponent<engine::MeshRenderer>();
         renderer && PortalSettings.EnableClipPlane && m_slots[i].standardShader) {
@@ -468,7 +475,21 @@ void PortalManager::handOver(std::size_t i, GameObject& t, GameObject& clone) {
         if (!saved.empty()) renderer->setSharedMaterials(saved);
         saved.clear();
     }
-    closeSlot(i);
+}
+
+void PortalManager::letGo() {
+    for (std::size_t i = 0; i < m_slots.size(); ++i) {
+        GameObject* o = m_slots[i].object.get();
+        if (!o) continue;
+        giveBack(i, *o);
+        restoreLayer(*o);
+        // Half through, it would stay in the wall that takes it back once the portal is gone.
+        if (m_slots[i].alwaysTeleport) settleInFront(*o, transform());
+        forgetArrival(*o);
+        if (pppm) pppm->forgetArrival(*o);
+        closeSlot(i);
+    }
+    ResetVars(true);
 }
 
 void PortalManager::closeSlot(std::size_t i) {

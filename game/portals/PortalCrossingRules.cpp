@@ -12,6 +12,7 @@
 #include "engine/render/Mesh.h"
 #include "engine/scene/Objects.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -89,14 +90,21 @@ bool PortalManager::restsPastPlane(const GameObject& object, const GameObject& d
 
 void PortalManager::settleInFront(GameObject& object, const Transform& surface) {
     const Vector3 n = surface.forward();
+    const Transform& t = object.transform();
     float depth = 0.0f;
+    Vector3 centre = t.position();
     if (const auto* box = object.getComponent<engine::BoxCollider>()) {
-        const Transform& t = object.transform();
         const Vector3 half = glm::abs(box->size * t.lossyScale()) * 0.5f;
         depth = half.x * std::abs(glm::dot(t.right(), n)) + half.y * std::abs(glm::dot(t.up(), n)) +
                 half.z * std::abs(glm::dot(t.forward(), n));
+    } else if (const auto* capsule = object.getComponent<engine::CharacterController>()) {
+        const Vector3 scale = glm::abs(t.lossyScale());
+        const float radius = capsule->radius * std::max(scale.x, scale.z);
+        const float half = std::max(capsule->height * 0.5f * scale.y, radius);
+        depth = (half - radius) * std::abs(glm::dot(t.up(), n)) + radius + capsule->skinWidth;
+        centre = t.transformPoint(capsule->center);
     }
-    const float out = -glm::dot(object.transform().position() - surface.position(), n);
+    const float out = -glm::dot(centre - surface.position(), n);
     const float missing = depth + kSettleGap - out;
     if (missing <= 0.0f) return;
     object.transform().setPosition(object.transform().position() - n * missing);

@@ -181,6 +181,9 @@ void PortalManager::onTriggerExit(engine::Collider& other) {
 }
 
 void PortalManager::overlapRule(engine::Collider& other) {
+    // Both go: whatever straddles either is put back on its room side first.
+    letGo();
+    if (auto* touching = other.gameObject().getComponent<PortalManager>()) touching->letGo();
     if (engine::Transform* root = other.transform().parent()) {
         const float z = static_cast<float>(engine::Random::range(10000, 1000000));
         root->setLocalPosition({10000.0f, 10000.0f, z});

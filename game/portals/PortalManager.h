@@ -171,6 +171,12 @@ public:
     /// the portal plane, or null.
     const engine::GameObject* cloneBeyond(const engine::GameObject& object, engine::Vector3 point) const;
 
+    /// Lets go of everything this surface tracks, handing nothing over: each object gets its own name,
+    /// layer and materials back and, come from the room side, is moved out in front of the surface when
+    /// it reaches past it. Called before the portal is moved or taken out of the level, so nothing is left
+    /// inside the wall or floor it was on.
+    void letGo();
+
     /// Number of tracking slots.
     std::size_t trackingSlots() const { return m_slots.size(); }
 
@@ -222,12 +228,15 @@ private:
     void poseClone(engine::GameObject& clone, engine::GameObject& object);
     void orderCloneCamera(engine::GameObject& clone);
     void handOver(std::size_t slot, engine::GameObject& object, engine::GameObject& clone);
+    /// The object's name and shared materials as they were when it entered the slot.
+    void giveBack(std::size_t slot, engine::GameObject& object);
     void closeSlot(std::size_t slot);
     /// Signed distance of the object's origin from the portal plane, m; the room side is negative.
     static float planeDistance(const engine::GameObject& object, const engine::GameObject& detector);
     static float entrySide(const engine::GameObject& object, const engine::GameObject& detector);
     static bool restsPastPlane(const engine::GameObject& object, const engine::GameObject& detector);
-    /// Moves `object` out along the surface's outward normal until its box is wholly in front of the plane.
+    /// Moves `object` out along the surface's outward normal until its box, or its capsule and skin, is
+    /// wholly in front of the plane.
     static void settleInFront(engine::GameObject& object, const engine::Transform& surface);
     /// Normal layer by tag: "Player" 0, "EnergyBall" 21, "Box" 13; other objects keep theirs.
     static void restoreLayer(engine::GameObject& object);

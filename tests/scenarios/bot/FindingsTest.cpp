@@ -190,4 +190,69 @@ TEST_F(BotFinding, ASurfaceTooSmallForTheOpeningTakesNoPortal) {
     EXPECT_NEAR(position(lines[1], "Portals/Portal1")[0], 9.7, 0.01);
 }
 
+// Kept from the random player: the pair side by side on the start room's west wall, 1.6 m apart, the
+// player walking along the wall through the edge of the first and, turning, into the second at its side
+// nearest the first. Its clone came out of the first between the two and touched the second's volume;
+// that halted the crossing, the clone stayed where it was first put, behind the first's wall, and the
+// player was handed over to it and fell out of the level. It comes out of the first into the room.
+TEST_F(BotFinding, ThroughAPairSideBySideThePlayerComesOutIntoTheRoom) {
+    json script = json::parse(readText(source("tests/scenarios/bot/side_by_side.script.json")));
+    for (int f = 60; f <= 120; ++f)
+        script.push_back(dumpAt(f));
+    const auto lines = play("side_by_side", "Level1Scene", script, 121);
+    ASSERT_FALSE(lines.empty());
+    bool tracked = false;
+    for (const json& line : lines) {
+        const json* player = playerOf(line);
+        ASSERT_TRUE(player) << "frame " << line["frame"];
+        tracked = tracked || (*player)["layer"] == 16;
+    }
+    EXPECT_TRUE(tracked) << "the player never went into the second portal";
+    const auto end = (*playerOf(lines.back()))["position"].get<std::vector<double>>();
+    EXPECT_GT(end[0], -5.6) << "in the room, out of the wall: " << end[0] << ", " << end[1] << ", " << end[2];
+    EXPECT_LT(end[2], -2.0) << "out of the first portal";
+    EXPECT_NEAR(end[1], 0.94, 0.05) << "standing on the floor";
+}
+
+// Kept from the random player: on level 3's lower floor the player stands on the first portal, set in
+// the drop pad, and sinks into it; before it is through, the second portal is shot onto the pad beside the
+// first and the two remove each other. It was left 0.8 m inside the pad, sinking on; it is put back on it.
+TEST_F(BotFinding, APairRemovedUnderThePlayerLeavesItOnTheFloor) {
+    json script = json::parse(readText(source("tests/scenarios/bot/pair_removed_underfoot.script.json")));
+    for (int f = 10; f <= 80; f += 2)
+        script.push_back(dumpAt(f));
+    const auto lines = play("pair_removed", "Level3Scene", script, 81);
+    ASSERT_FALSE(lines.empty());
+    int sinking = 0;
+    for (const json& line : lines) {
+        const json* player = playerOf(line);
+        ASSERT_TRUE(player) << "frame " << line["frame"];
+        const double y = (*player)["position"][1].get<double>();
+        if (line["frame"] < 18) {
+            sinking += y < -1.5;
+            continue;
+        }
+        // The pad's top is at y = -2: standing, the player's middle is 0.94 m above it.
+        EXPECT_GT(y, -1.1) << "in the pad at frame " << line["frame"];
+    }
+    EXPECT_GT(sinking, 0) << "the player was sinking into the first portal when the second came";
+    EXPECT_NEAR((*playerOf(lines.back()))["position"][1].get<double>(), -1.06, 0.02);
+    EXPECT_EQ((*playerOf(lines.back()))["layer"], 0);
+}
+
+// Kept from the random player: on level 6, a shot from the floor by the east wall up at the top of the
+// pillar's placeable face, past the edge of the catch ledge in front of it. Nudged down off the face's top
+// edge, the portal went behind the ledge, out of the shooter's sight. It opens only where it is seen, or
+// not at all.
+TEST_F(BotFinding, ANudgedPortalStaysInSightOfItsShot) {
+    json script = json::array();
+    script.push_back(set(5, "Player", "Transform", "position", {7.53, 1.65, -1.66}));
+    script.push_back(set(5, "Player/Main Camera", "Transform", "localEulerAngles", {-34.59, -20.44, 0}));
+    script.push_back(call(5, "GameCanvas", "GameCanvas", "ShootPortal", {1}));
+    script.push_back(dumpAt(60));
+    // The check of every frame names a portal that landed out of its shot's sight.
+    const auto lines = play("pillar_top", "Level6Scene", script, 61);
+    ASSERT_EQ(lines.size(), 2u);
+}
+
 } // namespace
