@@ -273,6 +273,33 @@ TEST_F(FiniteInput, FieldsAndPosesAreRefusedWhereTheyReachTheSimulation) {
     }
 }
 
+// A body that is first seen at a NaN pose is not built, nor its collider, and calls on it do nothing until a
+// finite pose comes; then it is built there and falls like any other.
+TEST_F(FiniteInput, ABodyFirstSeenAtANonFinitePoseIsBuiltOnceItHasAFiniteOne) {
+    floor();
+    GameObject& late = cube("Late", {0, std::numeric_limits<float>::quiet_NaN(), 0});
+    auto* body = late.getComponent<RigidBody>();
+    runFrames(2);
+    ASSERT_FALSE(refusals().empty());
+    for (const std::string& r : refusals())
+        EXPECT_EQ(r, "RigidBody: the pose of 'Late' is not finite; not built yet");
+    body->addForce({0, 10, 0}, ForceMode::Impulse);
+    body->wakeUp();
+    EXPECT_EQ(body->velocity(), Vector3(0.0f));
+    RaycastHit hit;
+    EXPECT_FALSE(Physics::raycast({0, 10, 0}, {0, -1, 0}, hit, 9.5f))
+        << "a collider was built without its body";
+
+    refusals().clear();
+    late.transform().setPosition({0, 3, 0});
+    runFrames(5);
+    EXPECT_TRUE(refusals().empty());
+    EXPECT_LT(late.transform().position().y, 3.0f);
+    EXPECT_LT(body->velocity().y, 0.0f);
+    ASSERT_TRUE(Physics::raycast({0, 10, 0}, {0, -1, 0}, hit));
+    EXPECT_EQ(hit.rigidbody, body);
+}
+
 TEST_F(FiniteInput, AnEndlessCastDistanceIsNoRefusal) {
     floor();
     runFrames(1);
