@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 using nlohmann::json;
 using namespace scenario;
@@ -332,6 +333,24 @@ TEST_F(BotRun, ACubeDroppedFromHandHeightIsSoonOutOfTheFloor) {
                               setField(20, "Cube", "Transform", "eulerAngles", d.angles)};
         EXPECT_EQ(run("--check --script " + script(actions), 100), 0) << err();
     }
+}
+
+// Kept from the random player: a portal shot struck the resting cube and sent it across the room at
+// 14 m/s, 28 cm a step, into the pit's far trim, a box thinner than the cube. It went in past the trim's
+// middle and slid down the pit still sunk into it. A cube that fast is swept: it stops at the trim.
+TEST_F(BotRun, ACubeKnockedAcrossTheRoomStopsAtTheTrimItMeets) {
+    const std::string dump = (m_dir / "dump.jsonl").string();
+    ASSERT_EQ(run("--check --script " + source("tests/scenarios/bot/shot_cube_into_trim.script.json") +
+                      " --dump " + dump,
+                  800, "assets/scenes/Level1Scene.json"),
+              0)
+        << err();
+    const auto lines = readDump(dump);
+    ASSERT_GE(lines.size(), 1u);
+    const json* cube = object(lines[0], "Cube");
+    ASSERT_TRUE(cube);
+    const auto v = (*cube)["components"]["RigidBody"]["velocity"].get<std::vector<double>>();
+    EXPECT_GT(std::hypot(v[0], v[1], v[2]), 10.0) << "the shot still knocks the cube fast";
 }
 
 } // namespace
