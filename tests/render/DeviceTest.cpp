@@ -9,6 +9,7 @@
 #include "engine/render/Primitives.h"
 #include "engine/render/RenderTexture.h"
 #include "engine/render/Texture.h"
+#include "engine/render/detail/Device.h"
 #include "engine/render/detail/Renderer.h"
 
 #include <cstdio>
@@ -178,6 +179,29 @@ TEST_F(DeviceTest, ScreenshotWritesThePixelsOfTheScreenTopRowFirst) {
     EXPECT_NE(error.find("/nonexistent-folder/x.png"), std::string::npos);
 }
 
+TEST_F(DeviceTest, AMultisampledTargetResolvesOnlyTheRectangleAsked) {
+    detail::Device& device = detail::Device::current();
+    RenderTexture into(8, 8, 0);
+    ASSERT_TRUE(into.create());
+    Renderer::bindTarget(&into);
+    Renderer::clear(Color(0, 0, 1, 1), true);
+    bool complete = false;
+    const RenderTargetHandle multisample = device.createMultisampleTarget(8, 8, 4, true, complete);
+    ASSERT_TRUE(complete);
+    device.clear(1, 0, 0, 1, true, true);
+    const GLuint intoName = device.framebufferName(into.gpuTarget());
+    device.resolveTarget(multisample, intoName, 2, 3, 4, 2);
+    EXPECT_EQ(device.boundFramebuffer(), intoName);
+    const Image image = Graphics::readPixels(&into);
+    EXPECT_TRUE(colourNear(image.pixel(2, 3), Color(1, 0, 0)));
+    EXPECT_TRUE(colourNear(image.pixel(5, 4), Color(1, 0, 0)));
+    EXPECT_TRUE(colourNear(image.pixel(1, 3), Color(0, 0, 1)));
+    EXPECT_TRUE(colourNear(image.pixel(6, 4), Color(0, 0, 1)));
+    EXPECT_TRUE(colourNear(image.pixel(2, 5), Color(0, 0, 1)));
+    device.destroyTarget(multisample);
+    EXPECT_FALSE(device.owns(multisample));
+}
+
 TEST_F(DeviceTest, ResourcesSurviveADetachAndAreRemadeForTheNextDevice) {
     RenderTexture target(8, 8, 16);
     auto mesh = primitives::quad();
@@ -239,6 +263,20 @@ TEST_F(DeviceTest, WithoutAContextResourcesKeepTheirSizesAndNothingIsDrawnOrCoun
     EXPECT_EQ(frame.drawCalls, 0);
     EXPECT_EQ(frame.textureCopies, 0);
     EXPECT_EQ(frame.shadedFragments, 0);
+
+    // The passes' own targets and state.
+    detail::Device& device = detail::Device::current();
+    bool complete = false, ok = true;
+    EXPECT_FALSE(device.createMultisampleTarget(8, 6, 4, true, complete));
+    EXPECT_TRUE(complete);
+    EXPECT_FALSE(device.createShadowTarget(64, ok));
+    EXPECT_FALSE(ok);
+    device.setScissor(0, 0, 2, 2);
+    device.noScissor();
+    device.setPolygonOffset(1.5f, 4.0f);
+    device.noPolygonOffset();
+    device.resolveTarget({}, 0, 0, 0, 8, 6);
+    EXPECT_EQ(device.depthTextureName({}), 0u);
 }
 
 } // namespace

@@ -300,6 +300,26 @@ void Device::collectFragments(int x, int y, int width, int height) {
     if (!scissor) glDisable(GL_SCISSOR_TEST);
 }
 
+void Device::setScissor(int x, int y, int width, int height) {
+    if (isNull()) return;
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(x, y, width, height);
+}
+
+void Device::noScissor() {
+    if (!isNull()) glDisable(GL_SCISSOR_TEST);
+}
+
+void Device::setPolygonOffset(float factor, float units) {
+    if (isNull()) return;
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(factor, units);
+}
+
+void Device::noPolygonOffset() {
+    if (!isNull()) glDisable(GL_POLYGON_OFFSET_FILL);
+}
+
 void Device::clear(float r, float g, float b, float a, bool colour, bool depth) {
     if (isNull()) return;
     RasterState state;

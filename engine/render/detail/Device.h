@@ -37,7 +37,7 @@ struct RasterState {
 /// Without an attached context the current device is the null device: every operation on it does nothing
 /// and makes nothing, it reports a 0 x 0 screen, and the frame's figures stay at zero, so that the game
 /// runs the same with no GPU. The device layer is this class (Device.cpp, DeviceResources.cpp), MeshGpu
-/// and ShaderProgram: only they and the passes (SceneRenderer, ShadowMaps) call GL.
+/// and ShaderProgram: only they call GL; the passes (SceneRenderer, ShadowMaps) draw through them.
 class Device {
 public:
     /// The device of the attached context, or the null device when there is none. Always valid; a
@@ -117,6 +117,13 @@ public:
         m_frame.triangles += triangles;
     }
 
+    /// Draws only inside this rectangle of the bound target until noScissor().
+    void setScissor(int x, int y, int width, int height);
+    void noScissor();
+    /// Pushes filled polygons' depth away by `factor` x slope + `units` steps until noPolygonOffset().
+    void setPolygonOffset(float factor, float units);
+    void noPolygonOffset();
+
     /// Clears the bound target's colour and/or depth (state that would mask the clear is reset first).
     void clear(float r, float g, float b, float a, bool colour, bool depth);
     /// Draws 3 vertices with no attributes, for full-screen passes (their vertex stage places them from
@@ -143,7 +150,19 @@ public:
     /// bound framebuffer stays bound.
     RenderTargetHandle createTarget(int width, int height, int depthBits, TextureWrapMode wrap,
                                     FilterMode filter, const std::string& label);
+    /// Colour (RGBA8 with `alpha`, else RGB8) and 24-bit depth of `samples` samples per pixel, to draw into
+    /// before resolveTarget(); bound on return. `complete` is false when the driver refuses it (the target
+    /// is made all the same, and destroyed as any other). None on the null device, which refuses nothing.
+    RenderTargetHandle createMultisampleTarget(int width, int height, int samples, bool alpha,
+                                               bool& complete);
+    /// A `size` x `size` 24-bit depth texture that shadow samplers compare against (filtered, so each
+    /// look-up blends four comparisons), with a framebuffer that draws depth only; bound on return. `ok` is
+    /// false when GL reported an error. None on the null device.
+    RenderTargetHandle createShadowTarget(int size, bool& ok);
     void destroyTarget(RenderTargetHandle target);
+    /// Resolves a rectangle of a multisampled target into the same rectangle of framebuffer `into`, which
+    /// is left bound. The scissor must be off: it would limit the copy too.
+    void resolveTarget(RenderTargetHandle source, GLuint into, int x, int y, int width, int height);
     /// The colour texture a target draws into.
     TextureHandle targetTexture(RenderTargetHandle target) const;
     /// Copies the whole colour image of one target into another, scaled when the sizes differ; counts one
@@ -155,6 +174,8 @@ public:
     /// GL names behind handles, for the draw code; 0 for a handle this device does not own.
     GLuint textureName(TextureHandle texture) const;
     GLuint framebufferName(RenderTargetHandle target) const;
+    /// The depth texture of a shadow target.
+    GLuint depthTextureName(RenderTargetHandle target) const;
 
 private:
     Device();
@@ -165,6 +186,8 @@ private:
         GLuint framebuffer = 0;
         GLuint depth = 0;
         TextureHandle colour;
+        GLuint colourBuffer = 0; // multisampled targets draw into renderbuffers
+        GLuint depthTexture = 0; // shadow targets
         int width = 0;
         int height = 0;
     };

@@ -42,6 +42,9 @@ GLuint Device::textureName(TextureHandle texture) const {
 GLuint Device::framebufferName(RenderTargetHandle target) const {
     return owns(target) ? m_targets[target.id - 1].framebuffer : 0;
 }
+GLuint Device::depthTextureName(RenderTargetHandle target) const {
+    return owns(target) ? m_targets[target.id - 1].depthTexture : 0;
+}
 TextureHandle Device::targetTexture(RenderTargetHandle target) const {
     return owns(target) ? m_targets[target.id - 1].colour : TextureHandle{};
 }
@@ -133,6 +136,61 @@ RenderTargetHandle Device::createTarget(int width, int height, int depthBits, Te
     return {id, generation()};
 }
 
+RenderTargetHandle Device::createMultisampleTarget(int width, int height, int samples, bool alpha,
+                                                   bool& complete) {
+    complete = true;
+    if (isNull()) return {};
+    Target target;
+    target.width = width;
+    target.height = height;
+    glGenRenderbuffers(1, &target.colourBuffer);
+    glBindRenderbuffer(GL_RENDERBUFFER, target.colourBuffer);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, alpha ? GL_RGBA8 : GL_RGB8, width, height);
+    glGenRenderbuffers(1, &target.depth);
+    glBindRenderbuffer(GL_RENDERBUFFER, target.depth);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH_COMPONENT24, width, height);
+    glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    glGenFramebuffers(1, &target.framebuffer);
+    bindFramebuffer(target.framebuffer);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, target.colourBuffer);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, target.depth);
+    complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    checkGl("SceneRenderer::ensureMultisample");
+    const std::uint32_t id = takeSlot(m_targets, m_freeTargets);
+    m_targets[id - 1] = target;
+    return {id, generation()};
+}
+
+RenderTargetHandle Device::createShadowTarget(int size, bool& ok) {
+    ok = false;
+    if (isNull()) return {};
+    Target target;
+    target.width = size;
+    target.height = size;
+    glGenTextures(1, &target.depthTexture);
+    bindTexture(kUploadUnit, GL_TEXTURE_2D, target.depthTexture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT,
+                 nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+    // Each look-up compares four texels and blends them: even a hard shadow's edge is a ramp one texel wide
+    // rather than a stair.
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glGenFramebuffers(1, &target.framebuffer);
+    bindFramebuffer(target.framebuffer);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, target.depthTexture, 0);
+    const GLenum none = GL_NONE;
+    glDrawBuffers(1, &none);
+    glReadBuffer(GL_NONE);
+    ok = checkGl("ShadowMaps::ensureShadowTarget");
+    const std::uint32_t id = takeSlot(m_targets, m_freeTargets);
+    m_targets[id - 1] = target;
+    return {id, generation()};
+}
+
 void Device::destroyTarget(RenderTargetHandle handle) {
     if (!owns(handle)) return;
     Target& target = m_targets[handle.id - 1];
@@ -143,8 +201,14 @@ void Device::destroyTarget(RenderTargetHandle handle) {
         name = 0;
         m_freeTextures.push_back(colour.id);
     }
+    if (target.depthTexture) glDeleteTextures(1, &target.depthTexture);
     if (target.framebuffer) glDeleteFramebuffers(1, &target.framebuffer);
-    if (target.depth) glDeleteRenderbuffers(1, &target.depth);
+    if (target.colourBuffer) {
+        const GLuint buffers[2] = {target.colourBuffer, target.depth};
+        glDeleteRenderbuffers(2, buffers);
+    } else if (target.depth) {
+        glDeleteRenderbuffers(1, &target.depth);
+    }
     target = {};
     m_freeTargets.push_back(handle.id);
     invalidateState();
@@ -161,6 +225,16 @@ void Device::copyTarget(RenderTargetHandle source, RenderTargetHandle destinatio
                       same ? GL_NEAREST : GL_LINEAR);
     forgetFramebuffer();
     ++m_frame.textureCopies;
+}
+
+void Device::resolveTarget(RenderTargetHandle source, GLuint into, int x, int y, int width, int height) {
+    if (!owns(source)) return;
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, m_targets[source.id - 1].framebuffer);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, into);
+    glBlitFramebuffer(x, y, x + width, y + height, x, y, x + width, y + height, GL_COLOR_BUFFER_BIT,
+                      GL_NEAREST);
+    forgetFramebuffer();
+    bindFramebuffer(into);
 }
 
 Image Device::readPixels(RenderTargetHandle source, int x, int y, int width, int height) {

@@ -2,7 +2,6 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
-#include "engine/platform/GlContext.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Light.h"
 #include "engine/render/Material.h"
@@ -86,46 +85,29 @@ SceneRenderer::~SceneRenderer() {
 
 void SceneRenderer::releaseMultisample(int slot) {
     Multisample& m = m_multisample[slot];
-    if (m.generation == Device::generation()) {
-        if (m.framebuffer) glDeleteFramebuffers(1, &m.framebuffer);
-        const GLuint buffers[2] = {m.colour, m.depth};
-        glDeleteRenderbuffers(2, buffers);
-        Device::current().invalidateState();
-    }
+    Device::current().destroyTarget(m.target);
     m = {};
 }
 
-GLuint SceneRenderer::ensureMultisample(int width, int height, int samples, bool alpha) {
+RenderTargetHandle SceneRenderer::ensureMultisample(int width, int height, int samples, bool alpha) {
+    Device& device = Device::current();
     Multisample& m = m_multisample[alpha ? 1 : 0];
-    if (m.generation == Device::generation() && m.width == width && m.height == height &&
-        m.samples == samples)
-        return m.failed ? 0 : m.framebuffer;
+    if (device.owns(m.target) && m.width == width && m.height == height && m.samples == samples)
+        return m.failed ? RenderTargetHandle{} : m.target;
     releaseMultisample(alpha ? 1 : 0);
-    m.generation = Device::generation();
     m.width = width;
     m.height = height;
     m.samples = samples;
-    glGenRenderbuffers(1, &m.colour);
-    glBindRenderbuffer(GL_RENDERBUFFER, m.colour);
-    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, alpha ? GL_RGBA8 : GL_RGB8, width, height);
-    glGenRenderbuffers(1, &m.depth);
-    glBindRenderbuffer(GL_RENDERBUFFER, m.depth);
-    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH_COMPONENT24, width, height);
-    glBindRenderbuffer(GL_RENDERBUFFER, 0);
-    glGenFramebuffers(1, &m.framebuffer);
-    Device::current().bindFramebuffer(m.framebuffer);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m.colour);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, m.depth);
-    const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-    checkGl("SceneRenderer::ensureMultisample");
+    bool complete = true;
+    m.target = device.createMultisampleTarget(width, height, samples, alpha, complete);
     if (!complete) {
         // Drawn without anti-aliasing from now on at this size, rather than asked again every frame.
         Log::warning("multisampled target " + std::to_string(width) + " x " + std::to_string(height) + " x " +
                      std::to_string(samples) + " incomplete: drawing without anti-aliasing");
         m.failed = true;
-        return 0;
+        return {};
     }
-    return m.framebuffer;
+    return m.target;
 }
 
 std::shared_ptr<RenderTexture>& SceneRenderer::ensureTarget(std::shared_ptr<RenderTexture>& slot, int width,
@@ -241,8 +223,9 @@ void SceneRenderer::renderCamera(RenderSystem& system, Camera& camera) {
     // Anti-aliased views draw into a multisampled image of the same size and are resolved into the target.
     const int samples = camera.allowMSAA ? device->samples() : 1;
     const bool alpha = drawTarget || device->screenHasAlpha();
-    const GLuint multisample = samples > 1 ? ensureMultisample(width, height, samples, alpha) : 0;
-    if (multisample) device->bindFramebuffer(multisample);
+    const RenderTargetHandle multisample =
+        samples > 1 ? ensureMultisample(width, height, samples, alpha) : RenderTargetHandle{};
+    if (multisample) device->bindFramebuffer(device->framebufferName(multisample));
     int vx = 0, vy = 0, vw = width, vh = height;
     if (!volume) {
         vx = static_cast<int>(std::lround(camera.rect.x * static_cast<float>(width)));
@@ -270,8 +253,7 @@ void SceneRenderer::renderCamera(RenderSystem& system, Camera& camera) {
         ry = y0;
         rw = x1 - x0;
         rh = y1 - y0;
-        glEnable(GL_SCISSOR_TEST);
-        glScissor(x0, y0, x1 - x0, y1 - y0);
+        device->setScissor(x0, y0, x1 - x0, y1 - y0);
         // The scissor rectangle in the viewport's NDC, stretched back to -1..1.
         const float n0x = 2.0f * static_cast<float>(x0 - vx) / static_cast<float>(vw) - 1.0f;
         const float n1x = 2.0f * static_cast<float>(x1 - vx) / static_cast<float>(vw) - 1.0f;
@@ -284,8 +266,7 @@ void SceneRenderer::renderCamera(RenderSystem& system, Camera& camera) {
         crop[3][1] = -(n1y + n0y) / (n1y - n0y);
         cullViewProjection = crop * u.viewProjection;
     } else if (partial) {
-        glEnable(GL_SCISSOR_TEST);
-        glScissor(vx, vy, vw, vh);
+        device->setScissor(vx, vy, vw, vh);
     }
     // The sky is drawn after the opaque, at the far plane, where nothing nearer was: it covers every pixel
     // (every sample) left, so the colour needs no clear.
@@ -306,7 +287,7 @@ void SceneRenderer::renderCamera(RenderSystem& system, Camera& camera) {
     case CameraClearFlags::Nothing:
         break;
     }
-    if (partial && !scissored) glDisable(GL_SCISSOR_TEST);
+    if (partial && !scissored) device->noScissor();
 
     Renderer::beginView(u);
     collect(system, camera, Frustum::fromMatrix(cullViewProjection), view);
@@ -325,17 +306,10 @@ void SceneRenderer::renderCamera(RenderSystem& system, Camera& camera) {
     drawItems(0, opaqueCount);
     if (sky) Renderer::drawSky(*sky);
     drawItems(opaqueCount, m_items.size());
-    if (scissored) glDisable(GL_SCISSOR_TEST);
+    if (scissored) device->noScissor();
 
-    if (multisample) {
-        // Only the rectangle drawn is copied (the scissor, which would also limit the blit, is off by now).
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, multisample);
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolveInto);
-        glBlitFramebuffer(rx, ry, rx + rw, ry + rh, rx, ry, rx + rw, ry + rh, GL_COLOR_BUFFER_BIT,
-                          GL_NEAREST);
-        device->forgetFramebuffer();
-        device->bindFramebuffer(resolveInto);
-    }
+    // Only the rectangle drawn is copied (the scissor is off by now).
+    if (multisample) device->resolveTarget(multisample, resolveInto, rx, ry, rw, rh);
     device->collectFragments(rx, ry, rw, rh);
 
     if (volume) postProcess(*volume, *drawTarget, u);

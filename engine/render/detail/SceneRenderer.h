@@ -1,7 +1,7 @@
 #pragma once
 #include "engine/core/Math.h"
 #include "engine/render/Bounds.h"
-#include "engine/render/detail/Gl.h"
+#include "engine/render/GpuHandle.h"
 #include "engine/render/detail/Renderer.h"
 #include "engine/render/detail/ShadowMaps.h"
 
@@ -61,7 +61,7 @@ private:
     /// The multisampled framebuffer a camera render of `width` x `height` draws into before its resolve;
     /// 0 when the device cannot make one. `alpha`: the target it resolves into has an alpha channel (a
     /// resolve needs the same colour format on both sides; a browser's screen may have none).
-    GLuint ensureMultisample(int width, int height, int samples, bool alpha);
+    RenderTargetHandle ensureMultisample(int width, int height, int samples, bool alpha);
     void releaseMultisample(int slot);
     /// The texture in `slot`, remade when its size differs.
     static std::shared_ptr<RenderTexture>& ensureTarget(std::shared_ptr<RenderTexture>& slot, int width,
@@ -77,9 +77,8 @@ private:
     /// Colour and depth with several samples per pixel, shared by every camera render of one size and
     /// colour format (each render resolves before the next begins): [0] without alpha, [1] with.
     struct Multisample {
-        GLuint framebuffer = 0, colour = 0, depth = 0;
+        RenderTargetHandle target;
         int width = 0, height = 0, samples = 0;
-        std::uint32_t generation = 0;
         bool failed = false;
     } m_multisample[2];
 

@@ -34,11 +34,7 @@ ShadowMaps::ShadowMaps() {
 }
 
 ShadowMaps::~ShadowMaps() {
-    if (m_shadowGeneration == Device::generation()) {
-        if (m_shadowTexture) glDeleteTextures(1, &m_shadowTexture);
-        if (m_shadowFramebuffer) glDeleteFramebuffers(1, &m_shadowFramebuffer);
-        Device::current().invalidateState();
-    }
+    Device::current().destroyTarget(m_shadowTarget);
 }
 
 int ShadowMaps::shadowMapSizeFor(float extent) const {
@@ -52,35 +48,14 @@ int ShadowMaps::shadowMapSizeFor(float extent) const {
 }
 
 bool ShadowMaps::ensureShadowTarget(int size) {
-    Device* device = &Device::current();
-    if (m_shadowTexture && m_shadowGeneration == Device::generation() && m_shadowSize == size) return true;
+    Device& device = Device::current();
+    if (device.owns(m_shadowTarget) && m_shadowSize == size) return true;
     m_drawnValid = false;
-    if (m_shadowTexture && m_shadowGeneration == Device::generation()) {
-        glDeleteTextures(1, &m_shadowTexture);
-        glDeleteFramebuffers(1, &m_shadowFramebuffer);
-        device->invalidateState();
-    }
-    m_shadowGeneration = Device::generation();
+    device.destroyTarget(m_shadowTarget);
     m_shadowSize = size;
-    glGenTextures(1, &m_shadowTexture);
-    device->bindTexture(15, GL_TEXTURE_2D, m_shadowTexture);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT,
-                 nullptr);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
-    // Each look-up compares four texels and blends them: even a hard shadow's edge is a ramp one texel wide
-    // rather than a stair.
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glGenFramebuffers(1, &m_shadowFramebuffer);
-    device->bindFramebuffer(m_shadowFramebuffer);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, m_shadowTexture, 0);
-    const GLenum none = GL_NONE;
-    glDrawBuffers(1, &none);
-    glReadBuffer(GL_NONE);
-    return checkGl("ShadowMaps::ensureShadowTarget");
+    bool ok = false;
+    m_shadowTarget = device.createShadowTarget(size, ok);
+    return ok;
 }
 
 Vector4 ShadowMaps::shadowSphere(const Matrix4& worldToCamera, float fieldOfView, float aspect,
@@ -269,7 +244,7 @@ bool ShadowMaps::renderShadowMap(RenderSystem& system, Vector4 sphere, std::uint
         light.shadows == LightShadows::Soft
             ? std::max(kSoftShadowWidth / (2.0f * half), kSoftShadowTexels / static_cast<float>(mapSize))
             : 0.0f;
-    uniforms.shadowMap = m_shadowTexture;
+    uniforms.shadowMap = Device::current().depthTextureName(m_shadowTarget);
     return true;
 }
 
@@ -289,11 +264,9 @@ bool ShadowMaps::keep(const Matrix4& lightViewProjection, float bias) {
 
 bool ShadowMaps::drawCasters(const Matrix4& lightView, const Matrix4& projection, int mapSize, float bias) {
     Device& device = Device::current();
-    device.bindFramebuffer(m_shadowFramebuffer);
+    device.bindFramebuffer(device.framebufferName(m_shadowTarget));
     device.viewport(0, 0, mapSize, mapSize);
-    RasterState clearState;
-    device.setState(clearState);
-    glClear(GL_DEPTH_BUFFER_BIT);
+    device.clear(0, 0, 0, 0, false, true);
     ViewUniforms shadowView;
     shadowView.view = lightView;
     shadowView.projection = projection;
@@ -301,11 +274,10 @@ bool ShadowMaps::drawCasters(const Matrix4& lightView, const Matrix4& projection
     shadowView.targetWidth = shadowView.targetHeight = mapSize;
     Renderer::beginView(shadowView);
     if (!Renderer::bindMaterial(*m_shadowCaster)) return false;
-    glEnable(GL_POLYGON_OFFSET_FILL);
-    glPolygonOffset(1.5f, 4.0f * bias);
+    device.setPolygonOffset(1.5f, 4.0f * bias);
     for (const Caster& caster : m_casters)
         Renderer::drawMesh(*caster.mesh, -1, *caster.objectToWorld, false);
-    glDisable(GL_POLYGON_OFFSET_FILL);
+    device.noPolygonOffset();
 
     m_drawnValid = true;
     return true;

@@ -1,6 +1,6 @@
 #pragma once
 #include "engine/core/Math.h"
-#include "engine/render/detail/Gl.h"
+#include "engine/render/GpuHandle.h"
 #include "engine/render/detail/Renderer.h"
 
 #include <cstdint>
@@ -99,10 +99,8 @@ private:
     Drawn m_drawn;
     bool m_drawnValid = false;
 
-    GLuint m_shadowTexture = 0;
-    GLuint m_shadowFramebuffer = 0;
+    RenderTargetHandle m_shadowTarget;
     int m_shadowSize = 0;
-    std::uint32_t m_shadowGeneration = 0;
     std::unique_ptr<Material> m_shadowCaster;
 
     /// A view a shared map is to cover: its pose and lens, fitted once the light is known.
