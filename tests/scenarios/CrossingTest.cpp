@@ -122,9 +122,7 @@ json setAction(const std::string& object, const std::string& component, const st
     return {{"frame", 0},     {"do", "set"},   {"object", object}, {"component", component},
             {"field", field}, {"value", value}};
 }
-json key(int frame, const std::string& k, bool down) {
-    return {{"frame", frame}, {"do", "key"}, {"key", k}, {"state", down ? "down" : "up"}};
-}
+constexpr auto key = scenario::keyAt;
 void dumpEveryFrame(json& script, int from, int to) {
     for (int f = from; f <= to; ++f)
         script.push_back({{"frame", f}, {"do", "dump"}});

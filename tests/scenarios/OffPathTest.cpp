@@ -24,19 +24,9 @@ namespace fs = std::filesystem;
 using json = nlohmann::json;
 using scenario::source;
 
-json at(int frame, const std::string& object, const std::string& component, const std::string& field,
-        json value) {
-    return {{"frame", frame},         {"do", "set"},    {"object", object},
-            {"component", component}, {"field", field}, {"value", std::move(value)}};
-}
-json call(int frame, const std::string& object, const std::string& component, const std::string& method,
-          json args = json::array()) {
-    return {{"frame", frame},         {"do", "call"},     {"object", object},
-            {"component", component}, {"method", method}, {"args", std::move(args)}};
-}
-json key(int frame, const std::string& k, bool down) {
-    return {{"frame", frame}, {"do", "key"}, {"key", k}, {"state", down ? "down" : "up"}};
-}
+constexpr auto at = scenario::setAt;
+using scenario::callAt;
+constexpr auto key = scenario::keyAt;
 void dumpEvery(json& script, int from, int to, int step = 1) {
     for (int f = from; f <= to; f += step)
         script.push_back({{"frame", f}, {"do", "dump"}});
@@ -47,7 +37,7 @@ void placePortal(json& script, int frame, int portal, json position, json angles
     const std::string root = "Portals/Portal" + std::to_string(portal);
     script.push_back(at(frame, root, "Transform", "position", std::move(position)));
     script.push_back(at(frame, root, "Transform", "localEulerAngles", std::move(angles)));
-    script.push_back(call(frame, root, "Portal", "StartScale"));
+    script.push_back(callAt(frame, root, "Portal", "StartScale"));
 }
 
 struct V3 {
@@ -156,14 +146,14 @@ TEST_F(OffPathTest, HeldCubeStaysOutOfWallsAndIsReleasedInTheRoom) {
         json script = json::array();
         script.push_back(at(1, "Player", "Transform", "position", {3, 0.95, -3}));
         script.push_back(at(1, "Player/Main Camera", "Transform", "localEulerAngles", {30, 0, 0}));
-        script.push_back(call(4, "GameCanvas", "GameCanvas", "Grab"));
+        script.push_back(callAt(4, "GameCanvas", "GameCanvas", "Grab"));
         script.push_back(at(6, "Player", "Transform", "position", c.stand));
         script.push_back(at(6, "Player/Main Camera", "Transform", "localEulerAngles", c.look));
         if (c.walk) {
             script.push_back(key(7, "w", true));
             script.push_back(key(80, "w", false));
         }
-        script.push_back(call(90, "GameCanvas", "GameCanvas", "Grab"));
+        script.push_back(callAt(90, "GameCanvas", "GameCanvas", "Grab"));
         dumpEvery(script, 5, 300, 5);
         const auto lines = play(c.name, "Level1Scene", script, 300);
         ASSERT_FALSE(lines.empty());
@@ -277,7 +267,7 @@ TEST_F(OffPathTest, AThinWallTakesThePortalOnTheFaceTheShotMet) {
         json script = json::array();
         script.push_back(at(1, "Player", "Transform", "position", {0, 0.95, c.z}));
         script.push_back(at(1, "Player/Main Camera", "Transform", "localEulerAngles", {0, c.yaw, 0}));
-        script.push_back(call(5, "GameCanvas", "GameCanvas", "ShootPortal", {0}));
+        script.push_back(callAt(5, "GameCanvas", "GameCanvas", "ShootPortal", {0}));
         script.push_back({{"frame", 4}, {"do", "dump"}});
         script.push_back({{"frame", 40}, {"do", "dump"}});
         const auto lines = play(c.name, source("tests/scenes/offpath/ThinWall.json"), script, 41);
@@ -309,7 +299,7 @@ TEST_F(OffPathTest, AShotFromHalfThroughAPortalStartsOnTheCamerasSide) {
         script.push_back(at(1, "Player", "Transform", "position", {-2, 0.95, 4.4}));
         script.push_back(at(1, "Player/Main Camera", "Transform", "localEulerAngles", {25, 0, 0}));
         script.push_back(key(3, "w", true));
-        script.push_back(call(shot, "GameCanvas", "GameCanvas", "ShootPortal", {1}));
+        script.push_back(callAt(shot, "GameCanvas", "GameCanvas", "ShootPortal", {1}));
         script.push_back({{"frame", shot + 40}, {"do", "dump"}});
         const auto lines = play("shot" + std::to_string(shot), source("tests/scenes/offpath/ThinWall.json"),
                                 script, shot + 41);
@@ -367,7 +357,7 @@ TEST_F(OffPathTest, ACubeAtRestHalfThroughIsSettledOnOneSide) {
     json script = json::array();
     script.push_back(at(0, "Cube", "Transform", "localPosition", {0, 0.25, 7.6}));
     script.push_back(at(1, "Player/Main Camera", "Transform", "localEulerAngles", {45, 0, 0}));
-    script.push_back(call(4, "GameCanvas", "GameCanvas", "Grab"));
+    script.push_back(callAt(4, "GameCanvas", "GameCanvas", "Grab"));
     script.push_back(at(6, "Player/Main Camera", "Transform", "localEulerAngles", {0, 0, 0}));
     script.push_back(at(6, "Player", "Transform", "position", {0, 0.95, 6.8}));
     script.push_back(key(8, "w", true));

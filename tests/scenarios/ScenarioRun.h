@@ -66,4 +66,23 @@ inline int runGame(const std::string& args, const fs::path& errFile) {
     return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
 }
 
+// Script actions, as the runner's scripts spell them.
+
+/// Sets a component's field at `frame`.
+inline nlohmann::json setAt(int frame, const std::string& object, const std::string& component,
+                            const std::string& field, nlohmann::json value) {
+    return {{"frame", frame},         {"do", "set"},    {"object", object},
+            {"component", component}, {"field", field}, {"value", std::move(value)}};
+}
+/// Calls a component's method at `frame`.
+inline nlohmann::json callAt(int frame, const std::string& object, const std::string& component,
+                             const std::string& method, nlohmann::json args = nlohmann::json::array()) {
+    return {{"frame", frame},         {"do", "call"},     {"object", object},
+            {"component", component}, {"method", method}, {"args", std::move(args)}};
+}
+/// Presses (`down`) or releases a key at `frame`.
+inline nlohmann::json keyAt(int frame, const std::string& key, bool down) {
+    return {{"frame", frame}, {"do", "key"}, {"key", key}, {"state", down ? "down" : "up"}};
+}
+
 } // namespace scenario

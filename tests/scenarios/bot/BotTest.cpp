@@ -238,9 +238,7 @@ json gameCall(int frame, const char* method) {
     return {{"frame", frame},   {"do", "call"},         {"object", "GameCanvas"}, {"component", "GameCanvas"},
             {"method", method}, {"args", json::array()}};
 }
-json key(int frame, const char* k, bool down) {
-    return {{"frame", frame}, {"do", "key"}, {"key", k}, {"state", down ? "down" : "up"}};
-}
+constexpr auto key = scenario::keyAt;
 
 // A held cube is a box turned with the view: its edges and corners reached past the ball swept ahead of
 // it, into a floor looked at slantwise, a wall turned to or walked along, a corner, the dispenser's glass

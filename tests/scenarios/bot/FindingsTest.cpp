@@ -47,16 +47,8 @@ protected:
     fs::path m_dir;
 };
 
-json set(int frame, const std::string& object, const std::string& component, const std::string& field,
-         json value) {
-    return {{"frame", frame},         {"do", "set"},    {"object", object},
-            {"component", component}, {"field", field}, {"value", std::move(value)}};
-}
-json call(int frame, const std::string& object, const std::string& component, const std::string& method,
-          json args = json::array()) {
-    return {{"frame", frame},         {"do", "call"},     {"object", object},
-            {"component", component}, {"method", method}, {"args", std::move(args)}};
-}
+constexpr auto set = scenario::setAt;
+using scenario::callAt;
 json dumpAt(int frame) {
     return {{"frame", frame}, {"do", "dump"}};
 }
@@ -107,7 +99,7 @@ TEST_F(BotFinding, APortalShotNearAWallsEdgeOpensWhollyOnTheWall) {
         SCOPED_TRACE(c.name);
         json script = json::array();
         aimAt(script, 1, {-2.5, 0.95, 14}, c.target);
-        script.push_back(call(5, "GameCanvas", "GameCanvas", "ShootPortal", {0}));
+        script.push_back(callAt(5, "GameCanvas", "GameCanvas", "ShootPortal", {0}));
         script.push_back(dumpAt(60));
         const auto lines = play(c.name, "Level1Scene", script, 61);
         ASSERT_EQ(lines.size(), 2u);
@@ -132,10 +124,10 @@ TEST_F(BotFinding, APortalShotNearAWallsEdgeOpensWhollyOnTheWall) {
 TEST_F(BotFinding, OutOfAPortalShotLowThePlayerComesOutStandingOnTheFloor) {
     json script = json::array();
     aimAt(script, 1, {-2.5, 0.95, 11}, {-6, 0.2, 11});
-    script.push_back(call(5, "GameCanvas", "GameCanvas", "ShootPortal", {0}));
+    script.push_back(callAt(5, "GameCanvas", "GameCanvas", "ShootPortal", {0}));
     script.push_back(set(30, "Portals/Portal2", "Transform", "position", {-5.9, 1.7, -3.35}));
     script.push_back(set(30, "Portals/Portal2", "Transform", "localEulerAngles", {0, 270, 0}));
-    script.push_back(call(30, "Portals/Portal2", "Portal", "StartScale"));
+    script.push_back(callAt(30, "Portals/Portal2", "Portal", "StartScale"));
     script.push_back(set(31, "Player", "Transform", "position", {-3.5, 0.95, -3.35}));
     script.push_back(set(31, "Player/Main Camera", "Transform", "localEulerAngles", {0, 270, 0}));
     script.push_back({{"frame", 32}, {"do", "key"}, {"key", "w"}, {"state", "down"}});
@@ -175,11 +167,11 @@ TEST_F(BotFinding, ASurfaceTooSmallForTheOpeningTakesNoPortal) {
     std::ofstream(file) << scene.dump(1);
     json script = json::array();
     aimAt(script, 1, {-5, 0.95, -4}, {-9.8, 2, -4});
-    script.push_back(call(5, "GameCanvas", "GameCanvas", "ShootPortal", {0}));
+    script.push_back(callAt(5, "GameCanvas", "GameCanvas", "ShootPortal", {0}));
     // The same shot at the east wall, wide enough, does open it.
     aimAt(script, 40, {5, 0.95, -4}, {9.8, 2, -4});
     script.push_back(dumpAt(40));
-    script.push_back(call(45, "GameCanvas", "GameCanvas", "ShootPortal", {0}));
+    script.push_back(callAt(45, "GameCanvas", "GameCanvas", "ShootPortal", {0}));
     script.push_back(dumpAt(80));
     const auto lines = play("strip", file.string(), script, 81);
     ASSERT_EQ(lines.size(), 3u);
@@ -248,7 +240,7 @@ TEST_F(BotFinding, ANudgedPortalStaysInSightOfItsShot) {
     json script = json::array();
     script.push_back(set(5, "Player", "Transform", "position", {7.53, 1.65, -1.66}));
     script.push_back(set(5, "Player/Main Camera", "Transform", "localEulerAngles", {-34.59, -20.44, 0}));
-    script.push_back(call(5, "GameCanvas", "GameCanvas", "ShootPortal", {1}));
+    script.push_back(callAt(5, "GameCanvas", "GameCanvas", "ShootPortal", {1}));
     script.push_back(dumpAt(60));
     // The check of every frame names a portal that landed out of its shot's sight.
     const auto lines = play("pillar_top", "Level6Scene", script, 61);
