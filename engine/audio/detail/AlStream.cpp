@@ -56,8 +56,8 @@ void AlStream::feed(ALuint source, const AudioClip& clip, bool loop, bool floatB
             m_free.push_back(buffer);
         }
         const ALuint buffer = m_free.back();
-        if (!fillAlBuffer(buffer, decoded.subspan(m_queuedFrames * channels, frames * channels), clip.channels(),
-                          clip.frequency(), floatBuffers))
+        if (!fillAlBuffer(buffer, decoded.subspan(m_queuedFrames * channels, frames * channels),
+                          clip.channels(), clip.frequency(), floatBuffers))
             break;
         m_free.pop_back();
         alSourceQueueBuffers(source, 1, &buffer);
