@@ -167,7 +167,10 @@ int GameSession::setUp() {
     engine::SceneManager& scenes = engine::SceneManager::instance();
     // A launch straight into a level or the menu reads the saved record as the loading screen would, so
     // that the scene shows the player's choices and its first save keeps their progress.
-    if (std::filesystem::path(o.scene).stem() != kLoadingScene) game::VantrelGames::Load();
+    const std::string opened = std::filesystem::path(o.scene).stem().string();
+    if (opened != kLoadingScene) game::VantrelGames::Load();
+    // And a level opened so knows which one it is, as if the menu's Play had opened it.
+    game::VantrelGames::openedWithoutMenu(opened);
     std::string sceneError;
     if (!scenes.loadScene(o.scene, &sceneError)) return fail(kExitBadScene, sceneError);
 

@@ -7,8 +7,10 @@
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/scene/TypeBuilder.h"
+#include "game/state/LevelProgress.h"
 
 #include <climits>
+#include <string_view>
 #include <vector>
 
 namespace game {
@@ -186,6 +188,33 @@ engine::Transform* VantrelGames::FindDeepChild(engine::Transform* aParent, const
     for (engine::Transform* c : aParent->children())
         if (engine::Transform* found = FindDeepChild(c, aName)) return found;
     return nullptr;
+}
+
+int VantrelGames::levelOfScene(const std::string& sceneName) {
+    constexpr std::string_view kPrefix = "Level";
+    constexpr std::string_view kSuffix = "Scene";
+    const std::string_view name = sceneName;
+    if (name.size() <= kPrefix.size() + kSuffix.size() || !name.starts_with(kPrefix) ||
+        !name.ends_with(kSuffix))
+        return 0;
+    const std::string_view digits =
+        name.substr(kPrefix.size(), name.size() - kPrefix.size() - kSuffix.size());
+    // The menu writes "Level5Scene", never "Level05Scene" or "Level+5Scene".
+    if (digits.front() == '0') return 0;
+    int level = 0;
+    for (char c : digits) {
+        if (c < '0' || c > '9') return 0;
+        level = level * 10 + (c - '0');
+        if (level > LevelProgress::kRecordLevels) return 0;
+    }
+    return level;
+}
+
+void VantrelGames::openedWithoutMenu(const std::string& sceneName) {
+    const int level = levelOfScene(sceneName);
+    if (level == 0) return;
+    currentlevel = level;
+    scenetoload = sceneName;
 }
 
 void VantrelGames::resetForLaunch() {

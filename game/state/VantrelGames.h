@@ -54,6 +54,13 @@ public:
     /// The first transform below `aParent` named `aName`: direct children first, then depth-first.
     static engine::Transform* FindDeepChild(engine::Transform* aParent, const std::string& aName);
 
+    /// The level a scene of this name opens ("Level5Scene" is 5, up to the levels the record holds), or 0.
+    static int levelOfScene(const std::string& sceneName);
+    /// Sets what the menu's Play sets before a level opens, for a scene opened without the menu (a launch
+    /// straight into a level): the level's interface, its exit and its saves then name the open level.
+    /// A scene that is no level changes nothing.
+    static void openedWithoutMenu(const std::string& sceneName);
+
     /// Puts the static state back to its launch values (tests run several launches in one process).
     static void resetForLaunch();
 

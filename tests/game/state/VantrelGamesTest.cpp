@@ -587,4 +587,22 @@ TEST_F(VantrelGamesTest, BestTimesLeaveOlderRecordsByteForByteAndRoundTripOnceSe
     EXPECT_TRUE(game::LevelProgress::offerTime(VantrelGames::ps, 3, 30.0f));
 }
 
+TEST_F(VantrelGamesTest, AScenePassedByNameSetsTheLevelOnlyWhenItIsALevelOfTheRecord) {
+    struct Case {
+        const char* scene;
+        int level; ///< 0: not a level, nothing changes
+    };
+    for (const Case& c :
+         {Case{"Level5Scene", 5}, Case{"Level1Scene", 1}, Case{"Level11Scene", 11}, Case{"Level12Scene", 0},
+          Case{"Level0Scene", 0}, Case{"Level05Scene", 0}, Case{"LevelScene", 0}, Case{"Level-5Scene", 0},
+          Case{"level5scene", 0}, Case{"Level5SceneCopy", 0}, Case{"MainMenuScene", 0},
+          Case{"LoadingScene", 0}, Case{"Level99999999999Scene", 0}}) {
+        VantrelGames::resetForLaunch();
+        EXPECT_EQ(VantrelGames::levelOfScene(c.scene), c.level) << c.scene;
+        VantrelGames::openedWithoutMenu(c.scene);
+        EXPECT_EQ(VantrelGames::currentlevel, c.level ? c.level : 1) << c.scene;
+        EXPECT_EQ(VantrelGames::scenetoload, c.level ? c.scene : "MainMenuScene") << c.scene;
+    }
+}
+
 } // namespace

@@ -443,4 +443,62 @@ TEST(LevelGuide, AFirstTimePlayerFromTheMenuSeesTheHintsInOrderAndNoneOnceTheLev
     EXPECT_EQ(b.saved["level1besttime"], a.saved["level1besttime"]);
 }
 
+TEST(LevelOpenedDirectly, ALevelLaunchedByNameIsTheLevelItsInterfaceExitAndSavesName) {
+    // A level opened straight from the command line, over a record that already holds level 1's
+    // progress: nothing in the script says which level is open.
+    const fs::path dir = runDir("direct");
+    fs::create_directories(dir / "settings");
+    const json stored = {{"level1completed", true}, {"level1besttime", 41.5}, {"selectedgun", 4}};
+    std::ofstream(dir / "settings" / "settings.json") << json{{"playersavings", stored.dump()}}.dump();
+    const json script = json::array({
+        {{"frame", 3}, {"do", "dump"}},
+        // Level 5's exit.
+        {{"frame", 5},
+         {"do", "set"},
+         {"object", "Player"},
+         {"component", "Transform"},
+         {"field", "position"},
+         {"value", {0, 1, 18}}},
+        {{"frame", 12}, {"do", "dump"}},
+        {{"frame", 13},
+         {"do", "call"},
+         {"object", "GameCanvas"},
+         {"component", "GameCanvas"},
+         {"method", "Continue"},
+         {"args", json::array()}},
+    });
+    std::ofstream(dir / "script.json") << script.dump();
+    const std::string args = "--headless --size 480x270 --dt 0.02 --seed 3 --scene Level5Scene --frames 40" +
+                             std::string(" --script ") + (dir / "script.json").string() + " --dump " +
+                             (dir / "dump.jsonl").string() + " --settings-dir " + (dir / "settings").string();
+    ASSERT_EQ(scenario::runGame(args, dir / "stderr.txt"), 0) << scenario::readText(dir / "stderr.txt");
+    const std::vector<json> dump = scenario::readDump(dir / "dump.jsonl");
+    ASSERT_EQ(dump.size(), 3u);
+
+    const json& started = dump[0];
+    EXPECT_EQ(started["static"]["VantrelGames"]["currentlevel"], 5);
+    const json* goal = object(started, "GameCanvas/Running/Guide/Goal/Text");
+    ASSERT_TRUE(goal);
+    EXPECT_EQ((*goal)["components"]["Text"]["text"].get<std::string>().rfind("Level 5: Bridge Work\n", 0), 0u)
+        << (*goal)["components"]["Text"]["text"];
+
+    const json* end = object(dump[1], "GameCanvas/LevelEnd");
+    ASSERT_TRUE(end);
+    EXPECT_TRUE((*end)["active"].get<bool>()) << "the exit was not reached";
+    const json saved = savedRecord(dir);
+    EXPECT_EQ(saved[flag(5)], true);
+    EXPECT_GT(saved["level5besttime"].get<double>(), 0.0);
+    // What was stored before stays as it was.
+    EXPECT_EQ(saved[flag(1)], true);
+    EXPECT_EQ(saved["level1besttime"], 41.5);
+    EXPECT_EQ(saved["selectedgun"], 4);
+
+    // Continue leads to the menu on the level just played, as after a level started from the menu.
+    const json& menu = dump[2];
+    EXPECT_EQ(menu["scene"], "MainMenuScene");
+    const json* chosen = object(menu, "MenuCanvas/Normal/ChooseLevel");
+    ASSERT_TRUE(chosen);
+    EXPECT_EQ((*chosen)["components"]["Text"]["text"], "Bridge Work");
+}
+
 } // namespace
