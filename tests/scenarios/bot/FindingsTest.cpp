@@ -364,9 +364,8 @@ namespace {
 
 // Each level's kept solution, replayed as the level tests play it, keeps every rule the random player's
 // checks hold. Level 1's carries the cube through a portal: held on the held layer, it was inside the wall
-// behind the opening for five frames. Level 7's is not here yet: the cube it sends through a portal at
-// 5.5 m/s lands on the thin catch ledge by the pillar and sinks 9 cm into it for five frames, as fast
-// cubes still can.
+// behind the opening for five frames. Level 7's sends a cube through a portal at 5.5 m/s onto the thin
+// catch ledge by the pillar, where it sank 9 cm for five frames.
 struct KeptSolution {
     int level;
     int frames;
@@ -397,8 +396,8 @@ TEST_P(KeptSolutionTest, KeepsEveryRule) {
 
 INSTANTIATE_TEST_SUITE_P(Levels, KeptSolutionTest,
                          ::testing::Values(KeptSolution{1, 1000}, KeptSolution{2, 700}, KeptSolution{3, 500},
-                                           KeptSolution{4, 1000}, KeptSolution{5, 1100},
-                                           KeptSolution{6, 700}),
+                                           KeptSolution{4, 1000}, KeptSolution{5, 1100}, KeptSolution{6, 700},
+                                           KeptSolution{7, 1700}),
                          [](const ::testing::TestParamInfo<KeptSolution>& info) {
                              return "Level" + std::to_string(info.param.level);
                          });
