@@ -3,7 +3,8 @@
 // loading screen) and its first frame (set-up of every component, first uploads and draws, waited for
 // until drawn), at 1280 x 720, in wall time and in process CPU. Counters report the draw calls and
 // triangles of a frame of the start view, with the stored settings (shadows off) and with hard shadows.
-// BM_ModelFiles reads every model file of the build, cold, in process CPU.
+// sound_decode_after_cpu_ms is the decode of the level's sounds that the first frame left for the next
+// ones. BM_ModelFiles reads every model file of the build, cold, in process CPU.
 //
 // BM_LevelFrame times a frame of each level's start view once settled, in process CPU (the software
 // rasteriser's threads included; wall time on a shared machine varies far more), waited for until drawn.
@@ -12,6 +13,7 @@
 // any portal views included) per screen pixel; shadow_maps_drawn the shadow maps drawn per frame (a still
 // view keeps its map).
 #include "app/Registration.h"
+#include "engine/audio/AudioClip.h"
 #include "engine/platform/Application.h"
 #include "engine/platform/HeadlessGlContext.h"
 #include "engine/platform/SettingsStore.h"
@@ -36,6 +38,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -88,7 +91,7 @@ void BM_LevelOpen(benchmark::State& state) {
     const std::string scene = "Level" + std::to_string(state.range(0)) + "Scene";
     SceneManager& scenes = SceneManager::instance();
     Runtime& runtime = Runtime::instance();
-    double build = 0, first = 0, buildCpu = 0, firstCpu = 0;
+    double build = 0, first = 0, buildCpu = 0, firstCpu = 0, decodeCpu = 0;
     for (auto _ : state) {
         scenes.unloadAll();
         AssetStore::main().clear();
@@ -105,10 +108,15 @@ void BM_LevelOpen(benchmark::State& state) {
         Graphics::finish();
         const auto t2 = std::chrono::steady_clock::now();
         const double c2 = processCpuSeconds();
+        // What the first frame left of the sounds' decode, which the next frames would do a share at a time.
+        while (AudioClip::decodePending(std::numeric_limits<std::size_t>::max())) {
+        }
+        const double c3 = processCpuSeconds();
         build += seconds(t1 - t0);
         first += seconds(t2 - t1);
         buildCpu += c1 - c0;
         firstCpu += c2 - c1;
+        decodeCpu += c3 - c2;
         state.SetIterationTime(seconds(t2 - t0));
     }
     const double n = static_cast<double>(state.iterations());
@@ -116,6 +124,7 @@ void BM_LevelOpen(benchmark::State& state) {
     state.counters["first_frame_ms"] = first / n * 1e3;
     state.counters["build_cpu_ms"] = buildCpu / n * 1e3;
     state.counters["first_frame_cpu_ms"] = firstCpu / n * 1e3;
+    state.counters["sound_decode_after_cpu_ms"] = decodeCpu / n * 1e3;
 
     // The start view once settled, as stored (shadows off), then with hard shadows.
     runtime.runFrames(5, kDt);

@@ -1,6 +1,7 @@
 #include "engine/audio/AudioDevice.h"
 
 #include "engine/audio/AudioClip.h"
+#include "engine/audio/detail/AlStream.h"
 #include "engine/core/Assert.h"
 #include "engine/core/Log.h"
 
@@ -14,10 +15,6 @@
 #else
 #define GW_AL_LOOPBACK 0
 using LPALCRENDERSAMPLESSOFT = void (*)(ALCdevice*, ALCvoid*, ALCsizei);
-#endif
-#ifndef AL_FORMAT_MONO_FLOAT32 // AL_EXT_float32's formats, used only where the extension is present
-#define AL_FORMAT_MONO_FLOAT32 0x10010
-#define AL_FORMAT_STEREO_FLOAT32 0x10011
 #endif
 
 #include <algorithm>
@@ -44,6 +41,9 @@ constexpr int kRenderChunkFrames = 1024;
 // Nobody may drain the list in a normal run; keep it from growing without bound.
 constexpr std::size_t kMaxStartedClips = 4096;
 constexpr float kMinPitch = 0.01f;
+// A clip still decoding when it starts streams; one this short is decoded to its end at once instead,
+// which costs less than a frame's share of the decode.
+constexpr std::size_t kStreamAboveFrames = 2 * detail::AlStream::kChunkFrames;
 
 struct Shared {
     float masterVolume = 1.0f;
@@ -105,6 +105,8 @@ struct Voice {
     bool loop = false;
     std::uint64_t startOrder = 0;
     std::shared_ptr<const AudioClip> clip;
+    bool streaming = false; ///< the clip goes to the source through `stream`, not one buffer
+    detail::AlStream stream;
 };
 
 struct CachedBuffer {
@@ -224,6 +226,7 @@ struct AudioDevice::Impl {
             alSourceStop(v.source);
             alSourcei(v.source, AL_BUFFER, 0);
             alDeleteSources(1, &v.source);
+            v.stream.destroy();
         }
         voices.clear();
         for (auto& [clip, cached] : buffers)
@@ -254,6 +257,8 @@ struct AudioDevice::Impl {
     void release(Voice& v) {
         alSourceStop(v.source);
         alSourcei(v.source, AL_BUFFER, 0);
+        v.stream.reset();
+        v.streaming = false;
         v.clip.reset();
         v.busy = false;
         if (++v.generation == 0) v.generation = 1;
@@ -261,7 +266,13 @@ struct AudioDevice::Impl {
 
     void reap() {
         for (auto& v : voices)
-            if (v.busy && state(v) == AL_STOPPED) release(v);
+            if (v.busy && state(v) == AL_STOPPED && (!v.streaming || v.stream.done(*v.clip, v.loop)))
+                release(v);
+    }
+
+    void stream() {
+        for (auto& v : voices)
+            if (v.busy && v.streaming) v.stream.pump(v.source, *v.clip, v.loop, floatBuffers);
     }
 
     void dropUnusedBuffers() {
@@ -286,20 +297,8 @@ struct AudioDevice::Impl {
         ALuint buffer = 0;
         alGenBuffers(1, &buffer);
         if (alGetError() != AL_NO_ERROR) return 0;
-        const auto samples = clip->samples();
-        const bool stereo = clip->channels() == 2;
-        if (floatBuffers) {
-            alBufferData(buffer, stereo ? AL_FORMAT_STEREO_FLOAT32 : AL_FORMAT_MONO_FLOAT32, samples.data(),
-                         static_cast<ALsizei>(samples.size() * sizeof(float)), clip->frequency());
-        } else {
-            std::vector<std::int16_t> pcm(samples.size());
-            for (std::size_t i = 0; i < samples.size(); ++i)
-                pcm[i] =
-                    static_cast<std::int16_t>(std::lrint(std::clamp(samples[i], -1.0f, 1.0f) * 32767.0f));
-            alBufferData(buffer, stereo ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16, pcm.data(),
-                         static_cast<ALsizei>(pcm.size() * sizeof(std::int16_t)), clip->frequency());
-        }
-        if (alGetError() != AL_NO_ERROR) {
+        if (!detail::fillAlBuffer(buffer, clip->samples(), clip->channels(), clip->frequency(),
+                                  floatBuffers)) {
             alDeleteBuffers(1, &buffer);
             return 0;
         }
@@ -404,12 +403,25 @@ AudioVoice AudioDevice::play(std::shared_ptr<const AudioClip> clip, const AudioV
         d.warnedFull = true;
         return {};
     }
-    const ALuint buffer = d.bufferFor(clip);
-    if (!buffer) return {};
-
     const ALuint s = v->source;
-    alSourcei(s, AL_BUFFER, static_cast<ALint>(buffer));
-    alSourcei(s, AL_LOOPING, settings.loop ? AL_TRUE : AL_FALSE);
+    const bool streaming = !clip->isDecoded() && clip->frameCount() > kStreamAboveFrames;
+    if (streaming) {
+        alSourcei(s, AL_BUFFER, 0);
+        // The queue carries the loop: the source's own looping would repeat only what is queued.
+        alSourcei(s, AL_LOOPING, AL_FALSE);
+        v->streaming = true;
+        v->loop = settings.loop;
+        v->clip = clip;
+        if (!v->stream.start(s, *clip, settings.loop, d.floatBuffers)) {
+            d.release(*v);
+            return {};
+        }
+    } else {
+        const ALuint buffer = d.bufferFor(clip);
+        if (!buffer) return {};
+        alSourcei(s, AL_BUFFER, static_cast<ALint>(buffer));
+        alSourcei(s, AL_LOOPING, settings.loop ? AL_TRUE : AL_FALSE);
+    }
     alSourcef(s, AL_GAIN, std::clamp(settings.volume, 0.0f, 1.0f));
     alSourcef(s, AL_PITCH, std::max(settings.pitch, kMinPitch));
     ALfloat p[3] = {0, 0, 0};
@@ -475,7 +487,7 @@ void AudioDevice::setPitch(AudioVoice voice, float pitch) {
 void AudioDevice::setLoop(AudioVoice voice, bool loop) {
     if (Voice* v = m_impl->live(voice)) {
         m_impl->bind();
-        alSourcei(v->source, AL_LOOPING, loop ? AL_TRUE : AL_FALSE);
+        if (!v->streaming) alSourcei(v->source, AL_LOOPING, loop ? AL_TRUE : AL_FALSE);
         v->loop = loop;
     }
 }
@@ -502,6 +514,7 @@ void AudioDevice::update(float dt) {
     if (!d.context) return;
     d.bind();
     if (d.silent) d.mixSilently(dt);
+    d.stream();
     d.reap();
     d.dropUnusedBuffers();
 }

@@ -1,6 +1,7 @@
 #include "engine/audio/AudioSystem.h"
 
 #include "engine/audio/Audio.h"
+#include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioListener.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Time.h"
@@ -11,6 +12,12 @@
 #include <algorithm>
 
 namespace engine {
+
+namespace {
+// Frames of sound decoded per frame, over every clip still decoding: about 0.7 s of audio, well ahead of
+// anything that plays, yet a small share of a phone's frame.
+constexpr std::size_t kDecodeFramesPerFrame = 32768;
+} // namespace
 
 AudioSystem::AudioSystem(Scene& scene) : SceneSystem(scene) {}
 
@@ -44,6 +51,7 @@ Vector3 AudioSystem::listenerPosition() const {
 }
 
 void AudioSystem::lateFrame() {
+    AudioClip::decodePending(kDecodeFramesPerFrame);
     AudioDevice& device = Audio::device();
     if (AudioListener* l = activeListener()) {
         const Transform& t = l->transform();

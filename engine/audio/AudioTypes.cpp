@@ -18,9 +18,10 @@ std::shared_ptr<Asset> loadClip(AssetStore& store, const std::string& path, std:
         error = "not a path inside the assets folder";
         return nullptr;
     }
-    // AudioClip::load reads through SDL, which also reaches assets packed into an Android package.
+    // AudioClip::open reads through SDL, which also reaches assets packed into an Android package. Its
+    // samples are decoded over the first frames, so a level's sounds do not hold up its opening.
     const std::string fileName = file->string();
-    AudioClipLoadResult result = AudioClip::load(fileName);
+    AudioClipLoadResult result = AudioClip::open(fileName);
     if (!result.ok()) {
         // The store names the asset path already; the folder it lives in differs between machines.
         const std::string prefix = fileName + ": ";

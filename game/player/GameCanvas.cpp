@@ -28,6 +28,7 @@
 #include "game/player/VirtualJoystick.h"
 #include "game/player/VirtualLookArea.h"
 #include "game/portals/PortalColors.h"
+#include "game/portals/PortalManager.h"
 #include "game/state/LevelProgress.h"
 #include "game/state/VantrelGames.h"
 
@@ -266,7 +267,8 @@ void GameCanvas::Grab() {
         held->transform().setParent(nullptr, true);
         if (auto* body = held->getComponent<engine::RigidBody>())
             body->constraints = engine::RigidbodyConstraints::None;
-        held->setLayer(kReleasedLayer);
+        // Half through a portal it stays on the crossing layer, or it would meet the wall it straddles.
+        if (!PortalManager::crossing(*held)) held->setLayer(kReleasedLayer);
         setAlpha(*held, 1.0f);
         player->objectgrabbed = nullptr;
         return;

@@ -72,13 +72,18 @@ float halfSize(const engine::GameObject& o) {
     return 0.5f * std::min({size.x, size.y, size.z});
 }
 
-/// True when `point` lies in the opening of a live portal: what is held goes through there, not into the
+/// The live portal in whose opening `point` lies, or null: what is held goes through there, not into the
 /// wall behind it.
-bool inPortalOpening(engine::Vector3 point) {
+const PortalManager* portalOpeningAt(engine::Vector3 point) {
     constexpr float kDepth = 0.25f;
     for (const PortalManager* surface : engine::findObjectsOfType<PortalManager>())
-        if (surface->inOpening(point, kDepth)) return true;
-    return false;
+        if (surface->inOpening(point, kDepth)) return surface;
+    return nullptr;
+}
+
+bool pastPlane(const PortalManager& surface, engine::Vector3 point) {
+    const engine::Transform& t = surface.transform();
+    return glm::dot(point - t.position(), t.forward()) > 0.0f;
 }
 
 } // namespace
@@ -137,7 +142,8 @@ void Player::UpdateGun() {
 
 void Player::update() {
     if (objectgrabbed && cam) {
-        objectgrabbed->setLayer(kHeldLayer);
+        // A portal tracking it keeps its crossing layer: the held layer meets the wall behind the opening.
+        if (!PortalManager::crossing(*objectgrabbed)) objectgrabbed->setLayer(kHeldLayer);
         if (!carry(*objectgrabbed, cam->transform()))
             if (auto* canvas = engine::findObjectOfType<GameCanvas>()) canvas->Grab();
     }
@@ -171,7 +177,7 @@ void Player::update() {
 // cube is swept from the camera towards the hold point, and stops where it meets something the cube would
 // collide with once let go; a live portal's opening lets it through.
 float Player::holdDistance(const engine::GameObject& cube, engine::Vector3 from, engine::Vector3 dir,
-                           std::uint32_t& mask) const {
+                           std::uint32_t& mask, const PortalManager*& opening) const {
     const float half = halfSize(cube);
     // The start ball must fit inside the player's capsule, or walls it touches would not stop it.
     const float radius = std::min(half, kHoldSweepRadius);
@@ -179,7 +185,7 @@ float Player::holdDistance(const engine::GameObject& cube, engine::Vector3 from,
     for (int moving : {kHeldLayer, PortalManager::kFirstCrossingLayer, PortalManager::kSecondCrossingLayer,
                        kProjectileLayer, PortalManager::kEnergyBallLayer})
         solid &= ~(1u << moving);
-    bool opened = false;
+    opening = nullptr;
 
     float distance = kHoldDistance;
     auto limit = [&](bool swept, float reach) {
@@ -190,23 +196,24 @@ float Player::holdDistance(const engine::GameObject& cube, engine::Vector3 from,
                                      : engine::Physics::raycast(from, dir, hit, reach, m,
                                                                 engine::QueryTriggerInteraction::Ignore);
             if (!found) return;
-            const bool opening = hit.collider &&
-                                 hit.collider->gameObject().layer() == PortalManager::kPlaceableLayer &&
-                                 inPortalOpening(hit.point);
-            if (!opening) {
+            const PortalManager* through =
+                hit.collider && hit.collider->gameObject().layer() == PortalManager::kPlaceableLayer
+                    ? portalOpeningAt(hit.point)
+                    : nullptr;
+            if (!through) {
                 // The sweep ball is smaller than the cube: its face stops at the wall, not the ball's.
                 distance = std::min(distance, hit.distance - (swept ? half - radius : half));
                 return;
             }
             // Through the opening the placeable surfaces are no wall; anything else still is.
             m &= ~(1u << PortalManager::kPlaceableLayer);
-            opened = true;
+            if (!opening) opening = through;
         }
     };
     limit(true, kHoldDistance);
     // The ray catches what the start ball already touches.
     limit(false, kHoldDistance + half);
-    mask = opened ? solid & ~(1u << PortalManager::kPlaceableLayer) : solid;
+    mask = opening ? solid & ~(1u << PortalManager::kPlaceableLayer) : solid;
     return std::max(distance, 0.0f);
 }
 
@@ -221,7 +228,16 @@ bool Player::carry(engine::GameObject& cube, const engine::Transform& camera) {
     const engine::Quaternion rotation = camera.rotation();
     engine::Transform& t = cube.transform();
     std::uint32_t mask = 0;
-    const float reach = holdDistance(cube, from, dir, mask);
+    const PortalManager* opening = nullptr;
+    const float reach = holdDistance(cube, from, dir, mask, opening);
+    // With the eye already past a portal it is walking through, the view is out of the partner, and so is
+    // the hold.
+    if (!opening)
+        for (const PortalManager* surface : engine::findObjectsOfType<PortalManager>())
+            if (surface->cloneBeyond(gameObject(), from)) {
+                opening = surface;
+                break;
+            }
 
     const auto* box = cube.getComponent<engine::BoxCollider>();
     if (!box) {
@@ -313,7 +329,13 @@ bool Player::carry(engine::GameObject& cube, const engine::Transform& camera) {
         m_carriedRotation = t.rotation();
     }
     if (placed || glm::distance(m_carriedAt, from) <= kHoldBreakDistance) {
-        t.setWorldPose(m_carriedAt - offset(m_carriedRotation), m_carriedRotation);
+        engine::Vector3 position = m_carriedAt - offset(m_carriedRotation);
+        engine::Quaternion turn = m_carriedRotation;
+        // Wholly through the opening, its crossing over, it is carried out of the partner where the portal
+        // handed it over: held on behind the wall, it would fall out of the level when let go there.
+        if (opening && !PortalManager::crossing(cube) && pastPlane(*opening, m_carriedAt))
+            opening->throughPartner(position, turn);
+        t.setWorldPose(position, turn);
         return true;
     }
     m_carried = nullptr;

@@ -15,6 +15,7 @@ class Camera;
 namespace game {
 
 class FirstPersonController;
+class PortalManager;
 
 /// The player's gun and what the player carries: shows the chosen gun model, aims it, shoots portal
 /// projectiles on request, carries the held cube in front of the camera, applies the launch velocity the
@@ -91,9 +92,10 @@ private:
     /// Warns of every solid surface with a "WallsPlaceable" material that is not on the placeable layer.
     static void checkPlaceableLayers();
     /// How far along `dir` from `from` (the camera) the held `cube`'s centre can go, at most kHoldDistance;
-    /// `mask` is narrowed to what still stops it there (a portal's opening lets it past placeable walls).
+    /// `mask` is narrowed to what still stops it there (a portal's opening lets it past placeable walls),
+    /// `opening` is the portal it passes through, or null.
     float holdDistance(const engine::GameObject& cube, engine::Vector3 from, engine::Vector3 dir,
-                       std::uint32_t& mask) const;
+                       std::uint32_t& mask, const PortalManager*& opening) const;
     /// Puts the held cube where the camera carries it, clear of everything solid; false when it is left
     /// too far behind to hold.
     bool carry(engine::GameObject& cube, const engine::Transform& camera);

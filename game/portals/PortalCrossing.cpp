@@ -117,6 +117,16 @@ void standOnFloor(GameObject& character) {
     t.setPosition(t.position() + engine::math::kUp * lift);
 }
 
+// A pose in this surface's space turned half about the vertical into the partner root's: where a crossing
+// clone stands.
+void mirroredLocal(const Transform& surface, Vector3 position, Quaternion rotation, Vector3& localPosition,
+                   Quaternion& localRotation) {
+    const Vector3 q = surface.inverseTransformPoint(position);
+    localPosition = {kCloneScale.x * q.x, kCloneScale.y * q.y, kCloneScale.z * (kCloneOffset - q.z)};
+    localRotation =
+        engine::math::angleAxis(180.0f, {0.0f, -1.0f, 0.0f}) * (glm::inverse(surface.rotation()) * rotation);
+}
+
 } // namespace
 
 void PortalManager::reflectCrossing(engine::TypeBuilder<PortalManager>& b) {
@@ -312,14 +322,14 @@ void PortalManager::makeClone(std::size_t slot, GameObject& object) {
 }
 
 void PortalManager::poseClone(GameObject& clone, GameObject& object) {
-    const Vector3 q = transform().inverseTransformPoint(object.transform().position());
     const Vector3 fromPosition = clone.transform().localPosition();
     const Quaternion fromRotation = clone.transform().localRotation();
-    clone.transform().setLocalPosition(
-        {kCloneScale.x * q.x, kCloneScale.y * q.y, kCloneScale.z * (kCloneOffset - q.z)});
-    const Quaternion half = engine::math::angleAxis(180.0f, {0.0f, -1.0f, 0.0f});
-    clone.transform().setLocalRotation(
-        half * (glm::inverse(transform().rotation()) * object.transform().rotation()));
+    Vector3 localPosition;
+    Quaternion localRotation;
+    mirroredLocal(transform(), object.transform().position(), object.transform().rotation(), localPosition,
+                  localRotation);
+    clone.transform().setLocalPosition(localPosition);
+    clone.transform().setLocalRotation(localRotation);
     // Posed by steps like the object it mirrors, and drawn between them the same way.
     if (engine::DrawnPose::isBlended(object.transform()))
         engine::DrawnPose::recordStepMotion(clone.transform(), fromPosition, fromRotation);
@@ -354,6 +364,18 @@ void PortalManager::poseClone(GameObject& clone, GameObject& object) {
     if (GameObject* first = firstCamera(clone); first && playercam)
         first->transform().setLocalRotation(playercam->transform().localRotation());
     orderCloneCamera(clone);
+}
+
+bool PortalManager::throughPartner(Vector3& position, Quaternion& rotation) const {
+    const GameObject* partner = partnerSurface();
+    if (!tarnickactive || !partner) return false;
+    Vector3 localPosition;
+    Quaternion localRotation;
+    mirroredLocal(transform(), position, rotation, localPosition, localRotation);
+    const Transform* root = partner->transform().parent();
+    position = root ? root->transformPoint(localPosition) : localPosition;
+    rotation = root ? root->rotation() * localRotation : localRotation;
+    return true;
 }
 
 void PortalManager::exitCrossing(engine::Collider& other) {

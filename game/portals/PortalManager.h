@@ -92,6 +92,10 @@ public:
     /// Layers of objects tracked by the first ("Portal1" root) and the second portal.
     static constexpr int kFirstCrossingLayer = 12;
     static constexpr int kSecondCrossingLayer = 16;
+    /// True while `object` is on a crossing layer: a portal tracks it.
+    static bool crossing(const engine::GameObject& object) {
+        return object.layer() == kFirstCrossingLayer || object.layer() == kSecondCrossingLayer;
+    }
     /// Layers of each portal's frame colliders: they touch only that portal's crossing layer.
     static constexpr int kFirstFrameLayer = 10;
     static constexpr int kSecondFrameLayer = 17;
@@ -166,6 +170,10 @@ public:
     /// True while the pair is live and `point` lies in this surface's opening, within `depth` metres of its
     /// plane on either side: there the surface behind the portal is no wall to what crosses.
     bool inOpening(engine::Vector3 point, float depth) const;
+
+    /// Where a pose past this surface's plane comes out of the partner: the pose its crossing clone would
+    /// have. False (and nothing changed) while the pair is not live.
+    bool throughPartner(engine::Vector3& position, engine::Quaternion& rotation) const;
 
     /// The crossing clone of `object` while it straddles this surface with `point` (its eye) already past
     /// the portal plane, or null.

@@ -99,6 +99,32 @@ TEST_F(AntiAliasingTest, APortalRimsEdgeHasPartlyCoveredPixelsWithSamplesAndNone
     }
 }
 
+// A view smaller than the screen (a portal's, held to its resolution) draws into the corner of the screen's
+// multisampled image instead of making its own again twice a frame, and looks just as when drawn alone.
+TEST_F(AntiAliasingTest, AViewSmallerThanTheScreenSharesItsMultisampledImageAndLooksTheSame) {
+    Graphics::setAntiAliasing(4);
+    if (Graphics::antiAliasingSamples() < 2) GTEST_SKIP() << "the device offers no multisampling";
+    Camera& screen = camera("Main Camera", {0, 0, -3});
+    GameObject& rim = shape("Rim", {0, 0, 0}, Vector3(1.2f, 1.8f, 1), unlit(Color(1, 1, 1)), "portalrim");
+    rim.transform().setRotation(math::euler({0, 0, 10}));
+    Camera& view = camera("View", {0, 0, -3});
+    auto texture = std::make_shared<RenderTexture>(48, 32, 24);
+    view.targetTexture = texture;
+
+    screen.setEnabled(false);
+    frame();
+    const Image alone = Graphics::readPixels(texture.get());
+    EXPECT_GT(partlyCovered(alone), 10);
+    screen.setEnabled(true);
+    for (int i = 0; i < 3; ++i) {
+        frame();
+        EXPECT_EQ(Graphics::lastFrame().cameraRenders, 2);
+    }
+    EXPECT_EQ(Graphics::lastFrame().targetsMade, 0) << "a steady frame makes no target";
+    EXPECT_GT(partlyCovered(Graphics::readPixels()), 20);
+    EXPECT_TRUE(Graphics::readPixels(texture.get()).pixels == alone.pixels);
+}
+
 class SoftShadowTest : public gwtest::SceneRenderTest {};
 
 // Around the shadow of a box on a floor, a hard shadow passes from shade to light within a map texel; a soft

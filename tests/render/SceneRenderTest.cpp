@@ -387,6 +387,44 @@ TEST_F(LightingTest, AKeptShadowMapIsDrawnAgainWhenWhatItHoldsChanges) {
     }
 }
 
+// Changes far below a texel (a view moved a hair, a resting body's pose wandering by float noise) keep the
+// map; small steps that add up still draw it again, since each is measured from what the map was drawn from.
+TEST_F(LightingTest, AShadowMapIsKeptThroughChangesTooSmallToSee) {
+    Camera& cam = camera("Main Camera", {0, 6, -4}, glm::normalize(Vector3(0, -1.2f, 1)));
+    shape("Floor", {0, 0, 0}, Vector3(1), standard(Color(1, 1, 1)), "plane");
+    GameObject& box = shape("Box", {0, 1.5f, 0}, Vector3(1), standard(Color(1, 0, 0)));
+    light({0, -1, 0}, LightShadows::Soft);
+    frame();
+    const struct {
+        const char* change;
+        std::function<void()> apply;
+    } cases[] = {
+        {"view moved a millimetre",
+         [&] {
+             cam.transform().setPosition({0.001f, 6.001f, -4.001f});
+         }},
+        {"pose wandered by float noise",
+         [&] {
+             box.transform().setPosition({1e-7f, 1.5f + 2e-7f, 0});
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.change);
+        c.apply();
+        frame();
+        EXPECT_EQ(Graphics::lastFrame().shadowMaps, 1);
+        EXPECT_EQ(Graphics::lastFrame().shadowMapsKept, 1);
+    }
+    int drawn = 0;
+    for (int i = 1; i <= 10; ++i) {
+        box.transform().setPosition({3e-5f * static_cast<float>(i), 1.5f, 0});
+        frame();
+        drawn += Graphics::lastFrame().shadowMaps - Graphics::lastFrame().shadowMapsKept;
+    }
+    EXPECT_GE(drawn, 1);
+    EXPECT_LE(drawn, 3);
+}
+
 // The shadow pass sets the filtering of its own map; it must never reach a material's texture that happens
 // to be bound on the active unit, or far floors lose their mipmaps from the second frame on.
 TEST_F(LightingTest, ShadowsLeaveTheSamplingOfMaterialTexturesAlone) {

@@ -361,7 +361,8 @@ TEST_F(OffPathTest, ACubeAtRestHalfThroughIsSettledOnOneSide) {
     script.push_back(at(6, "Player/Main Camera", "Transform", "localEulerAngles", {0, 0, 0}));
     script.push_back(at(6, "Player", "Transform", "position", {0, 0.95, 6.8}));
     script.push_back(key(8, "w", true));
-    script.push_back(key(24, "w", false));
+    // Let go of W here, the player glides on until the cube's middle is 0.15 m past the plane.
+    script.push_back(key(18, "w", false));
     dumpEvery(script, 5, 150);
     const auto lines = play("held", room, script, 151);
     ASSERT_FALSE(lines.empty());
@@ -385,6 +386,11 @@ TEST_F(OffPathTest, ACubeAtRestHalfThroughIsSettledOnOneSide) {
     }
     EXPECT_EQ(away, 0) << "frames in which the held cube was away from the player";
     EXPECT_LE(clones.size(), 1u) << "clones made again and again";
+    for (const auto& o : lines.back()["objects"])
+        if (o["tag"] == "Box" && o["name"].get<std::string>().find("CloneTarnick") == std::string::npos) {
+            const V3 p = V3::of(o["position"]);
+            EXPECT_TRUE(p.z > 9.8 - 0.25 && p.z < 9.8 + 0.25) << "half through the first portal: " << p;
+        }
 }
 
 } // namespace

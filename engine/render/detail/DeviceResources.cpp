@@ -131,6 +131,7 @@ RenderTargetHandle Device::createTarget(int width, int height, int depthBits, Te
     else
         bindFramebuffer(previous);
     checkGl("RenderTexture::create");
+    ++m_frame.targetsMade;
     const std::uint32_t id = takeSlot(m_targets, m_freeTargets);
     m_targets[id - 1] = target;
     return {id, generation()};
@@ -156,6 +157,7 @@ RenderTargetHandle Device::createMultisampleTarget(int width, int height, int sa
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, target.depth);
     complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     checkGl("SceneRenderer::ensureMultisample");
+    ++m_frame.targetsMade;
     const std::uint32_t id = takeSlot(m_targets, m_freeTargets);
     m_targets[id - 1] = target;
     return {id, generation()};
@@ -186,6 +188,7 @@ RenderTargetHandle Device::createShadowTarget(int size, bool& ok) {
     glDrawBuffers(1, &none);
     glReadBuffer(GL_NONE);
     ok = checkGl("ShadowMaps::ensureShadowTarget");
+    ++m_frame.targetsMade;
     const std::uint32_t id = takeSlot(m_targets, m_freeTargets);
     m_targets[id - 1] = target;
     return {id, generation()};

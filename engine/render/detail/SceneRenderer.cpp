@@ -92,12 +92,18 @@ void SceneRenderer::releaseMultisample(int slot) {
 RenderTargetHandle SceneRenderer::ensureMultisample(int width, int height, int samples, bool alpha) {
     Device& device = Device::current();
     Multisample& m = m_multisample[alpha ? 1 : 0];
-    if (device.owns(m.target) && m.width == width && m.height == height && m.samples == samples)
+    m.frameWidth = std::max(m.frameWidth, width);
+    m.frameHeight = std::max(m.frameHeight, height);
+    if (device.owns(m.target) && m.width >= width && m.height >= height && m.samples == samples)
         return m.failed ? RenderTargetHandle{} : m.target;
+    // Large enough for every render of the frame so far: the next frame asks the same and fits.
+    const int frameWidth = m.frameWidth, frameHeight = m.frameHeight;
     releaseMultisample(alpha ? 1 : 0);
-    m.width = width;
-    m.height = height;
+    m.width = m.frameWidth = frameWidth;
+    m.height = m.frameHeight = frameHeight;
     m.samples = samples;
+    width = frameWidth;
+    height = frameHeight;
     bool complete = true;
     m.target = device.createMultisampleTarget(width, height, samples, alpha, complete);
     if (!complete) {
@@ -134,6 +140,14 @@ void SceneRenderer::shareShadows(const Camera& lens, Vector3 position, Quaternio
 
 void SceneRenderer::endFrame() {
     m_shadows.endFrame();
+    for (int slot = 0; slot < 2; ++slot) {
+        Multisample& m = m_multisample[slot];
+        // Larger than every render of a frame that used it (the screen shrank or turned): made again at
+        // the size needed, rather than holding the memory.
+        const bool used = m.frameWidth > 0;
+        if (used && (m.frameWidth < m.width || m.frameHeight < m.height)) releaseMultisample(slot);
+        m_multisample[slot].frameWidth = m_multisample[slot].frameHeight = 0;
+    }
 }
 
 void SceneRenderer::collect(RenderSystem& system, const Camera& camera, const Frustum& frustum,
@@ -226,6 +240,9 @@ void SceneRenderer::renderCamera(RenderSystem& system, Camera& camera) {
     const RenderTargetHandle multisample =
         samples > 1 ? ensureMultisample(width, height, samples, alpha) : RenderTargetHandle{};
     if (multisample) device->bindFramebuffer(device->framebufferName(multisample));
+    // Drawn into the corner of a larger multisampled image, the render clears only its own part of it.
+    const Multisample& shared = m_multisample[alpha ? 1 : 0];
+    const bool inLarger = multisample && (shared.width > width || shared.height > height);
     int vx = 0, vy = 0, vw = width, vh = height;
     if (!volume) {
         vx = static_cast<int>(std::lround(camera.rect.x * static_cast<float>(width)));
@@ -237,7 +254,7 @@ void SceneRenderer::renderCamera(RenderSystem& system, Camera& camera) {
     u.targetWidth = vw;
     u.targetHeight = vh;
 
-    const bool partial = vx != 0 || vy != 0 || vw != width || vh != height;
+    const bool partial = vx != 0 || vy != 0 || vw != width || vh != height || inLarger;
     // A camera's scissor holds for the whole render; a partial viewport only needs one for the clear.
     const bool scissored = camera.hasScissor() && !volume;
     // What falls outside the scissor is not drawn, so objects are culled against the frustum through it.

@@ -58,9 +58,11 @@ private:
     void drawItems(std::size_t begin, std::size_t end);
     void postProcess(const PostProcessVolume& volume, RenderTexture& scene, const ViewUniforms& cameraView);
     Material* skyboxFor(RenderSystem& system, Camera& camera);
-    /// The multisampled framebuffer a camera render of `width` x `height` draws into before its resolve;
-    /// 0 when the device cannot make one. `alpha`: the target it resolves into has an alpha channel (a
-    /// resolve needs the same colour format on both sides; a browser's screen may have none).
+    /// The multisampled framebuffer a camera render of `width` x `height` draws into (from its lower left
+    /// corner) before its resolve; 0 when the device cannot make one. It may be larger: it holds every
+    /// render of the frame, so views smaller than the screen do not make it again twice a frame. `alpha`:
+    /// the target it resolves into has an alpha channel (a resolve needs the same colour format on both
+    /// sides; a browser's screen may have none).
     RenderTargetHandle ensureMultisample(int width, int height, int samples, bool alpha);
     void releaseMultisample(int slot);
     /// The texture in `slot`, remade when its size differs.
@@ -74,12 +76,14 @@ private:
 
     ShadowMaps m_shadows;
 
-    /// Colour and depth with several samples per pixel, shared by every camera render of one size and
-    /// colour format (each render resolves before the next begins): [0] without alpha, [1] with.
+    /// Colour and depth with several samples per pixel, shared by every camera render of one colour format
+    /// (each render resolves before the next begins): [0] without alpha, [1] with. `frameWidth` and
+    /// `frameHeight`: the largest render asked for in this frame, what it is made again at.
     struct Multisample {
         RenderTargetHandle target;
         int width = 0, height = 0, samples = 0;
         bool failed = false;
+        int frameWidth = 0, frameHeight = 0;
     } m_multisample[2];
 
     std::unique_ptr<Material> m_defaultSky;

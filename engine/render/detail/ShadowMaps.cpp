@@ -223,8 +223,11 @@ bool ShadowMaps::renderShadowMap(RenderSystem& system, Vector4 sphere, std::uint
     }
     if (m_casters.empty()) return false;
 
-    const Matrix4 projection =
-        glm::orthoLH_NO(c.x - half, c.x + half, c.y - half, c.y + half, nearest - 0.5f, c.z + radius);
+    // The depth range on a 1/16 m grid too: a view that moves a hair (a player settling on the floor) must
+    // not change the map's projection, or a still room's map would be drawn again every frame.
+    const float zNear = std::floor((nearest - 0.5f) * 16.0f) / 16.0f;
+    const float zFar = std::ceil((c.z + radius) * 16.0f) / 16.0f;
+    const Matrix4 projection = glm::orthoLH_NO(c.x - half, c.x + half, c.y - half, c.y + half, zNear, zFar);
     const Matrix4 lightViewProjection = projection * lightView;
 
     Device& device = Device::current();
@@ -248,12 +251,23 @@ bool ShadowMaps::renderShadowMap(RenderSystem& system, Vector4 sphere, std::uint
     return true;
 }
 
+bool ShadowMaps::KeptCaster::sameAs(const KeptCaster& other) const {
+    if (mesh != other.mesh || version != other.version) return false;
+    for (int c = 0; c < 4; ++c)
+        for (int r = 0; r < 4; ++r)
+            if (std::abs(objectToWorld[c][r] - other.objectToWorld[c][r]) > kKeptPoseTolerance) return false;
+    return true;
+}
+
 bool ShadowMaps::keep(const Matrix4& lightViewProjection, float bias) {
     m_candidate.clear();
     for (const Caster& c : m_casters)
         m_candidate.push_back({c.mesh, c.mesh->version(), *c.objectToWorld});
+    // Compared with what the map was drawn from, not with the last frame, so that small changes never add
+    // up unseen.
     if (m_drawnValid && m_drawn.lightViewProjection == lightViewProjection && m_drawn.bias == bias &&
-        m_drawn.casters == m_candidate)
+        std::equal(m_drawn.casters.begin(), m_drawn.casters.end(), m_candidate.begin(), m_candidate.end(),
+                   [](const KeptCaster& a, const KeptCaster& b) { return a.sameAs(b); }))
         return true;
     m_drawn.lightViewProjection = lightViewProjection;
     m_drawn.bias = bias;

@@ -81,8 +81,12 @@ private:
         const Mesh* mesh = nullptr;
         std::uint64_t version = 0;
         Matrix4 objectToWorld{1.0f};
-        bool operator==(const KeptCaster&) const = default;
+        /// The same mesh, and a pose within kKeptPoseTolerance of this one.
+        bool sameAs(const KeptCaster& other) const;
     };
+    /// A resting body's pose wanders by float noise (about 1e-8) from frame to frame; a change this small
+    /// (in m, for a point one unit from the object's origin) moves its shadow by far less than a texel.
+    static constexpr float kKeptPoseTolerance = 1e-4f;
     struct Drawn {
         Matrix4 lightViewProjection{0.0f};
         float bias = 0.0f;

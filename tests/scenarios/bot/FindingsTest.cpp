@@ -247,4 +247,114 @@ TEST_F(BotFinding, ANudgedPortalStaysInSightOfItsShot) {
     ASSERT_EQ(lines.size(), 2u);
 }
 
+// The crossing room: the first portal on the north wall (plane z = 9.8), its partner on the west wall
+// (plane x = -9.8). The player carries the 0.5 m cube north into the first and stops with it straddling
+// the plane, just past it or wholly through, and lets go; or walks on through with it. Held on the held
+// layer while it straddled, the cube was inside the wall behind the opening; carried on wholly through
+// ahead of the player, it was handed over and pulled straight back behind the wall, out of the room, and
+// let go there it fell out of the level. It goes through once and ends in the room.
+TEST_F(BotFinding, ACubeCarriedIntoAPortalComesOutOfThePartnerOnce) {
+    const std::string room = source("tests/scenes/CrossingRoom.json");
+    struct Case {
+        const char* name;
+        int stop; // W up (the cube's centre 1.5 m ahead of the camera: z 9.6 at frame 28, 10.2 at 34)
+        bool letGo;
+    };
+    const Case cases[] = {{"let_go_straddling", 28, true},
+                          {"let_go_past_the_plane", 31, true},
+                          {"let_go_wholly_through", 34, true},
+                          {"carried_through", 80, false}};
+    constexpr int kFrames = 200;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        json script = json::array();
+        script.push_back(set(0, "Cube", "Transform", "localPosition", {0, 0.25, 7.6}));
+        script.push_back(set(1, "Player/Main Camera", "Transform", "localEulerAngles", {45, 0, 0}));
+        script.push_back(callAt(4, "GameCanvas", "GameCanvas", "Grab"));
+        script.push_back(set(6, "Player/Main Camera", "Transform", "localEulerAngles", {0, 0, 0}));
+        script.push_back(set(6, "Player", "Transform", "position", {0, 0.95, 6.8}));
+        script.push_back(scenario::keyAt(8, "w", true));
+        script.push_back(scenario::keyAt(c.stop, "w", false));
+        if (c.letGo) script.push_back(callAt(c.stop + 3, "GameCanvas", "GameCanvas", "Grab"));
+        for (int f = 8; f < kFrames; ++f)
+            script.push_back(dumpAt(f));
+        // The check of every frame names a cube sunk into the wall or gone from the level.
+        const auto lines = play(c.name, room, script, kFrames);
+        if (lines.empty()) continue; // the failure names the run's stderr
+        const json id = (*object(lines[0], "Cube"))["id"];
+        auto cubeAt = [&](const json& line) {
+            for (const auto& o : line["objects"])
+                if (o["id"] == id) return o["position"].get<std::vector<double>>();
+            ADD_FAILURE() << "no cube at frame " << line["frame"];
+            return std::vector<double>{0, 0, 0};
+        };
+        int jumps = 0;
+        for (std::size_t i = 1; i < lines.size(); ++i) {
+            const auto a = cubeAt(lines[i - 1]), b = cubeAt(lines[i]);
+            jumps += std::hypot(b[0] - a[0], b[1] - a[1], b[2] - a[2]) > 1.0;
+        }
+        EXPECT_LE(jumps, 1) << "frames in which the cube jumped more than 1 m";
+        const auto end = cubeAt(lines.back());
+        EXPECT_TRUE(end[0] > -9.8 && end[0] < 9.9 && end[2] > -9.9 && end[2] < 9.8)
+            << "in the room: " << end[0] << ", " << end[1] << ", " << end[2];
+        const json* player = playerOf(lines.back());
+        ASSERT_TRUE(player);
+        const json& grabbed = (*player)["components"]["Player"]["objectgrabbed"];
+        if (c.letGo) {
+            EXPECT_NEAR(end[1], 0.25, 0.02) << "on the floor";
+            EXPECT_TRUE(grabbed.is_null()) << grabbed;
+        } else {
+            EXPECT_EQ(jumps, 1) << "through the portal with the player";
+            EXPECT_EQ(grabbed["path"], "Cube");
+            const auto at = (*player)["position"].get<std::vector<double>>();
+            EXPECT_LT(std::hypot(end[0] - at[0], end[2] - at[2]), 2.5) << "in front of the player";
+        }
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Each level's kept solution, replayed as the level tests play it, keeps every rule the random player's
+// checks hold. Level 1's carries the cube through a portal: held on the held layer, it was inside the wall
+// behind the opening for five frames. Level 7's is not here yet: the cube it sends through a portal at
+// 5.5 m/s lands on the thin catch ledge by the pillar and sinks 9 cm into it for five frames, as fast
+// cubes still can.
+struct KeptSolution {
+    int level;
+    int frames;
+};
+
+class KeptSolutionTest : public ::testing::TestWithParam<KeptSolution> {};
+
+TEST_P(KeptSolutionTest, KeepsEveryRule) {
+    const KeptSolution k = GetParam();
+    const fs::path dir = fs::path(::testing::TempDir()) /
+                         ("gw_kept_" + std::to_string(k.level) + "_" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    std::string text =
+        readText(source("tests/scenarios/levels/level" + std::to_string(k.level) + ".solution.json"));
+    for (std::size_t at; (at = text.find("SHOT_DIR")) != std::string::npos;)
+        text.replace(at, 8, dir.string());
+    std::ofstream(dir / "script.json") << text;
+    const fs::path err = dir / "stderr.txt";
+    const int status =
+        runGame("--headless --size 480x270 --dt 0.02 --seed 3 --check --scene Level" +
+                    std::to_string(k.level) + "Scene --frames " + std::to_string(k.frames) + " --script " +
+                    (dir / "script.json").string() + " --settings-dir " + (dir / "settings").string(),
+                err);
+    EXPECT_EQ(status, 0) << readText(err);
+    if (!HasFailure()) fs::remove_all(dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, KeptSolutionTest,
+                         ::testing::Values(KeptSolution{1, 1000}, KeptSolution{2, 700}, KeptSolution{3, 500},
+                                           KeptSolution{4, 1000}, KeptSolution{5, 1100},
+                                           KeptSolution{6, 700}),
+                         [](const ::testing::TestParamInfo<KeptSolution>& info) {
+                             return "Level" + std::to_string(info.param.level);
+                         });
+
 } // namespace

@@ -1,4 +1,5 @@
 #include "engine/audio/AudioClip.h"
+#include "engine/core/Log.h"
 
 #include "tests/unit/audio/TempDir.h"
 #include "tests/unit/audio/TestVorbis.h"
@@ -6,8 +7,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -203,11 +206,97 @@ TEST(AudioClip, BadFilesGiveAnErrorNamingTheFile) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         const std::string path = c.create ? dir.write(c.file, c.bytes) : dir.file(c.file);
-        const AudioClipLoadResult result = AudioClip::load(path);
-        EXPECT_FALSE(result.ok());
-        EXPECT_THAT(result.error, HasSubstr(path));
-        EXPECT_THAT(result.error, HasSubstr(c.says));
+        // Opening for a later decode reads enough to find each of these at once.
+        for (auto* read : {&AudioClip::load, &AudioClip::open}) {
+            const AudioClipLoadResult result = read(path);
+            EXPECT_FALSE(result.ok());
+            EXPECT_THAT(result.error, HasSubstr(path));
+            EXPECT_THAT(result.error, HasSubstr(c.says));
+        }
     }
+}
+
+void drainPendingDecodes() {
+    while (AudioClip::decodePending(std::numeric_limits<std::size_t>::max())) {
+    }
+}
+
+TEST(AudioClip, AnOpenedClipDecodesAShareAtATimeToTheSameSamples) {
+    drainPendingDecodes();
+    const test::TestVorbis ogg = test::makeTestVorbis(2, 44100, 30000);
+    const AudioClipLoadResult whole = AudioClip::fromMemory(ogg.bytes, "whole");
+    ASSERT_TRUE(whole.ok()) << whole.error;
+
+    const AudioClipLoadResult opened = AudioClip::openMemory(ogg.bytes, "later");
+    ASSERT_TRUE(opened.ok()) << opened.error;
+    const AudioClip& clip = *opened.clip;
+    EXPECT_FALSE(clip.isDecoded());
+    EXPECT_EQ(clip.channels(), 2);
+    EXPECT_EQ(clip.frequency(), 44100);
+    int calls = 0;
+    while (AudioClip::decodePending(4096))
+        ++calls;
+    EXPECT_GT(calls, 3) << "decoded in one go";
+    EXPECT_TRUE(clip.isDecoded());
+    EXPECT_EQ(clip.frameCount(), ogg.frames);
+    EXPECT_TRUE(std::ranges::equal(clip.samples(), whole.clip->samples()));
+}
+
+TEST(AudioClip, AnOpenedClipKnowsItsLengthAtOnceAndAskingForItsSamplesFinishesTheDecode) {
+    drainPendingDecodes();
+    const test::TestVorbis ogg = test::makeTestVorbis(1, 22050, 5000);
+    const auto whole = AudioClip::fromMemory(ogg.bytes, "whole").clip;
+    ASSERT_TRUE(whole);
+    const auto clip = AudioClip::openMemory(ogg.bytes, "asked").clip;
+    ASSERT_TRUE(clip);
+    AudioClip::decodePending(100); // part way
+    EXPECT_EQ(clip->frameCount(), ogg.frames);
+    EXPECT_FLOAT_EQ(clip->length(), whole->length());
+    EXPECT_FALSE(clip->isDecoded()) << "the length is the stated one";
+    clip->decodeAhead(1000);
+    EXPECT_FALSE(clip->isDecoded());
+    EXPECT_GE(clip->decodedSamples().size(), 1000u);
+    EXPECT_TRUE(std::ranges::equal(clip->samples(), whole->samples()));
+    EXPECT_TRUE(clip->isDecoded());
+
+    // A clip let go before its turn is dropped, not decoded for nobody.
+    auto dropped = AudioClip::openMemory(ogg.bytes, "dropped").clip;
+    dropped.reset();
+    EXPECT_FALSE(AudioClip::decodePending(1));
+}
+
+TEST(AudioClip, ALongClipIsLeftToTheVoiceThatPlaysIt) {
+    drainPendingDecodes();
+    const test::TestVorbis ogg = test::makeTestVorbis(1, 8000, 9 * 8000);
+    const auto music = AudioClip::openMemory(ogg.bytes, "music").clip;
+    ASSERT_TRUE(music);
+    EXPECT_FALSE(AudioClip::decodePending(std::numeric_limits<std::size_t>::max()));
+    EXPECT_FALSE(music->isDecoded());
+    EXPECT_TRUE(music->decodedSamples().empty());
+    EXPECT_EQ(music->frameCount(), ogg.frames);
+}
+
+TEST(AudioClip, AnOpenedClipWhoseDataIsBrokenLogsTheFileAndStaysSilent) {
+    drainPendingDecodes();
+    const test::TestVorbis ogg = test::makeTestVorbis(1, 8000, 2000);
+    // The first page (the identification header) intact, everything after it garbage.
+    const std::size_t firstPage = 27 + ogg.bytes[26] + 30;
+    std::vector<std::uint8_t> broken(ogg.bytes.begin(), ogg.bytes.begin() + firstPage);
+    broken.resize(ogg.bytes.size(), 0xa5);
+    test::TempDir dir;
+    const std::string path = dir.write("broken.ogg", broken);
+
+    Log::drain();
+    const AudioClipLoadResult result = AudioClip::open(path);
+    ASSERT_TRUE(result.ok()) << result.error;
+    drainPendingDecodes();
+    EXPECT_TRUE(result.clip->isDecoded());
+    EXPECT_EQ(result.clip->frameCount(), 0u);
+    const std::vector<LogLine> lines = Log::drain();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].level, LogLevel::Error);
+    EXPECT_THAT(lines[0].text, HasSubstr(path));
+    EXPECT_THAT(lines[0].text, HasSubstr("cannot read the Ogg Vorbis data"));
 }
 
 } // namespace

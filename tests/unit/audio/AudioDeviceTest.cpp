@@ -2,10 +2,12 @@
 #include "engine/audio/AudioClip.h"
 #include "engine/core/Log.h"
 #include "tests/unit/audio/AudioLevels.h"
+#include "tests/unit/audio/TestVorbis.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -199,6 +201,148 @@ TEST_F(AudioDeviceTest, AOneShotGivesItsVoiceBackWhenTheClipEnds) {
     EXPECT_EQ(device.activeVoiceCount(), 0);
     EXPECT_EQ(blip.use_count(), 1) << "the voice let go of its clip";
     EXPECT_EQ(rms(device.render(1024)).both(), 0.0);
+}
+
+TEST_F(AudioDeviceTest, AClipStillDecodingStartsAtOnceAndSoundsTheSameAsADecodedOne) {
+    const test::TestVorbis ogg = test::makeTestVorbis(1, kRate, kRate / 2);
+    const auto whole = AudioClip::fromMemory(ogg.bytes, "whole").clip;
+    const auto later = AudioClip::openMemory(ogg.bytes, "later").clip;
+    ASSERT_TRUE(whole && later);
+    ASSERT_FALSE(later->isDecoded());
+    std::vector<std::vector<float>> heard;
+    for (const auto& clip : {whole, later}) {
+        AudioDevice device = loopback();
+        ASSERT_TRUE(device.play(clip).isValid());
+        heard.push_back(device.render(kRate * 3 / 4));
+    }
+    EXPECT_GT(rms(heard[0]).both(), 0.01);
+    ASSERT_EQ(heard[0].size(), heard[1].size());
+    float worst = 0;
+    for (std::size_t i = 0; i < heard[0].size(); ++i)
+        worst = std::max(worst, std::abs(heard[0][i] - heard[1][i]));
+    EXPECT_EQ(worst, 0.0f);
+}
+
+// Plays `clip` on a fresh loopback device for `seconds`, a 60th of a second a frame as the game runs.
+std::vector<float> hear(const std::shared_ptr<AudioClip>& clip, bool loop, float seconds,
+                        float frameSeconds = 1.0f / 60) {
+    AudioDevice device({AudioOutput::Loopback, kRate, 4});
+    AudioVoiceSettings settings;
+    settings.loop = loop;
+    const AudioVoice voice = device.play(clip, settings);
+    EXPECT_TRUE(voice.isValid());
+    std::vector<float> out;
+    const int perFrame = static_cast<int>(frameSeconds * kRate);
+    for (int frames = 0; frames < static_cast<int>(seconds * kRate); frames += perFrame) {
+        const std::vector<float> part = device.render(perFrame);
+        out.insert(out.end(), part.begin(), part.end());
+        device.update(frameSeconds);
+    }
+    return out;
+}
+
+float worstDifference(const std::vector<float>& a, const std::vector<float>& b) {
+    EXPECT_EQ(a.size(), b.size());
+    float worst = 0;
+    for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i)
+        worst = std::max(worst, std::abs(a[i] - b[i]));
+    return worst;
+}
+
+TEST_F(AudioDeviceTest, ALongClipStillDecodingStreamsAndLoopsWithoutASeam) {
+    struct Case {
+        int channels;
+        int rate; // another rate than the device's is resampled across the queue's buffers
+        bool loop;
+        float frameSeconds; // a frame longer than the queue lets the source run dry
+    };
+    const Case cases[] = {{1, kRate, false, 1.0f / 60},
+                          {2, 44100, true, 1.0f / 60},
+                          {1, 22050, true, 1.0f / 30},
+                          {2, kRate, true, 1.5f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.channels << " channels at " << c.rate << (c.loop ? ", looping" : "")
+                     << ", frames of " << c.frameSeconds << " s");
+        const test::TestVorbis ogg = test::makeTestVorbis(c.channels, c.rate, c.rate * 13 / 10);
+        const auto whole = AudioClip::fromMemory(ogg.bytes, "whole").clip;
+        ASSERT_TRUE(whole);
+        const float seconds = c.loop ? 3.3f : 1.5f; // past two seams, or past the end
+        const std::vector<float> oneBuffer = hear(whole, c.loop, seconds, c.frameSeconds);
+        const auto later = AudioClip::openMemory(ogg.bytes, "later").clip;
+        const std::vector<float> queued = hear(later, c.loop, seconds, c.frameSeconds);
+        EXPECT_GT(rms(oneBuffer).both(), 0.01);
+        if (c.frameSeconds < 1) {
+            EXPECT_LT(worstDifference(oneBuffer, queued), 1e-5f);
+        } else {
+            // Ran dry between frames: it goes on where it stopped, so it sounds at the start of every frame.
+            const std::size_t frame = static_cast<std::size_t>(c.frameSeconds * kRate) * 2;
+            for (std::size_t start = 0; start + 2048 <= queued.size(); start += frame)
+                EXPECT_GT(rms({queued.begin() + static_cast<std::ptrdiff_t>(start),
+                               queued.begin() + static_cast<std::ptrdiff_t>(start + 2048)})
+                              .both(),
+                          0.01)
+                    << "at frame " << start / frame;
+        }
+        EXPECT_TRUE(later->isDecoded());
+    }
+}
+
+TEST_F(AudioDeviceTest, AStreamingVoiceEndsWithItsClipAndALoopSwitchedOffFinishesItsPass) {
+    const test::TestVorbis ogg = test::makeTestVorbis(1, kRate, kRate);
+    for (const bool loopFirst : {false, true}) {
+        SCOPED_TRACE(loopFirst ? "loop switched off" : "no loop");
+        AudioDevice device = loopback();
+        const auto clip = AudioClip::openMemory(ogg.bytes, "hum").clip;
+        AudioVoiceSettings settings;
+        settings.loop = loopFirst;
+        const AudioVoice voice = device.play(clip, settings);
+        ASSERT_TRUE(voice.isValid());
+        for (int frame = 0; frame < 30; ++frame) { // half the clip
+            device.render(kRate / 60);
+            device.update(1.0f / 60);
+        }
+        if (loopFirst) device.setLoop(voice, false);
+        for (int frame = 0; frame < 28; ++frame) {
+            device.render(kRate / 60);
+            device.update(1.0f / 60);
+        }
+        EXPECT_TRUE(device.isPlaying(voice)) << "ended early";
+        for (int frame = 0; frame < 4; ++frame) {
+            device.render(kRate / 60);
+            device.update(1.0f / 60);
+        }
+        EXPECT_FALSE(device.isPlaying(voice));
+        EXPECT_EQ(device.activeVoiceCount(), 0);
+        EXPECT_EQ(rms(device.render(1024)).both(), 0.0);
+    }
+}
+
+TEST_F(AudioDeviceTest, AStreamWhoseDataBreaksOffPlaysWhatItHadAndGivesItsVoiceBack) {
+    test::TestVorbis ogg = test::makeTestVorbis(1, kRate, 2 * kRate);
+    std::fill(ogg.bytes.begin() + static_cast<std::ptrdiff_t>(ogg.bytes.size() / 2), ogg.bytes.end(), 0xa5);
+    for (const bool loop : {false, true}) {
+        SCOPED_TRACE(loop ? "looping" : "once");
+        const auto clip = AudioClip::openMemory(ogg.bytes, "sounds/cut.ogg").clip;
+        ASSERT_TRUE(clip);
+        Log::drain();
+        AudioDevice device = loopback();
+        AudioVoiceSettings settings;
+        settings.loop = loop;
+        const AudioVoice voice = device.play(clip, settings);
+        ASSERT_TRUE(voice.isValid());
+        EXPECT_GT(rms(device.render(kRate / 10)).both(), 0.01);
+        for (int frame = 0; frame < 150 && device.isPlaying(voice); ++frame) {
+            device.render(kRate / 60);
+            device.update(1.0f / 60);
+        }
+        device.update(0);
+        EXPECT_FALSE(device.isPlaying(voice));
+        EXPECT_EQ(device.activeVoiceCount(), 0);
+        const std::vector<LogLine> lines = Log::drain();
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_THAT(lines[0].text, testing::HasSubstr("sounds/cut.ogg"));
+    }
 }
 
 TEST_F(AudioDeviceTest, AFullPoolTakesOverTheOldestVoiceThatDoesNotLoop) {
