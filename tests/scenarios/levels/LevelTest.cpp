@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <stb_image.h>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -221,6 +222,88 @@ TEST(LevelLook, NoObjectOfTheLevelsTheMenuOrTheLoadingScreenDrawsTheGridTexture)
             }
         }
         EXPECT_GT(drawn, scene == "LoadingScene" ? 3 : 20);
+    }
+}
+
+// --- The lifts of levels 4 and 7: a player who comes out of the landing behind the shaft, steps onto
+// the lift and just stands rides facing the hall, with the receiver's accent (its frame and the line
+// from it up the far wall) in view even on a small phone screen, where the buttons cover a corner.
+
+/// Pixels of a PNG whose colour is the level's accent hue: violet (blue over red over green) for
+/// level 4, yellow (red a little over green, both well over blue) for level 7; the walls' grey, the
+/// sky and the portal buttons are neither.
+int accentPixels(const fs::path& png, int level) {
+    int w = 0, h = 0, n = 0;
+    unsigned char* raw = stbi_load(png.string().c_str(), &w, &h, &n, 3);
+    if (!raw) return -1;
+    int count = 0;
+    for (int i = 0; i < w * h; ++i) {
+        const int r = raw[i * 3], g = raw[i * 3 + 1], b = raw[i * 3 + 2];
+        const bool violet = b > r + 20 && r > g + 20;
+        const bool yellow = r > g && g * 4 > r * 3 && g > b + 50; // not the orange portal button
+        count += level == 4 ? violet : yellow;
+    }
+    stbi_image_free(raw);
+    return count;
+}
+
+TEST(LevelLift, ARiderWhoWalksOnAndStandsFacesTheReceiversAccent) {
+    struct Case {
+        int level;
+        double landingZ; ///< the landing behind the shaft, where the way in ends
+    };
+    for (const Case c : {Case{4, 9.2}, Case{7, 7.9}}) {
+        SCOPED_TRACE("level " + std::to_string(c.level));
+        const fs::path dir = runDir("ride" + std::to_string(c.level));
+        const std::string lift = "Mechanisms/LiftShaft/Lift";
+        // Turned to the lift from the landing, the stick held forward until the glass stops the walk;
+        // the lift is powered as its receiver would power it.
+        json script = json::array();
+        script.push_back({{"frame", 1},
+                          {"do", "set"},
+                          {"object", "Player"},
+                          {"component", "Transform"},
+                          {"field", "position"},
+                          {"value", {3.5, 0.95, c.landingZ}}});
+        script.push_back({{"frame", 1},
+                          {"do", "set"},
+                          {"object", "Player/Main Camera"},
+                          {"component", "Transform"},
+                          {"field", "localEulerAngles"},
+                          {"value", {0, 180, 0}}});
+        struct Touch {
+            int frame;
+            const char* phase;
+            double y;
+        };
+        for (const Touch t : {Touch{5, "down", 71.25}, Touch{6, "move", 127.5}, Touch{70, "up", 71.25}})
+            script.push_back({{"frame", t.frame},
+                              {"do", "pointer"},
+                              {"id", 0},
+                              {"phase", t.phase},
+                              {"x", 71.25},
+                              {"y", t.y}});
+        script.push_back({{"frame", 75},
+                          {"do", "set"},
+                          {"object", lift},
+                          {"component", "MovingPlatform"},
+                          {"field", "ison"},
+                          {"value", true}});
+        script.push_back({{"frame", 300}, {"do", "screenshot"}, {"path", (dir / "ride.png").string()}});
+        script.push_back({{"frame", 300}, {"do", "dump"}});
+        std::ofstream(dir / "ride.json") << script.dump();
+        const std::string args = "--headless --size 480x270 --dt 0.02 --seed 3 --scene Level" +
+                                 std::to_string(c.level) + "Scene --frames 301 --script " +
+                                 (dir / "ride.json").string() + " --dump " + (dir / "dump.jsonl").string() +
+                                 " --settings-dir " + (dir / "settings").string();
+        ASSERT_EQ(scenario::runGame(args, dir / "stderr.txt"), 0) << scenario::readText(dir / "stderr.txt");
+        const auto dump = readDump(dir / "dump.jsonl");
+        ASSERT_FALSE(dump.empty());
+        const json* rider = object(dump.front(), lift + "/Player");
+        ASSERT_TRUE(rider) << "the walk did not end on the lift";
+        EXPECT_GT((*rider)["position"][1].get<double>(), 3.0) << "the lift did not carry the player up";
+        // A blank wall has none; the receiver's frame and its line up the wall are some hundreds.
+        EXPECT_GT(accentPixels(dir / "ride.png", c.level), 150);
     }
 }
 
