@@ -38,7 +38,7 @@ void addBox(Scene& s, Vector3 at, Vector3 size) {
     o.addComponent<BoxCollider>()->size = size;
 }
 
-Room makeRoom(int cubes, bool withWalker) {
+Room makeRoom(int cubes, bool withWalker, bool swept = false) {
     registerPhysicsTypes();
     Room r;
     r.scene = &SceneManager::instance().createScene("Bench");
@@ -55,6 +55,7 @@ Room makeRoom(int cubes, bool withWalker) {
         o.transform().setPosition({origin + kSpacing * (i % kGrid), 0.5f, origin + kSpacing * (i / kGrid)});
         o.addComponent<BoxCollider>();
         r.cubes.push_back(o.addComponent<RigidBody>());
+        if (swept) r.cubes.back()->collisionDetectionMode = CollisionDetectionMode::Continuous;
     }
     if (withWalker) {
         GameObject& p = s.createObject("Player");
@@ -92,18 +93,41 @@ void BM_StepRestingCubes(benchmark::State& state) {
     finish(state, n);
 }
 
+// A twentieth of the cubes get a hop each step, so every cube is in motion most of the time.
+void hop(Room& r, int n, long tick) {
+    for (int i = static_cast<int>(tick % 20); i < n; i += 20) {
+        const float a = 0.7f * static_cast<float>(i + tick);
+        r.cubes[static_cast<std::size_t>(i)]->setVelocity({2.0f * std::cos(a), 3.0f, 2.0f * std::sin(a)});
+    }
+}
+
 void BM_StepMovingCubes(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
     Room r = makeRoom(n, false);
     settle(r);
     long tick = 0;
     for (auto _ : state) {
-        // A twentieth of the cubes get a hop each step, so every cube is in motion most of the time.
-        for (int i = static_cast<int>(tick % 20); i < n; i += 20) {
-            const float a = 0.7f * static_cast<float>(i + tick);
-            r.cubes[static_cast<std::size_t>(i)]->setVelocity({2.0f * std::cos(a), 3.0f, 2.0f * std::sin(a)});
+        hop(r, n, tick++);
+        step(r);
+    }
+    finish(state, n);
+}
+
+// The same with swept cubes, as the game's are, and one of them kept flying at 15 m/s spinning at
+// 15 rad/s, as a portal shot knocks one: the world steps in parts the whole time.
+void BM_StepMovingSweptCubesOneFast(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    Room r = makeRoom(n, false, true);
+    settle(r);
+    long tick = 0;
+    RigidBody& fast = *r.cubes.front();
+    for (auto _ : state) {
+        hop(r, n, tick);
+        if (tick++ % 25 == 0) {
+            fast.transform().setPosition({0, 3, 0});
+            fast.setVelocity({15.0f, 0, 0});
+            fast.setAngularVelocity({0, 15.0f, 0});
         }
-        ++tick;
         step(r);
     }
     finish(state, n);
@@ -129,6 +153,7 @@ void BM_StepControllerAmongCubes(benchmark::State& state) {
 
 BENCHMARK(BM_StepRestingCubes)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StepMovingCubes)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StepMovingSweptCubesOneFast)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StepControllerAmongCubes)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

@@ -84,6 +84,33 @@ struct BodyEntry {
     std::vector<PhysicsId> triggers; ///< Ascending.
     btVector3 velocityBeforeStep{0, 0, 0};
     bool activeBeforeStep = false;
+    float outerRadius = 0.0f; ///< Farthest point of the shape from the body's origin, m.
+    float innerRadius = 0.0f; ///< Smallest half extent of the shape's box, m.
+};
+
+/// Bullet's world, able to cut a step into equal parts: gravity, forces and the velocities of moved
+/// kinematic bodies hold for the whole step, as in Bullet's own fixed substeps.
+class SteppedWorld : public btDiscreteDynamicsWorld {
+public:
+    using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+    /// Steps `dt` in `parts` equal parts, calling `afterPart(i)` after each.
+    template <typename AfterPart>
+    void stepInParts(btScalar dt, int parts, AfterPart&& afterPart) {
+        // Shallow overlaps are pushed out by a velocity of erp x depth / step: scaled with the part, that
+        // velocity stays what a whole step gives, so a landing does not pop up harder for being cut.
+        btContactSolverInfo& info = getSolverInfo();
+        const btScalar erp = info.m_erp;
+        info.m_erp = erp / static_cast<btScalar>(parts);
+        saveKinematicState(dt);
+        applyGravity();
+        for (int i = 0; i < parts; ++i) {
+            internalSingleStepSimulation(dt / static_cast<btScalar>(parts));
+            synchronizeMotionStates();
+            afterPart(i);
+        }
+        clearForces();
+        info.m_erp = erp;
+    }
 };
 
 /// Decides which solid pairs Bullet's broadphase keeps. Trigger pairs are never handed to Bullet: the
@@ -105,7 +132,7 @@ struct PhysicsScene::Impl {
     btCollisionDispatcher dispatcher{&configuration};
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
-    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &configuration};
+    SteppedWorld world{&dispatcher, &broadphase, &solver, &configuration};
     PairFilter filter{*this};
 
     Vector3 gravity{0.0f, -9.81f, 0.0f};
@@ -141,6 +168,8 @@ struct PhysicsScene::Impl {
     std::vector<std::uint64_t> triggerTouching;
     std::vector<std::uint64_t> contactTouching;
     std::vector<ContactRef> contactRefs;
+    std::vector<std::uint64_t> contactsReported; ///< Pairs given an event earlier in this step.
+    std::vector<std::uint64_t> newContacts;
     std::vector<int> overlapChildren;
 
     BodyEntry& body(PhysicsId id);
@@ -174,7 +203,12 @@ struct PhysicsScene::Impl {
     void addObjectToWorld(ColliderEntry& c);
 
     void collectTriggerPairs(std::vector<std::uint64_t>& out);
-    void collectContacts();
+    /// Contact events of pairs that touch after a part of the step and did not after the last step;
+    /// the first part starts the step's list, the last one makes what touches then the current set.
+    void collectContacts(bool firstPart, bool lastPart);
+    /// How many parts the next step of `dt` is cut into so that no body's fastest point moves too far
+    /// in one.
+    int partsFor(float dt) const;
 
     /// Colliders touching a probe object (not in the world), each once, with the deepest point.
     struct ProbeContact {

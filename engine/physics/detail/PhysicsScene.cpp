@@ -236,11 +236,25 @@ void PhysicsScene::Impl::configureBody(BodyEntry& b) {
             r.setGravity(btVector3(0, 0, 0));
         }
         r.setSleepingThresholds(kSleepLinear, kSleepAngular);
+        btVector3 mn(0, 0, 0), mx(0, 0, 0);
+        if (!b.solids.empty()) r.getCollisionShape()->getAabb(btTransform::getIdentity(), mn, mx);
+        const btVector3 half = (mx - mn) * 0.5f;
+        const float smallest = std::max(std::min({half.x(), half.y(), half.z()}), 1e-3f);
+        b.innerRadius = b.solids.empty() ? 0.0f : smallest;
+        const btCollisionShape* shape = r.getCollisionShape();
+        if (b.solids.empty()) {
+            b.outerRadius = 0.0f;
+        } else if (shape->getShapeType() == SPHERE_SHAPE_PROXYTYPE) {
+            // Turning moves no point of a sphere outwards; its box's corners would say it does.
+            b.outerRadius = static_cast<const btSphereShape*>(shape)->getRadius();
+            b.innerRadius = b.outerRadius;
+        } else {
+            btVector3 centre;
+            btScalar radius = 0;
+            shape->getBoundingSphere(centre, radius);
+            b.outerRadius = centre.length() + radius;
+        }
         if (d.continuous && !b.solids.empty()) {
-            btVector3 mn, mx;
-            r.getCollisionShape()->getAabb(btTransform::getIdentity(), mn, mx);
-            const btVector3 half = (mx - mn) * 0.5f;
-            const float smallest = std::max(std::min({half.x(), half.y(), half.z()}), 1e-3f);
             r.setCcdMotionThreshold(smallest * 0.5f);
             r.setCcdSweptSphereRadius(smallest * 0.9f);
         } else {

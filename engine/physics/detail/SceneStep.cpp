@@ -1,9 +1,20 @@
 // One simulation step and the trigger and contact events it leaves for the world to deliver.
 #include "engine/physics/detail/BulletScene.h"
 
+#include <cmath>
+#include <iterator>
+
 namespace engine::detail {
 
 namespace {
+
+// How far a swept body's fastest point may move in one part of a step. Contacts are found where bodies
+// stand when a part begins, so a corner can go this deep into a wall before anything holds it back; much
+// deeper and the push-out takes frames. The step is cut into more parts while anything moves that fast; a
+// cube let go at hand height lands below it, in one.
+constexpr float kMaxReach = 0.12f;
+// At most this many parts: what is faster still is left to the sweep.
+constexpr int kMaxParts = 8;
 
 // Which children of `other` overlap the tested object, into a list the caller keeps.
 struct OverlapCallback : btCollisionWorld::ContactResultCallback {
@@ -61,12 +72,41 @@ void PhysicsScene::Impl::collectTriggerPairs(std::vector<std::uint64_t>& out) {
     }
 }
 
-void PhysicsScene::Impl::collectContacts() {
+int PhysicsScene::Impl::partsFor(float dt) const {
+    int parts = 1;
+    for (const auto& b : bodies) {
+        if (!b || b->desc.motion != BodyMotion::Dynamic || !b->desc.continuous || b->outerRadius <= 0.0f)
+            continue;
+        const btRigidBody& r = *b->rigid;
+        if (!r.isActive()) continue;
+        const float along = r.getLinearVelocity().length() * dt;
+        const float turning = r.getAngularVelocity().length() * dt * b->outerRadius;
+        const float allowed = std::min(kMaxReach, 0.5f * b->innerRadius);
+        const float threshold = r.getCcdMotionThreshold();
+        for (; parts < kMaxParts; ++parts) {
+            const float n = static_cast<float>(parts);
+            // Swept, a body stops where its sweep sphere meets something: only what lies outside the
+            // sphere goes in. Turning about its middle, no point gets further out than the farthest one.
+            float in = along / n;
+            if (threshold > 0.0f && in > threshold)
+                in = std::min(in, b->outerRadius - r.getCcdSweptSphereRadius());
+            in += std::min(turning / n, b->outerRadius - b->innerRadius);
+            if (in <= allowed) break;
+        }
+    }
+    return parts;
+}
+
+void PhysicsScene::Impl::collectContacts(bool firstPart, bool lastPart) {
     auto isCompound = [](const btCollisionObject* o) { return o->getCollisionShape()->isCompound(); };
     std::vector<ContactRef>& refs = contactRefs;
     std::vector<std::uint64_t>& touching = contactTouching;
     refs.clear();
     touching.clear();
+    if (firstPart) {
+        contactEvents.clear();
+        contactsReported.clear();
+    }
     const int count = dispatcher.getNumManifolds();
     for (int i = 0; i < count; ++i) {
         const btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
@@ -94,36 +134,53 @@ void PhysicsScene::Impl::collectContacts() {
             touching.push_back(k);
         }
     }
-    contactPairs.update(touching);
-    contactEvents.clear();
-    if (contactPairs.entered().empty()) return;
-    std::stable_sort(refs.begin(), refs.end(),
-                     [](const ContactRef& x, const ContactRef& y) { return x.key < y.key; });
-    auto velocityOf = [this](PhysicsId c) {
-        const ColliderEntry& e = collider(c);
-        if (e.desc.body == kNoId) return btVector3(0, 0, 0);
-        return body(e.desc.body).velocityBeforeStep;
-    };
-    for (std::uint64_t k : contactPairs.entered()) {
-        ContactEvent ev;
-        ev.a = PairTracker::low(k);
-        ev.b = PairTracker::high(k);
-        auto it = std::lower_bound(refs.begin(), refs.end(), k,
-                                   [](const ContactRef& r, std::uint64_t key) { return r.key < key; });
-        for (; it != refs.end() && it->key == k; ++it) {
-            const int first = it->point < 0 ? 0 : it->point;
-            const int last = it->point < 0 ? it->manifold->getNumContacts() : it->point + 1;
-            for (int j = first; j < last; ++j) {
-                const btManifoldPoint& pt = it->manifold->getContactPoint(j);
-                if (pt.getDistance() > kTouchDistance) continue;
-                // Bullet's normal points from body 1 to body 0.
-                const btVector3 n = it->onBody0 == ev.a ? pt.m_normalWorldOnB : -pt.m_normalWorldOnB;
-                ev.points.push_back({fromBt((pt.getPositionWorldOnA() + pt.getPositionWorldOnB()) * 0.5f),
-                                     fromBt(n), pt.getDistance(), pt.getAppliedImpulse()});
+    // New since the last step and not yet reported in this one: a pair that touches for one part of a cut
+    // step only still gets its event.
+    newContacts.clear();
+    if (firstPart && lastPart) {
+        contactPairs.update(touching);
+        newContacts.assign(contactPairs.entered().begin(), contactPairs.entered().end());
+    } else {
+        std::sort(touching.begin(), touching.end());
+        touching.erase(std::unique(touching.begin(), touching.end()), touching.end());
+        const std::vector<std::uint64_t>& before = contactPairs.current();
+        std::set_difference(touching.begin(), touching.end(), before.begin(), before.end(),
+                            std::back_inserter(newContacts));
+        std::erase_if(newContacts, [this](std::uint64_t k) {
+            return std::find(contactsReported.begin(), contactsReported.end(), k) != contactsReported.end();
+        });
+        if (lastPart) contactPairs.update(touching);
+    }
+    if (!newContacts.empty()) {
+        std::stable_sort(refs.begin(), refs.end(),
+                         [](const ContactRef& x, const ContactRef& y) { return x.key < y.key; });
+        auto velocityOf = [this](PhysicsId c) {
+            const ColliderEntry& e = collider(c);
+            if (e.desc.body == kNoId) return btVector3(0, 0, 0);
+            return body(e.desc.body).velocityBeforeStep;
+        };
+        for (std::uint64_t k : newContacts) {
+            ContactEvent ev;
+            ev.a = PairTracker::low(k);
+            ev.b = PairTracker::high(k);
+            auto it = std::lower_bound(refs.begin(), refs.end(), k,
+                                       [](const ContactRef& r, std::uint64_t key) { return r.key < key; });
+            for (; it != refs.end() && it->key == k; ++it) {
+                const int first = it->point < 0 ? 0 : it->point;
+                const int last = it->point < 0 ? it->manifold->getNumContacts() : it->point + 1;
+                for (int j = first; j < last; ++j) {
+                    const btManifoldPoint& pt = it->manifold->getContactPoint(j);
+                    if (pt.getDistance() > kTouchDistance) continue;
+                    // Bullet's normal points from body 1 to body 0.
+                    const btVector3 n = it->onBody0 == ev.a ? pt.m_normalWorldOnB : -pt.m_normalWorldOnB;
+                    ev.points.push_back({fromBt((pt.getPositionWorldOnA() + pt.getPositionWorldOnB()) * 0.5f),
+                                         fromBt(n), pt.getDistance(), pt.getAppliedImpulse()});
+                }
             }
+            ev.relativeVelocity = fromBt(velocityOf(ev.a) - velocityOf(ev.b));
+            contactEvents.push_back(std::move(ev));
+            contactsReported.push_back(k);
         }
-        ev.relativeVelocity = fromBt(velocityOf(ev.a) - velocityOf(ev.b));
-        contactEvents.push_back(std::move(ev));
     }
 }
 
@@ -139,7 +196,13 @@ void PhysicsScene::step(float dt) {
         b->velocityBeforeStep = b->rigid->getLinearVelocity();
         b->activeBeforeStep = b->rigid->isActive();
     }
-    s.world.stepSimulation(dt, 0, dt);
+    const int parts = s.partsFor(dt);
+    if (parts == 1)
+        s.world.stepSimulation(dt, 0, dt);
+    else
+        s.world.stepInParts(dt, parts, [&](int i) {
+            if (i + 1 < parts) s.collectContacts(i == 0, false);
+        });
     s.movedBodies.clear();
     for (auto& b : s.bodies) {
         if (!b || b->desc.motion != BodyMotion::Dynamic) continue;
@@ -162,7 +225,7 @@ void PhysicsScene::step(float dt) {
         s.triggerEvents.push_back({TriggerPhase::Enter, PairTracker::low(k), PairTracker::high(k)});
     for (std::uint64_t k : s.triggerPairs.current())
         s.triggerEvents.push_back({TriggerPhase::Stay, PairTracker::low(k), PairTracker::high(k)});
-    s.collectContacts();
+    s.collectContacts(parts == 1, true);
 }
 
 const std::vector<TriggerEvent>& PhysicsScene::triggerEvents() const {

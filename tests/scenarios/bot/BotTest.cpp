@@ -333,6 +333,36 @@ TEST_F(BotRun, ACubeDroppedFromHandHeightIsSoonOutOfTheFloor) {
     }
 }
 
+// Struck by a portal shot, a cube flew off at 8 to 22 m/s spinning at up to 20 rad/s. Its corners went
+// 10 to 20 cm into the wall it met within one step, past where its sweep stops it or below the speed it is
+// swept at, and stayed deeper than 5 cm for five frames and more. Thrown so at the fixture's east wall
+// (x = 5), it is soon out of it.
+TEST_F(BotRun, ACubeKnockedFastAndSpinningIntoAWallIsSoonOutOfIt) {
+    struct Throw {
+        const char* name;
+        double x;     // where it starts, on the floor
+        double yaw;   // degrees
+        double speed; // m/s, straight at the wall
+        json spin;    // rad/s
+        int frames;
+    };
+    const Throw throws[] = {
+        {"8 m/s turning about the vertical", 3.4, 0, 8, {0, 10, 0}, 40},
+        {"8 m/s turning the other way", 3.4, 0, 8, {0, -10, 0}, 40},
+        {"22 m/s tumbling, turned 20 degrees", 0, 20, 22, {0, 0, 12}, 50},
+        {"22 m/s tumbling, turned 45 degrees", 0, 45, 22, {0, 0, 12}, 50},
+        {"22 m/s spinning about all three axes", 0, 0, 22, {6, 6, 6}, 50},
+    };
+    for (const Throw& t : throws) {
+        SCOPED_TRACE(t.name);
+        const json actions = {setField(5, "Cube", "Transform", "position", {t.x, 0.42, 0}),
+                              setField(5, "Cube", "Transform", "eulerAngles", {0, t.yaw, 0}),
+                              setField(5, "Cube", "RigidBody", "velocity", {t.speed, 0, 0}),
+                              setField(5, "Cube", "RigidBody", "angularVelocity", t.spin)};
+        EXPECT_EQ(run("--check --script " + script(actions), t.frames), 0) << err();
+    }
+}
+
 // Kept from the random player: a portal shot struck the resting cube and sent it across the room at
 // 14 m/s, 28 cm a step, into the pit's far trim, a box thinner than the cube. It went in past the trim's
 // middle and slid down the pit still sunk into it. A cube that fast is swept: it stops at the trim.

@@ -78,15 +78,17 @@ TEST_F(Bodies, ContinuousDetectionStopsAFastCubeAtAThinWall) {
     auto* rb = fast.addComponent<RigidBody>();
     rb->useGravity = false;
     rb->collisionDetectionMode = CollisionDetectionMode::Continuous;
-    rb->setVelocity({0, 0, 30});
     GameObject& ghost = object("Ghost", {2, 0, -0.1f});
     ghost.addComponent<BoxCollider>()->size = Vector3(0.2f);
     auto* discrete = ghost.addComponent<RigidBody>();
     discrete->useGravity = false;
+    // Thrown first, on its own: while a swept body flies fast the whole world steps finer.
     discrete->setVelocity({0, 0, 30});
     runFrames(40);
-    EXPECT_LT(fast.transform().position().z, 4.9f);
     EXPECT_GT(ghost.transform().position().z, 5.1f) << "the same throw without it goes through";
+    rb->setVelocity({0, 0, 30});
+    runFrames(40);
+    EXPECT_LT(fast.transform().position().z, 4.9f);
 }
 
 TEST_F(Bodies, SettingTheTransformTeleportsAndKeepsVelocity) {
