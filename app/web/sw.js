@@ -52,18 +52,23 @@ self.addEventListener('activate', (event) => {
 });
 
 async function page(request) {
-  const cached = () => caches.open(CACHE).then((cache) => cache.match(versioned(BUILD.page)));
+  // Looked up, never opened: opening a cache by name makes it, and a newer build may have removed this
+  // one while the network kept this worker waiting; made again it would stay, empty, beside the new one.
+  const cached = () => caches.match(versioned(BUILD.page), { cacheName: CACHE });
+  const network = fetch(request, { cache: 'no-store' });
+  let timer;
+  const timeout = new Promise((resolve) => (timer = setTimeout(resolve, PAGE_TIMEOUT_MS)));
+  let response;
   try {
-    const network = fetch(request, { cache: 'no-store' });
-    const timeout = new Promise((_, reject) => setTimeout(() => reject(new Error('timeout')), PAGE_TIMEOUT_MS));
-    const response = await Promise.race([network, timeout]);
-    if (response.ok) return response;
-    return (await cached()) ?? response;
+    response = await Promise.race([network, timeout]);
   } catch (error) {
-    const response = await cached();
-    if (response) return response;
-    throw error;
+    return (await cached()) ?? Promise.reject(error);
+  } finally {
+    clearTimeout(timer);
   }
+  if (response?.ok) return response;
+  // A slow network with no page kept (this build's cache gone) is still the page's only way in: wait on.
+  return (await cached()) ?? response ?? network;
 }
 
 // A named version is the same bytes wherever it is kept: whichever build's cache holds it answers.

@@ -67,6 +67,15 @@ async function untilInPage(page, what, predicate, arg, timeoutMs) {
   }
 }
 
+/// The registration's workers by their states, and the caches, as text for a failure message.
+function workerStates(page) {
+  return page.evaluate(async () => {
+    const r = await navigator.serviceWorker.getRegistration();
+    const script = (w) => w && `${w.state} ${new URL(w.scriptURL).pathname}`;
+    return JSON.stringify({ installing: script(r?.installing), waiting: script(r?.waiting), active: script(r?.active), keys: await caches.keys() });
+  });
+}
+
 export class AppChecks {
   /// `test`: the web test run (its step counter, log and output folder).
   constructor(test, build) {
@@ -118,18 +127,18 @@ export class AppChecks {
     }
   }
 
-  /// Waits until this build's worker controls the page and its cache holds every file of the build.
+  /// Waits until this build's worker controls the page and its cache is there; gives that cache's entries.
   async untilInstalled(b, build) {
     await untilInPage(b.page, `the service worker of build ${build} in control`, async (want) => {
       const reg = await navigator.serviceWorker?.getRegistration();
       return !!reg?.active && !reg.installing && !reg.waiting && navigator.serviceWorker.controller !== null && (await caches.keys()).includes(want);
     }, `gatewalker-${build}`, 60000);
-    return b.page.evaluate(async () => {
-      const keys = await caches.keys();
-      const cached = {};
-      for (const key of keys) cached[key] = (await (await caches.open(key)).keys()).map((r) => new URL(r.url).pathname.slice(1) + new URL(r.url).search);
-      return cached;
-    });
+    // Only the build's own cache is opened: opening one by name makes it, so a look into an old build's
+    // cache just as the new worker removes it would bring it back.
+    return b.page.evaluate(async (want) => {
+      const cache = await caches.open(want);
+      return { [want]: (await cache.keys()).map((r) => new URL(r.url).pathname.slice(1) + new URL(r.url).search) };
+    }, `gatewalker-${build}`);
   }
 
   async visits() {
@@ -145,8 +154,11 @@ export class AppChecks {
         // usual calls as the user's own activation and let the sound start by itself.
         await untilWithoutGesture(cdp, "window.Module?.gwReady === true && window.Module.ccall('gw_probe', 'string', ['string'], ['scene']) === 'MainMenuScene'",
           'the menu', 90000);
+        // The scene is named as it loads; its first sound, and so the audio context, comes a frame or more
+        // later, which on a loaded machine is well after the name.
+        await untilWithoutGesture(cdp, 'window.Module.gwAudioStates().length > 0', 'the menu\'s audio context', 20000)
+          .catch((error) => { throw error instanceof TestFailure ? new TestFailure('the game made no audio context') : error; });
         const before = await readWithoutGesture(cdp, 'window.Module.gwAudioStates()');
-        expect(before.length > 0, 'the game made no audio context');
         expect(before.every((s) => s === 'suspended'), `before any tap the audio is ${before.join(', ')}: the test cannot tell what a tap does`);
         // The menu's top left corner holds no button.
         await page.touchscreen.tap(VIEWPORT.width * 0.03, VIEWPORT.height * 0.04);
@@ -287,6 +299,12 @@ export class AppChecks {
     await writeFile(js, (await readFile(js, 'utf8')) + '\nglobalThis.gwTestBuildMark = "new";\n');
     const { id } = pack(this.newBuild, ASSETS);
     expect(id !== oldBuild, 'the changed build packs under the old build\'s name');
+    // The browser checks for a new worker by itself some time after a visit (the offline one, once the
+    // network is back), and such a check can be waiting on the server the packing above holds up. It
+    // would straddle the switch: answered from the new folder it installs the build before the visit,
+    // from the old one the visit's own check may join it and find nothing new. A check of our own joins
+    // any under way and ends against the old build, so the visit's check is the one that finds the new.
+    await page.evaluate(async () => (await navigator.serviceWorker.getRegistration())?.update());
     await this.server.setFolder(this.newBuild);
     try {
       await page.reload();
@@ -305,7 +323,8 @@ export class AppChecks {
         return keys.length === 1 && keys[0] === want;
       }, `gatewalker-${id}`, 60000).catch(async (error) => {
         if (!(error instanceof TestFailure)) throw error;
-        throw new TestFailure(`after the new build the caches are ${(await page.evaluate(() => caches.keys())).join(', ')}`);
+        // Which workers there are tells a worker that never came from one that came and left the cache.
+        throw new TestFailure(`after the new build the caches are ${(await page.evaluate(() => caches.keys())).join(', ')} (workers ${await workerStates(page)})`);
       });
       const mine = (await this.untilInstalled(b, id))[`gatewalker-${id}`] ?? [];
       // The page fetches the new files itself, or finds them in the new build's cache when the browser's
@@ -318,11 +337,7 @@ export class AppChecks {
       for (const name of PAGE_FILES) {
         const want = seen.files[name] ? `${name}?v=${seen.files[name].hash}` : `${name}?v=`;
         if (!mine.some((k) => k.startsWith(want))) {
-          const workers = await page.evaluate(async () => {
-            const r = await navigator.serviceWorker.getRegistration();
-            return JSON.stringify({ installing: r?.installing?.state, waiting: r?.waiting?.state, active: r?.active?.state, keys: await caches.keys() });
-          });
-          throw new TestFailure(`the new build's cache lacks ${want} (it holds ${mine.join(', ')}; workers ${workers})`);
+          throw new TestFailure(`the new build's cache lacks ${want} (it holds ${mine.join(', ')}; workers ${await workerStates(page)})`);
         }
       }
     } finally {
