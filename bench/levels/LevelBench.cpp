@@ -4,7 +4,8 @@
 // until drawn), at 1280 x 720, in wall time and in process CPU. Counters report the draw calls and
 // triangles of a frame of the start view, with the stored settings (shadows off) and with hard shadows.
 // sound_decode_after_cpu_ms is the decode of the level's sounds that the first frame left for the next
-// ones. BM_ModelFiles reads every model file of the build, cold, in process CPU.
+// ones, sound_decode_frames how many frames share it and sound_decode_worst_frame_cpu_ms the largest share
+// (main thread CPU). BM_ModelFiles reads every model file of the build, cold, in process CPU.
 //
 // BM_LevelFrame times a frame of each level's start view once settled, in process CPU (the software
 // rasteriser's threads included; wall time on a shared machine varies far more), waited for until drawn.
@@ -14,6 +15,7 @@
 // view keeps its map).
 #include "app/Registration.h"
 #include "engine/audio/AudioClip.h"
+#include "engine/audio/AudioSystem.h"
 #include "engine/platform/Application.h"
 #include "engine/platform/HeadlessGlContext.h"
 #include "engine/platform/SettingsStore.h"
@@ -38,7 +40,6 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
-#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -80,6 +81,12 @@ double seconds(std::chrono::steady_clock::duration d) {
     return std::chrono::duration<double>(d).count();
 }
 
+double threadCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
 double processCpuSeconds() {
     timespec t{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
@@ -91,7 +98,8 @@ void BM_LevelOpen(benchmark::State& state) {
     const std::string scene = "Level" + std::to_string(state.range(0)) + "Scene";
     SceneManager& scenes = SceneManager::instance();
     Runtime& runtime = Runtime::instance();
-    double build = 0, first = 0, buildCpu = 0, firstCpu = 0, decodeCpu = 0;
+    double build = 0, first = 0, buildCpu = 0, firstCpu = 0, decodeCpu = 0, worstShare = 0;
+    int shares = 0;
     for (auto _ : state) {
         scenes.unloadAll();
         AssetStore::main().clear();
@@ -108,8 +116,12 @@ void BM_LevelOpen(benchmark::State& state) {
         Graphics::finish();
         const auto t2 = std::chrono::steady_clock::now();
         const double c2 = processCpuSeconds();
-        // What the first frame left of the sounds' decode, which the next frames would do a share at a time.
-        while (AudioClip::decodePending(std::numeric_limits<std::size_t>::max())) {
+        // What the first frame left of the sounds' decode, in the shares the next frames would take.
+        for (bool more = true; more;) {
+            const double s0 = threadCpuSeconds();
+            more = AudioClip::decodePending(AudioSystem::kDecodeFramesPerFrame);
+            worstShare = std::max(worstShare, threadCpuSeconds() - s0);
+            ++shares;
         }
         const double c3 = processCpuSeconds();
         build += seconds(t1 - t0);
@@ -125,6 +137,8 @@ void BM_LevelOpen(benchmark::State& state) {
     state.counters["build_cpu_ms"] = buildCpu / n * 1e3;
     state.counters["first_frame_cpu_ms"] = firstCpu / n * 1e3;
     state.counters["sound_decode_after_cpu_ms"] = decodeCpu / n * 1e3;
+    state.counters["sound_decode_frames"] = shares / n;
+    state.counters["sound_decode_worst_frame_cpu_ms"] = worstShare * 1e3;
 
     // The start view once settled, as stored (shadows off), then with hard shadows.
     runtime.runFrames(5, kDt);

@@ -13,12 +13,6 @@
 
 namespace engine {
 
-namespace {
-// Frames of sound decoded per frame, over every clip still decoding: about 0.7 s of audio, well ahead of
-// anything that plays, yet a small share of a phone's frame.
-constexpr std::size_t kDecodeFramesPerFrame = 32768;
-} // namespace
-
 AudioSystem::AudioSystem(Scene& scene) : SceneSystem(scene) {}
 
 AudioSystem::~AudioSystem() {

@@ -2,6 +2,7 @@
 #include "engine/core/Math.h"
 #include "engine/scene/SceneSystem.h"
 
+#include <cstddef>
 #include <vector>
 
 namespace engine {
@@ -15,6 +16,10 @@ class AudioSource;
 /// Made on first use by those components; owned by the scene.
 class AudioSystem final : public SceneSystem {
 public:
+    /// Frames of sound decoded each frame over every clip still decoding (AudioClip::decodePending()):
+    /// about 0.7 s of audio, well ahead of anything that plays, yet a small share of a phone's frame.
+    static constexpr std::size_t kDecodeFramesPerFrame = 32768;
+
     explicit AudioSystem(Scene& scene);
     ~AudioSystem() override;
 

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace game {
 
@@ -41,30 +42,57 @@ void CubeGenerator::NewCube() {
     startRoutine(Dispense());
 }
 
-bool CubeGenerator::outletBlocked() const {
-    const engine::GameObject* door = cgdoorl.get();
+namespace {
+
+/// The closed doors' underside and top in the world, and the cube template's height.
+struct Doorway {
+    float underside = 0.0f, top = 0.0f, cubeHeight = 0.0f;
+    engine::Vector3 reach{0.0f}; ///< Half the closed doors' footprint in the dispenser's own axes.
+};
+
+std::optional<Doorway> doorwayOf(const engine::GameObject* door, const engine::GameObject* original) {
     const auto* doorBox = door ? door->getComponent<engine::BoxCollider>() : nullptr;
-    const engine::GameObject* original = cubeTemplate.get();
     const auto* cubeBox = original ? original->getComponent<engine::BoxCollider>() : nullptr;
-    if (!doorBox || !cubeBox) return false;
-    const engine::Transform& t = transform();
-    const float underside = door->transform().position().y +
-                            (doorBox->center.y - doorBox->size.y * 0.5f) * door->transform().lossyScale().y;
+    if (!doorBox || !cubeBox) return std::nullopt;
+    Doorway d;
+    const float scale = door->transform().lossyScale().y;
+    d.underside = door->transform().position().y + (doorBox->center.y - doorBox->size.y * 0.5f) * scale;
+    d.top = d.underside + doorBox->size.y * scale;
     const engine::Vector3 cubeSize = glm::abs(cubeBox->size * original->transform().localScale());
-    const float cubeHeight = std::max({cubeSize.x, cubeSize.y, cubeSize.z});
-    // The doors' footprint in the dispenser's own axes: both leaves, closed.
-    const engine::Vector3 reach = glm::abs(doorBox->size * door->transform().lossyScale()) * 0.5f +
-                                  engine::Vector3(0.0f, 0.0f, std::abs(doorBox->center.z));
-    for (const engine::GameObject* cube : engine::findGameObjectsWithTag("Box")) {
+    d.cubeHeight = std::max({cubeSize.x, cubeSize.y, cubeSize.z});
+    // Both leaves, closed.
+    d.reach = glm::abs(doorBox->size * door->transform().lossyScale()) * 0.5f +
+              engine::Vector3(0.0f, 0.0f, std::abs(doorBox->center.z));
+    return d;
+}
+
+} // namespace
+
+engine::GameObject* CubeGenerator::cubeAcross(float low, float high) const {
+    const std::optional<Doorway> d = doorwayOf(cgdoorl.get(), cubeTemplate.get());
+    if (!d) return nullptr;
+    const engine::Transform& t = transform();
+    for (engine::GameObject* cube : engine::findGameObjectsWithTag("Box")) {
         const auto* r = cube->getComponent<engine::MeshRenderer>();
         if (!r) continue;
         const engine::Bounds b = r->bounds();
-        if (b.min().y >= underside || b.max().y < underside - cubeHeight - kOutletMargin) continue;
+        if (b.min().y >= high || b.max().y < low) continue;
         const engine::Vector3 local = t.inverseTransformPoint(cube->transform().position());
         const float side = std::max(b.extents.x, b.extents.z);
-        if (std::abs(local.x) < reach.x + side && std::abs(local.z) < reach.z + side) return true;
+        if (std::abs(local.x) < d->reach.x + side && std::abs(local.z) < d->reach.z + side) return cube;
     }
-    return false;
+    return nullptr;
+}
+
+bool CubeGenerator::outletBlocked() const {
+    const std::optional<Doorway> d = doorwayOf(cgdoorl.get(), cubeTemplate.get());
+    return d && cubeAcross(d->underside - d->cubeHeight - kOutletMargin, d->underside);
+}
+
+engine::GameObject* CubeGenerator::cubeInDoorway() const {
+    const std::optional<Doorway> d = doorwayOf(cgdoorl.get(), cubeTemplate.get());
+    // A cube resting on the closed doors or just under them is clear of them.
+    return d ? cubeAcross(d->underside + kDoorwayTolerance, d->top - kDoorwayTolerance) : nullptr;
 }
 
 void CubeGenerator::slideDoors(float dz) {
@@ -98,6 +126,13 @@ engine::Routine CubeGenerator::Dispense() {
     co_await engine::WaitSeconds{kOpenTime};
     timer = 1.0f;
     while (timer > 0.0f) {
+        // A cube put under the outlet while the doors were open leaves the released one resting half
+        // through them: they wait until it has dropped clear or been taken, rather than close into it.
+        if (engine::GameObject* stuck = cubeInDoorway()) {
+            if (auto* rb = stuck->getComponent<engine::RigidBody>()) rb->wakeUp();
+            co_await engine::WaitFrame{};
+            continue;
+        }
         const float dt = engine::Time::deltaTime();
         timer -= 2.0f * dt;
         slideDoors(-dt);

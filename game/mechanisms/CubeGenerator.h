@@ -15,6 +15,8 @@ class CubeGenerator : public engine::Behaviour {
     static constexpr float kOpenTime = 1.0f;
     /// Room a released cube needs below the doors beyond its own height, m.
     static constexpr float kOutletMargin = 0.05f;
+    /// How far a cube may reach into the doors' height and still count as clear of them, m.
+    static constexpr float kDoorwayTolerance = 0.01f;
 
     /// What is copied for each new cube: tagged "Box", with a rigid body.
     engine::Handle<engine::GameObject> cubeTemplate;
@@ -32,6 +34,10 @@ private:
     void wakeCubes();
     /// True when a cube lies under the doors with no room below them for another.
     bool outletBlocked() const;
+    /// A cube in the closed doors' footprint reaching into the world height band [low, high], or none.
+    engine::GameObject* cubeAcross(float low, float high) const;
+    /// A cube reaching into the doors themselves, which closing would push into.
+    engine::GameObject* cubeInDoorway() const;
 
     engine::Handle<engine::GameObject> cgdoorl;
     engine::Handle<engine::GameObject> cgdoorr;

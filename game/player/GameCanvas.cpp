@@ -25,6 +25,7 @@
 #include "engine/ui/Toggle.h"
 #include "game/player/FirstPersonController.h"
 #include "game/player/Player.h"
+#include "game/player/TurnScreen.h"
 #include "game/player/VirtualJoystick.h"
 #include "game/player/VirtualLookArea.h"
 #include "game/portals/PortalColors.h"
@@ -182,7 +183,8 @@ void GameCanvas::update() {
         taptocontinuetext->color = {c.r, c.g, c.b, a};
     }
 
-    if (!levelended) time += dt;
+    // Held upright the level is hidden behind the word to turn the phone: that time is not the player's.
+    if (!levelended && !TurnScreen::portrait()) time += dt;
 }
 
 void GameCanvas::desktopControls() {

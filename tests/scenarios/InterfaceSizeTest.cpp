@@ -108,4 +108,30 @@ TEST_P(InterfaceSizeTest, HeldUprightThePhoneIsAskedToTurn) {
 INSTANTIATE_TEST_SUITE_P(Scenes, InterfaceSizeTest, ::testing::ValuesIn(kScenes),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST(LevelClock, StandsWhileTheScreenIsUprightAndRunsWhenItIsSideways) {
+    struct Case {
+        Screen screen;
+        double seconds; // on the clock after 50 frames of 0.02 s
+    };
+    for (const Case& c : {Case{kPortrait, 0.0}, Case{kLandscape[0], 1.0}}) {
+        SCOPED_TRACE(c.screen.name);
+        const path dir = path(::testing::TempDir()) /
+                         ("gw_clock_" + std::string(c.screen.name) + "_" + std::to_string(getpid()));
+        scenario::fs::remove_all(dir);
+        scenario::fs::create_directories(dir / "settings");
+        const std::string args =
+            "--headless --size " + std::to_string(c.screen.width) + "x" + std::to_string(c.screen.height) +
+            " --density " + std::to_string(c.screen.density) +
+            " --dt 0.02 --frames 50 --scene Level1Scene --dump " + (dir / "dump.jsonl").string() +
+            " --settings-dir " + (dir / "settings").string();
+        ASSERT_EQ(scenario::runGame(args, dir / "stderr.txt"), 0) << scenario::readText(dir / "stderr.txt");
+        const auto lines = scenario::readDump(dir / "dump.jsonl");
+        ASSERT_FALSE(lines.empty());
+        const json* canvas = scenario::object(lines.back(), "GameCanvas");
+        ASSERT_TRUE(canvas);
+        EXPECT_NEAR((*canvas)["components"]["GameCanvas"]["time"].get<double>(), c.seconds, 0.03);
+        scenario::fs::remove_all(dir);
+    }
+}
+
 } // namespace

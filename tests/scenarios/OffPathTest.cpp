@@ -94,8 +94,9 @@ protected:
         std::string err;
     };
 
-    /// Runs `scene` with `script` for `frames` frames at 50 frames a second.
-    Run run(const std::string& tag, const std::string& scene, const json& script, int frames) const {
+    /// Runs `scene` with `script` for `frames` frames at 50 frames a second, with `flags` added.
+    Run run(const std::string& tag, const std::string& scene, const json& script, int frames,
+            const std::string& flags = "") const {
         const fs::path scriptPath = m_dir / (tag + ".script.json");
         const fs::path dumpPath = m_dir / (tag + ".jsonl");
         const fs::path errPath = m_dir / (tag + ".err");
@@ -105,7 +106,7 @@ protected:
         r.status = scenario::runGame("--headless --size 320x180 --scene " + scene + " --frames " +
                                          std::to_string(frames) + " --dt 0.02 --seed 5 --script " +
                                          scriptPath.string() + " --dump " + dumpPath.string() +
-                                         " --settings-dir " + (m_dir / (tag + "_s")).string(),
+                                         " --settings-dir " + (m_dir / (tag + "_s")).string() + " " + flags,
                                      errPath);
         r.err = scenario::readText(errPath);
         if (fs::exists(dumpPath)) r.lines = scenario::readDump(dumpPath);
@@ -113,9 +114,9 @@ protected:
     }
 
     /// As run, expecting a clean exit.
-    std::vector<json> play(const std::string& tag, const std::string& scene, const json& script,
-                           int frames) const {
-        Run r = run(tag, scene, script, frames);
+    std::vector<json> play(const std::string& tag, const std::string& scene, const json& script, int frames,
+                           const std::string& flags = "") const {
+        Run r = run(tag, scene, script, frames, flags);
         EXPECT_EQ(r.status, 0) << tag << ": the game run failed; its stderr:\n" << r.err;
         return r.lines;
     }
@@ -566,6 +567,55 @@ TEST_F(OffPathTest, TheDispenserNeverStacksACubeIntoItsDoors) {
             if (failed) break;
         }
         EXPECT_GT(closed, 40) << "dumps with the doors closed";
+    }
+}
+
+// A cube put under the outlet while the doors are open: the released cube comes to rest on it, half
+// through the doorway. The doors wait with it there, the random player's checks on, rather than close into
+// it; once the cube below is taken away it drops clear, they close and the next cube is loaded.
+TEST_F(OffPathTest, TheDispenserDoorsWaitForACubeRestingInThem) {
+    struct Case {
+        const char* scene;
+        double x, z; // the dispenser; its request pad is 2.2 m east of it
+    };
+    const Case cases[] = {{"Level2Scene", -5.8, -2}, {"Level5Scene", -6.8, -8}, {"Level6Scene", -6.8, -6}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scene);
+        json script = json::array();
+        auto request = [&](int f) {
+            script.push_back(at(f, "Player", "Transform", "position", {c.x + 2.2, 0.95, c.z}));
+            script.push_back(at(f + 40, "Player", "Transform", "position", {c.x + 5.0, 0.95, c.z + 3.0}));
+        };
+        // The first cube released lands under the outlet; it is moved aside and the next one released.
+        request(150);
+        script.push_back(at(300, "Cube", "Transform", "position", {c.x + 2.0, 0.4, c.z + 2.0}));
+        request(400);
+        // Back under the outlet as the doors open: the released cube lands on it.
+        script.push_back(at(402, "Cube", "Transform", "position", {c.x, 0.4, c.z}));
+        script.push_back(at(402, "Cube", "Transform", "eulerAngles", {0, 0, 0}));
+        // Long after the doors would have closed, the cube below is taken away again.
+        script.push_back(at(650, "Cube", "Transform", "position", {c.x + 2.0, 0.4, c.z + 2.0}));
+        dumpEvery(script, 640, 640);
+        dumpEvery(script, 900, 900);
+        const auto lines = play(c.scene, c.scene, script, 901, "--check");
+        ASSERT_EQ(lines.size(), 3u);
+        const json& waiting = lines[0];
+        EXPECT_EQ(scenario::component(waiting, "Mechanisms/Dispenser", "CubeGenerator")["newcuberunning"],
+                  true)
+            << "the doors wait";
+        const json& after = lines[1];
+        EXPECT_EQ(scenario::component(after, "Mechanisms/Dispenser", "CubeGenerator")["newcuberunning"],
+                  false)
+            << "the cycle ended";
+        int inBox = 0, onFloor = 0;
+        for (const json* cube : named(after, "Cube")) {
+            const V3 p = V3::of((*cube)["position"]);
+            if (std::fabs(p.x - c.x) > 1.0 || std::fabs(p.z - c.z) > 1.0) continue;
+            if (p.y > 1.4) ++inBox;
+            if (p.y < 0.5) ++onFloor;
+        }
+        EXPECT_EQ(inBox, 1) << "the next cube is loaded";
+        EXPECT_EQ(onFloor, 1) << "the released one dropped clear";
     }
 }
 

@@ -2,6 +2,8 @@
 // their silhouettes share more than 70 % of their pixels (overlap over union).
 #include "SceneRenderTest.h"
 
+#include "engine/render/Mesh.h"
+#include "engine/render/MeshFilter.h"
 #include "engine/scene/AssetStore.h"
 #include "engine/scene/GameObject.h"
 
@@ -35,7 +37,10 @@ TEST_F(GunSilhouetteTest, TheTenGunsOutlinesDifferPairwise) {
             part.transform().setPosition(r->transform().position());
             part.transform().setRotation(r->transform().rotation());
             part.transform().setLocalScale(r->transform().lossyScale());
-            part.addComponent<MeshFilter>()->mesh = r->gameObject().getComponent<MeshFilter>()->mesh;
+            // A gun not chosen reads its model only when shown: read it here as showing it would.
+            const MeshFilter& filter = *r->gameObject().getComponent<MeshFilter>();
+            part.addComponent<MeshFilter>()->mesh =
+                filter.mesh ? filter.mesh : AssetStore::main().load<Mesh>(filter.meshWhenShown);
             part.addComponent<MeshRenderer>()->materials = {white, white, white, white};
             parts.push_back(&part);
         }

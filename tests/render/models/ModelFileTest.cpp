@@ -4,6 +4,7 @@
 #include "SceneRenderTest.h"
 #include "ScratchDir.h"
 
+#include "engine/core/Log.h"
 #include "engine/render/ModelFile.h"
 #include "engine/scene/AssetStore.h"
 #include "engine/scene/SceneFile.h"
@@ -202,6 +203,57 @@ TEST_F(ModelRenderTest, SceneFilesNameModelsBesideBuiltinsAndBadOnesNameTheScene
     EXPECT_THAT(bad.error(), testing::HasSubstr("assets/scenes/Broken.json"));
     EXPECT_THAT(bad.error(), testing::HasSubstr("Crate"));
     EXPECT_THAT(bad.error(), testing::HasSubstr("NoSuchModel.glb"));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ModelRenderTest, AMeshToLoadWhenShownIsReadWhenItsObjectFirstShowsAndABadOneIsLoggedOnce) {
+    const std::string text = R"({ "objects": [
+        { "name": "Spare", "active": false, "position": [0, 0, 4], "components": [
+            { "type": "MeshFilter", "meshWhenShown": "models/Cube.glb" },
+            { "type": "MeshRenderer", "materials": ["materials/Default.json"] } ] },
+        { "name": "Typo", "active": false, "components": [
+            { "type": "MeshFilter", "meshWhenShown": "models/NoSuchModel.glb" } ] } ] })";
+    AssetStore::main().clear();
+    SceneBuilder builder(AssetStore::main(), "assets/scenes/Spare.json", "Spare");
+    ASSERT_TRUE(builder.begin(text)) << builder.error();
+    ASSERT_TRUE(builder.buildNext(100)) << builder.error();
+    auto built = builder.finish();
+    ASSERT_NE(built, nullptr) << builder.error();
+    SceneManager::instance().setActiveScene(std::move(built));
+    camera("Main Camera", {0, 0, 0});
+    GameObject& spare = *scene().findByPath("Spare");
+    auto* filter = spare.getComponent<MeshFilter>();
+    EXPECT_EQ(filter->mesh, nullptr) << "read with the scene although hidden";
+    const Image before = frame();
+
+    Log::clear();
+    spare.setActive(true);
+    ASSERT_NE(filter->mesh, nullptr) << "not read when shown";
+    EXPECT_EQ(filter->mesh, AssetStore::main().load<Mesh>("models/Cube.glb"));
+    const Image after = frame();
+    int changed = 0;
+    for (int y = 0; y < after.height; ++y)
+        for (int x = 0; x < after.width; ++x)
+            changed +=
+                after.pixel(x, y).r != before.pixel(x, y).r || after.pixel(x, y).g != before.pixel(x, y).g;
+    EXPECT_GT(changed, 100) << "the mesh read when shown is not drawn";
+    EXPECT_TRUE(Log::drain().empty());
+
+    GameObject& typo = *scene().findByPath("Typo");
+    for (int shown = 0; shown < 2; ++shown) {
+        typo.setActive(true);
+        runFrames(1);
+        typo.setActive(false);
+    }
+    const std::vector<LogLine> lines = Log::drain();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].level, LogLevel::Error);
+    EXPECT_THAT(lines[0].text, testing::HasSubstr("Typo"));
+    EXPECT_THAT(lines[0].text, testing::HasSubstr("models/NoSuchModel.glb"));
+    EXPECT_EQ(typo.getComponent<MeshFilter>()->mesh, nullptr);
 }
 
 } // namespace
