@@ -232,12 +232,19 @@ TEST(LevelLook, NoObjectOfTheLevelsTheMenuOrTheLoadingScreenDrawsTheGridTexture)
 /// Pixels of a PNG whose colour is the level's accent hue: violet (blue over red over green) for
 /// level 4, yellow (red a little over green, both well over blue) for level 7; the walls' grey, the
 /// sky and the portal buttons are neither.
-int accentPixels(const fs::path& png, int level) {
+/// With `eyeLine` only those in the middle band of rows, between the left edge's wall lights and the
+/// buttons' column on the right, leaving out the riser straight ahead: what is left there is the
+/// receiver's frame and the line from it, where a rider's eyes rest.
+int accentPixels(const fs::path& png, int level, bool eyeLine = false) {
     int w = 0, h = 0, n = 0;
     unsigned char* raw = stbi_load(png.string().c_str(), &w, &h, &n, 3);
     if (!raw) return -1;
     int count = 0;
     for (int i = 0; i < w * h; ++i) {
+        const int x = i % w, y = i / w;
+        if (eyeLine && (y < h / 4 || y >= h * 3 / 4 || x < w * 15 / 100 || x >= w * 80 / 100 ||
+                        std::abs(2 * x - w) < w * 16 / 100))
+            continue;
         const int r = raw[i * 3], g = raw[i * 3 + 1], b = raw[i * 3 + 2];
         const bool violet = b > r + 20 && r > g + 20;
         const bool yellow = r > g && g * 4 > r * 3 && g > b + 50; // not the orange portal button
@@ -304,6 +311,8 @@ TEST(LevelLift, ARiderWhoWalksOnAndStandsFacesTheReceiversAccent) {
         EXPECT_GT((*rider)["position"][1].get<double>(), 3.0) << "the lift did not carry the player up";
         // A blank wall has none; the receiver's frame and its line up the wall are some hundreds.
         EXPECT_GT(accentPixels(dir / "ride.png", c.level), 150);
+        // Mid-ride the receiver hangs at eye height, clear of the buttons, not low in their corner.
+        EXPECT_GT(accentPixels(dir / "ride.png", c.level, true), 120);
     }
 }
 
