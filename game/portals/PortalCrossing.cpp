@@ -121,7 +121,11 @@ void standOnFloor(GameObject& character) {
 // clone stands.
 void mirroredLocal(const Transform& surface, Vector3 position, Quaternion rotation, Vector3& localPosition,
                    Quaternion& localRotation) {
-    const Vector3 q = surface.inverseTransformPoint(position);
+    Vector3 q = surface.inverseTransformPoint(position);
+    // While a portal opens its root widens from a tenth of its width: read straight through that, a point
+    // beside the middle would stand up to ten times as far out, and its clone metres away at the partner.
+    if (const Transform* root = surface.parent(); root && std::abs(root->localScale().x) > 1e-4f)
+        q.x *= std::abs(root->localScale().x);
     localPosition = {kCloneScale.x * q.x, kCloneScale.y * q.y, kCloneScale.z * (kCloneOffset - q.z)};
     localRotation =
         engine::math::angleAxis(180.0f, {0.0f, -1.0f, 0.0f}) * (glm::inverse(surface.rotation()) * rotation);

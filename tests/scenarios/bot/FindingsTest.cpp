@@ -357,4 +357,37 @@ INSTANTIATE_TEST_SUITE_P(Levels, KeptSolutionTest,
                              return "Level" + std::to_string(info.param.level);
                          });
 
+// Kept from the random player: a portal opened on a wall over a cube resting against it beside the
+// opening's middle. The opening's root widens from a tenth of its width, and the cube's clone at the
+// partner stood up to ten times as far out, 4 m along the wall, outside the level. It stands mirrored
+// through the pair from the first frame it is tracked, as it does once the portal is open.
+TEST_F(BotFinding, ACloneMadeWhileItsPortalOpensStandsWhereTheOpenPortalPutsIt) {
+    // The fixture's placeable north wall, face z = 5: the partner open at x = -3 first, then a portal at
+    // x = 2.4 opened over the cube at x = 3.
+    json script = json::array();
+    auto open = [&](int frame, const char* portal, double x) {
+        const std::string root = std::string("Portals/") + portal;
+        script.push_back(set(frame, root, "Transform", "position", {x, 1.2, 4.9}));
+        script.push_back(set(frame, root, "Transform", "localEulerAngles", {0, 0, 0}));
+        script.push_back(callAt(frame, root, "Portal", "StartScale"));
+    };
+    open(5, "Portal1", -3.0);
+    script.push_back(set(5, "Cube", "Transform", "position", {3.0, 0.4, 4.5}));
+    open(40, "Portal2", 2.4);
+    for (int f = 40; f <= 60; ++f)
+        script.push_back(dumpAt(f));
+    const auto lines = play("opening", source("tests/scenarios/bot/referee.scene.json"), script, 61);
+    ASSERT_FALSE(lines.empty());
+    int seen = 0;
+    for (const json& line : lines) {
+        const json* clone = object(line, "Portals/Portal1/Cube CloneTarnick");
+        if (!clone) continue;
+        ++seen;
+        // 0.6 m right of Portal2's middle, looking into the wall: 0.6 m left of Portal1's, coming out.
+        const auto p = (*clone)["position"].get<std::vector<double>>();
+        EXPECT_NEAR(p[0], -3.6, 0.05) << "at frame " << line["frame"];
+    }
+    EXPECT_GT(seen, 5) << "the cube is tracked while the portal opens and after";
+}
+
 } // namespace
