@@ -267,7 +267,10 @@ std::optional<std::string> BotReferee::checkCubes(engine::Scene& scene) {
         auto last = m_lastCube.find(id);
         const bool still = last != m_lastCube.end() && glm::distance(p, last->second) < kRestStep;
         m_lastCube[id] = p;
-        if (!still || !onCrossingLayer(*cube)) {
+        // A held cube is frozen where the player carries it: still, but not at rest.
+        const auto* body = cube->getComponent<engine::RigidBody>();
+        const bool held = body && body->constraints == engine::RigidbodyConstraints::FreezeAll;
+        if (!still || held || !onCrossingLayer(*cube)) {
             m_restingSince.erase(id);
             continue;
         }

@@ -86,6 +86,50 @@ bool pastPlane(const PortalManager& surface, engine::Vector3 point) {
     return glm::dot(point - t.position(), t.forward()) > 0.0f;
 }
 
+/// What a cube let go collides with, less what moves: what stops a held cube.
+std::uint32_t cubeSolids() {
+    std::uint32_t solid =
+        engine::Physics::layerMatrix()[static_cast<std::size_t>(Player::kReleasedCubeLayer)];
+    for (int moving :
+         {Player::kHeldLayer, PortalManager::kFirstCrossingLayer, PortalManager::kSecondCrossingLayer,
+          Player::kProjectileLayer, PortalManager::kEnergyBallLayer})
+        solid &= ~(1u << moving);
+    return solid;
+}
+
+// Past the plane of the opening it goes through, a held cube comes out of the partner: how far along the
+// view its centre can go, the part beyond the plane swept out of the partner against what stands there.
+float throughReach(const PortalManager& opening, engine::Vector3 from, engine::Vector3 dir, float reach,
+                   float half, float radius) {
+    const engine::Transform& s = opening.transform();
+    const engine::Vector3 n = s.forward();
+    const float toPlane = glm::dot(s.position() - from, n);
+    const float along = glm::dot(dir, n);
+    float plane = 0.0f; // the eye already past it
+    if (toPlane > 0.0f) {
+        if (along <= 1e-4f) return reach;
+        plane = toPlane / along;
+    }
+    if (reach <= plane) return reach;
+    engine::Vector3 start = from + dir * plane, end = from + dir * reach;
+    engine::Quaternion turn = engine::math::identity();
+    if (!opening.throughPartner(start, turn) || !opening.throughPartner(end, turn)) return reach;
+    const float length = glm::distance(start, end);
+    if (length < 1e-4f) return reach;
+    const engine::Vector3 out = (end - start) / length;
+    // The partner's own wall is behind the start; a placeable floor beside it is met by the box below.
+    const std::uint32_t mask = cubeSolids() & ~(1u << PortalManager::kPlaceableLayer);
+    float free = length;
+    engine::RaycastHit hit;
+    if (engine::Physics::sphereCast(start, radius, out, hit, length, mask,
+                                    engine::QueryTriggerInteraction::Ignore))
+        free = std::min(free, hit.distance - (half - radius));
+    if (engine::Physics::raycast(start, out, hit, length + half, mask,
+                                 engine::QueryTriggerInteraction::Ignore))
+        free = std::min(free, hit.distance - half);
+    return plane + std::max(free, 0.0f);
+}
+
 } // namespace
 
 // A surface takes a portal by its material, but only the placeable layer lets crossings through: a portal
@@ -181,10 +225,7 @@ float Player::holdDistance(const engine::GameObject& cube, engine::Vector3 from,
     const float half = halfSize(cube);
     // The start ball must fit inside the player's capsule, or walls it touches would not stop it.
     const float radius = std::min(half, kHoldSweepRadius);
-    std::uint32_t solid = engine::Physics::layerMatrix()[static_cast<std::size_t>(kReleasedCubeLayer)];
-    for (int moving : {kHeldLayer, PortalManager::kFirstCrossingLayer, PortalManager::kSecondCrossingLayer,
-                       kProjectileLayer, PortalManager::kEnergyBallLayer})
-        solid &= ~(1u << moving);
+    const std::uint32_t solid = cubeSolids();
     opening = nullptr;
 
     float distance = kHoldDistance;
@@ -229,7 +270,7 @@ bool Player::carry(engine::GameObject& cube, const engine::Transform& camera) {
     engine::Transform& t = cube.transform();
     std::uint32_t mask = 0;
     const PortalManager* opening = nullptr;
-    const float reach = holdDistance(cube, from, dir, mask, opening);
+    float reach = holdDistance(cube, from, dir, mask, opening);
     // With the eye already past a portal it is walking through, the view is out of the partner, and so is
     // the hold.
     if (!opening)
@@ -238,6 +279,11 @@ bool Player::carry(engine::GameObject& cube, const engine::Transform& camera) {
                 opening = surface;
                 break;
             }
+    if (opening) {
+        const float half = halfSize(cube);
+        reach =
+            std::min(reach, throughReach(*opening, from, dir, reach, half, std::min(half, kHoldSweepRadius)));
+    }
 
     const auto* box = cube.getComponent<engine::BoxCollider>();
     if (!box) {
@@ -333,8 +379,27 @@ bool Player::carry(engine::GameObject& cube, const engine::Transform& camera) {
         engine::Quaternion turn = m_carriedRotation;
         // Wholly through the opening, its crossing over, it is carried out of the partner where the portal
         // handed it over: held on behind the wall, it would fall out of the level when let go there.
-        if (opening && !PortalManager::crossing(cube) && pastPlane(*opening, m_carriedAt))
-            opening->throughPartner(position, turn);
+        if (opening && !PortalManager::crossing(cube) && pastPlane(*opening, m_carriedAt)) {
+            engine::Vector3 centre = m_carriedAt;
+            opening->throughPartner(centre, turn);
+            // Turned with the view, its corners may still reach into what stands by the partner (a door's
+            // lintel beside a high portal): pushed out of what it meets there.
+            constexpr int kIterations = 6;
+            constexpr float kBackoff = 0.002f;
+            for (int i = 0; i < kIterations; ++i) {
+                std::optional<Push> worst;
+                for (const engine::Penetration& p :
+                     engine::Physics::boxPenetrations(centre, half, turn, cubeSolids(), kHoldSlack)) {
+                    if (!p.other || p.other == self ||
+                        p.other->gameObject().name().find("CloneTarnick") != std::string::npos)
+                        continue;
+                    if (!worst || p.depth > worst->depth) worst = Push{p.normal, p.depth};
+                }
+                if (!worst) break;
+                centre += worst->normal * (worst->depth + kBackoff);
+            }
+            position = centre - offset(turn);
+        }
         t.setWorldPose(position, turn);
         return true;
     }

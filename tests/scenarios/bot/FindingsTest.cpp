@@ -252,18 +252,31 @@ TEST_F(BotFinding, ANudgedPortalStaysInSightOfItsShot) {
 // the plane, just past it or wholly through, and lets go; or walks on through with it. Held on the held
 // layer while it straddled, the cube was inside the wall behind the opening; carried on wholly through
 // ahead of the player, it was handed over and pulled straight back behind the wall, out of the room, and
-// let go there it fell out of the level. It goes through once and ends in the room.
+// let go there it fell out of the level. It goes through once and ends in the room. With a block standing
+// just in front of the partner it has no room to come out: it stays held half through, out of the block.
 TEST_F(BotFinding, ACubeCarriedIntoAPortalComesOutOfThePartnerOnce) {
     const std::string room = source("tests/scenes/CrossingRoom.json");
+    json blockedRoom = json::parse(readText(room));
+    blockedRoom["objects"].push_back({{"name", "Block"},
+                                      {"position", {-9.3, 1.2, 0}},
+                                      {"scale", {0.4, 2.4, 2.4}},
+                                      {"components",
+                                       {{{"type", "MeshFilter"}, {"mesh", "builtin:cube"}},
+                                        {{"type", "MeshRenderer"}, {"materials", {"materials/Default.json"}}},
+                                        {{"type", "BoxCollider"}}}}});
+    const fs::path blocked = m_dir / "Blocked.json";
+    std::ofstream(blocked) << blockedRoom.dump(1);
     struct Case {
         const char* name;
         int stop; // W up (the cube's centre 1.5 m ahead of the camera: z 9.6 at frame 28, 10.2 at 34)
         bool letGo;
+        bool blocked;
     };
-    const Case cases[] = {{"let_go_straddling", 28, true},
-                          {"let_go_past_the_plane", 31, true},
-                          {"let_go_wholly_through", 34, true},
-                          {"carried_through", 80, false}};
+    const Case cases[] = {{"let_go_straddling", 28, true, false},
+                          {"let_go_past_the_plane", 31, true, false},
+                          {"let_go_wholly_through", 34, true, false},
+                          {"carried_through", 80, false, false},
+                          {"carried_into_a_blocked_partner", 80, false, true}};
     constexpr int kFrames = 200;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -279,7 +292,7 @@ TEST_F(BotFinding, ACubeCarriedIntoAPortalComesOutOfThePartnerOnce) {
         for (int f = 8; f < kFrames; ++f)
             script.push_back(dumpAt(f));
         // The check of every frame names a cube sunk into the wall or gone from the level.
-        const auto lines = play(c.name, room, script, kFrames);
+        const auto lines = play(c.name, c.blocked ? blocked.string() : room, script, kFrames);
         if (lines.empty()) continue; // the failure names the run's stderr
         const json id = (*object(lines[0], "Cube"))["id"];
         auto cubeAt = [&](const json& line) {
@@ -293,13 +306,19 @@ TEST_F(BotFinding, ACubeCarriedIntoAPortalComesOutOfThePartnerOnce) {
             const auto a = cubeAt(lines[i - 1]), b = cubeAt(lines[i]);
             jumps += std::hypot(b[0] - a[0], b[1] - a[1], b[2] - a[2]) > 1.0;
         }
-        EXPECT_LE(jumps, 1) << "frames in which the cube jumped more than 1 m";
+        EXPECT_LE(jumps, c.blocked ? 0 : 1) << "frames in which the cube jumped more than 1 m";
         const auto end = cubeAt(lines.back());
-        EXPECT_TRUE(end[0] > -9.8 && end[0] < 9.9 && end[2] > -9.9 && end[2] < 9.8)
-            << "in the room: " << end[0] << ", " << end[1] << ", " << end[2];
         const json* player = playerOf(lines.back());
         ASSERT_TRUE(player);
         const json& grabbed = (*player)["components"]["Player"]["objectgrabbed"];
+        if (c.blocked) {
+            EXPECT_NEAR(end[2], 9.8, 0.35) << "half through the first portal";
+            // Renamed while it straddles.
+            EXPECT_EQ(grabbed.value("path", std::string()).rfind("Cube", 0), 0u) << grabbed;
+            continue;
+        }
+        EXPECT_TRUE(end[0] > -9.8 && end[0] < 9.9 && end[2] > -9.9 && end[2] < 9.8)
+            << "in the room: " << end[0] << ", " << end[1] << ", " << end[2];
         if (c.letGo) {
             EXPECT_NEAR(end[1], 0.25, 0.02) << "on the floor";
             EXPECT_TRUE(grabbed.is_null()) << grabbed;
@@ -312,15 +331,41 @@ TEST_F(BotFinding, ACubeCarriedIntoAPortalComesOutOfThePartnerOnce) {
     }
 }
 
+// Kept from the random player: on level 1 the second portal on the start room's west wall, its partner
+// high on the switch room's, by the door. Carried in off the middle of the opening, the cube came out of
+// the partner into the door's lintel and was held there, 0.2 m inside it. It is held beside it instead.
+TEST_F(BotFinding, ACubeCarriedOutOfAPortalByTheDoorStaysOutOfItsLintel) {
+    const double z = -3.3; // 0.63 m off the middle
+    json script = json::array();
+    script.push_back(set(0, "Cube", "Transform", "position", {-3.8, 0.4, z}));
+    script.push_back(set(1, "Player", "Transform", "position", {-3.0, 0.95, z}));
+    script.push_back(set(1, "Player/Main Camera", "Transform", "localEulerAngles", {45, 270, 0}));
+    for (const auto& [portal, at] : {std::pair{"Portals/Portal1", std::vector<double>{-5.9, 4.84, 18.9}},
+                                     std::pair{"Portals/Portal2", std::vector<double>{-5.9, 1.21, -2.67}}}) {
+        script.push_back(set(2, portal, "Transform", "position", at));
+        script.push_back(set(2, portal, "Transform", "localEulerAngles", {0, 270, 0}));
+        script.push_back(callAt(2, portal, "Portal", "StartScale"));
+    }
+    script.push_back(callAt(4, "GameCanvas", "GameCanvas", "Grab"));
+    script.push_back(set(6, "Player/Main Camera", "Transform", "localEulerAngles", {0, 270, 0}));
+    script.push_back(scenario::keyAt(8, "w", true));
+    script.push_back(scenario::keyAt(80, "w", false));
+    script.push_back(dumpAt(100));
+    // The check of every frame names a cube held in the lintel.
+    const auto lines = play("lintel", "Level1Scene", script, 101);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_GT(position(lines.front(), "Cube")[2], 15.0) << "carried into the switch room";
+    EXPECT_EQ(component(lines.front(), "Player", "Player")["objectgrabbed"]["path"], "Cube");
+}
+
 } // namespace
 
 namespace {
 
 // Each level's kept solution, replayed as the level tests play it, keeps every rule the random player's
 // checks hold. Level 1's carries the cube through a portal: held on the held layer, it was inside the wall
-// behind the opening for five frames. Level 7's is not here yet: the cube it sends through a portal at
-// 5.5 m/s lands on the thin catch ledge by the pillar and sinks 9 cm into it for five frames, as fast
-// cubes still can.
+// behind the opening for five frames. Level 7's sends a cube through a portal at 5.5 m/s onto the thin
+// catch ledge by the pillar, where it sank 9 cm for five frames.
 struct KeptSolution {
     int level;
     int frames;
@@ -351,8 +396,8 @@ TEST_P(KeptSolutionTest, KeepsEveryRule) {
 
 INSTANTIATE_TEST_SUITE_P(Levels, KeptSolutionTest,
                          ::testing::Values(KeptSolution{1, 1000}, KeptSolution{2, 700}, KeptSolution{3, 500},
-                                           KeptSolution{4, 1000}, KeptSolution{5, 1100},
-                                           KeptSolution{6, 700}),
+                                           KeptSolution{4, 1000}, KeptSolution{5, 1100}, KeptSolution{6, 700},
+                                           KeptSolution{7, 1700}),
                          [](const ::testing::TestParamInfo<KeptSolution>& info) {
                              return "Level" + std::to_string(info.param.level);
                          });

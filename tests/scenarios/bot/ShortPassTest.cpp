@@ -3,6 +3,7 @@
 // it.
 #include "ScenarioRun.h"
 
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <string>
@@ -23,6 +24,9 @@ TEST_P(BotShortPass, PlaysTheLevelKeepingEveryRule) {
                                           "_" + std::to_string(::getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir);
+    // As tools/bot runs it: the software GL driver's rasteriser threads race the main thread over their
+    // fences and corrupt the heap now and then.
+    ::setenv("LP_NUM_THREADS", "0", 0);
     const std::string kept = (dir / "kept.script.json").string();
     const std::string common =
         "--headless --size 320x180 --dt 0.02 --scene Level" + std::to_string(level) + "Scene";
