@@ -20,6 +20,7 @@
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/PointerEventData.h"
+#include "engine/ui/RectTransform.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/Toggle.h"
@@ -57,6 +58,8 @@ void GameCanvas::reflect(engine::TypeBuilder<GameCanvas>& b) {
         .field("sensitivityslider", &GameCanvas::sensitivityslider)
         .field("mousesensitivityslider", &GameCanvas::mousesensitivityslider)
         .field("controlspage", &GameCanvas::controlspage)
+        .field("controlscolumns", &GameCanvas::controlscolumns)
+        .field("touchcolumn", &GameCanvas::touchcolumn)
         .field("touchcontrols", &GameCanvas::touchcontrols)
         .field("touchcontrolsshown", &GameCanvas::touchcontrolsshown)
         .field("settingsopen", &GameCanvas::settingsopen)
@@ -80,6 +83,9 @@ void GameCanvas::reflect(engine::TypeBuilder<GameCanvas>& b) {
 namespace {
 
 constexpr int kTransparentQueue = 3000;
+// The controls page's columns: from its left edge, and between them, canvas units.
+constexpr float kControlsMargin = 12.0f;
+constexpr float kControlsGap = 10.0f;
 
 /// A named object the level must hold; a level without it says so once and carries on.
 engine::GameObject* required(const std::string& name) {
@@ -142,6 +148,7 @@ void GameCanvas::start() {
     if (settingscontainer) settingscontainer->setActive(settingsopen);
     if (controlspage) controlspage->setActive(false);
     showTouchControls(engine::Input::lastDevice() == engine::InputDevice::Touch);
+    orderControlsColumns(touchcontrolsshown);
     updateNavigation();
 
     engine::GameObject* portals = required("Portals");
@@ -244,11 +251,25 @@ void GameCanvas::releasePointer() {
 void GameCanvas::showTouchControls(bool shown) {
     if (shown == touchcontrolsshown) return;
     touchcontrolsshown = shown;
+    orderControlsColumns(shown);
     // Faded, not switched off: the first touch still lands on the control under it.
     for (const auto& control : touchcontrols)
         if (engine::GameObject* o = control.get())
             for (auto* g : o->getComponentsInChildren<engine::ui::Graphic>(true))
                 g->setFadeAlpha(shown ? 1.0f : 0.0f);
+}
+
+void GameCanvas::orderControlsColumns(bool touchFirst) {
+    std::vector<engine::ui::RectTransform*> order;
+    if (touchFirst && touchcolumn) order.push_back(touchcolumn.get());
+    for (const auto& column : controlscolumns)
+        if (column) order.push_back(column.get());
+    if (!touchFirst && touchcolumn) order.push_back(touchcolumn.get());
+    float x = kControlsMargin;
+    for (engine::ui::RectTransform* column : order) {
+        column->setAnchoredPosition({x, column->anchoredPosition().y});
+        x += column->sizeDelta().x + kControlsGap;
+    }
 }
 
 void GameCanvas::updateNavigation() {

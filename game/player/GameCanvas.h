@@ -10,6 +10,7 @@
 namespace engine {
 class Camera;
 namespace ui {
+class RectTransform;
 class Slider;
 class Text;
 class Toggle;
@@ -63,8 +64,12 @@ class GameCanvas : public engine::Behaviour {
     engine::Handle<engine::ui::Slider> sensitivityslider;
     /// Mouse sensitivity, value 0..1 from the least to the most degrees per mouse count.
     engine::Handle<engine::ui::Slider> mousesensitivityslider;
-    /// The controls page of the settings panel (keys, mouse and pad).
+    /// The controls page of the settings panel (touch, mouse and keys, pad).
     engine::Handle<engine::GameObject> controlspage;
+    /// The page's columns left to right as a mouse, keys or pad player reads them; the touch column
+    /// stands first while touch plays and last otherwise, so each player finds their own first.
+    std::vector<engine::Handle<engine::ui::RectTransform>> controlscolumns;
+    engine::Handle<engine::ui::RectTransform> touchcolumn;
     /// On-screen controls that hide while a mouse, keys or a pad play, and show again at the first touch.
     std::vector<engine::Handle<engine::GameObject>> touchcontrols;
     /// The on-screen controls are shown (the last input was a touch).
@@ -119,6 +124,7 @@ private:
     /// Mouse, keys and pad: the desktop's and the pad's controls, every frame.
     void desktopControls();
     void showTouchControls(bool shown);
+    void orderControlsColumns(bool touchFirst);
     void capturePointer();
     void releasePointer();
     /// Where the pad and the arrows move the focus: the level-end screen, the open panel, or nowhere.

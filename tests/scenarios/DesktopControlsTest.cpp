@@ -397,6 +397,58 @@ TEST_F(DesktopControlsTest, BackOpensTheSettingsAndThePadWorksTheirControls) {
                 slider0 + 0.1, 1e-5);
 }
 
+// The controls page lists the touch controls beside the mouse, keys and pad: first for a player who
+// opened it by touch, last for one who clicked it open; every column inside the page.
+TEST_F(DesktopControlsTest, TheControlsPageListsTouchFirstForTouchAndLastForTheMouse) {
+    const std::string page = "GameCanvas/Running/ControlsPage";
+    const struct {
+        const char* tag;
+        int pointer; // 0 a finger, -1 the left mouse button
+        std::vector<std::string> order;
+    } cases[] = {{"touch", 0, {"Touch", "Keys", "Pad"}}, {"mouse", -1, {"Keys", "Pad", "Touch"}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tag);
+        const auto press = [&](int frame, const std::string& object) {
+            return json::array({{{"frame", frame},
+                                 {"do", "pointer"},
+                                 {"id", c.pointer},
+                                 {"phase", "down"},
+                                 {"object", object}},
+                                {{"frame", frame + 1},
+                                 {"do", "pointer"},
+                                 {"id", c.pointer},
+                                 {"phase", "up"},
+                                 {"object", object}}});
+        };
+        json script = press(5, "GameCanvas/Running/SettingsButton");
+        for (const json& a : press(10, "GameCanvas/Running/SettingsPanel/ControlsButton"))
+            script.push_back(a);
+        script.push_back(dump(14));
+        const Run r = play(script, 15, 0.02f, c.tag);
+        ASSERT_EQ(r.status, 0) << r.stderrText;
+        ASSERT_EQ(r.lines.size(), 2u);
+        const json* shown = object(r.lines[0], page);
+        ASSERT_TRUE(shown);
+        EXPECT_TRUE((*shown)["active"].get<bool>());
+        const std::string touch = component(r.lines[0], page + "/Touch", "Text")["text"].get<std::string>();
+        for (const char* row :
+             {"Stick, lower left: walk", "Drag elsewhere: look", "Portal buttons: portal 1, 2",
+              "Jump button: jump", "Grab button: grab, drop"})
+            EXPECT_NE(touch.find(row), std::string::npos) << row;
+        EXPECT_NE(component(r.lines[0], page + "/Keys", "Text")["text"].get<std::string>().find("W A S D"),
+                  std::string::npos);
+        const double width = component(r.lines[0], page, "RectTransform")["sizeDelta"][0].get<double>();
+        double right = 0.0;
+        for (const std::string& name : c.order) {
+            json rt = component(r.lines[0], page + "/" + name, "RectTransform");
+            const double x = rt["anchoredPosition"][0].get<double>();
+            EXPECT_GT(x, right) << name << " is not right of the column before it";
+            right = x + rt["sizeDelta"][0].get<double>();
+        }
+        EXPECT_LE(right, width) << "the last column runs past the page";
+    }
+}
+
 // The arrow keys and Return work the menu as the d-pad and A do: right from Play to the level chooser's
 // arrow, Return steps the level.
 TEST_F(DesktopControlsTest, TheArrowsAndReturnWorkTheMenu) {
