@@ -522,23 +522,29 @@ TEST_F(OffPathTest, ARiderBackingIntoTheLiftWindowRidesOn) {
     }
 }
 
+// The one dispenser mounting of levels 2, 5 and 6.
+struct Dispenser {
+    const char* scene;
+    double x, z; // the dispenser; its request pad is 2.2 m east of it
+};
+const Dispenser kDispensers[] = {
+    {"Level2Scene", -5.8, -2}, {"Level5Scene", -6.8, -8}, {"Level6Scene", -6.8, -6}};
+
+// Steps on the request pad at frame f and off it 40 frames later.
+void requestCube(json& script, const Dispenser& d, int f) {
+    script.push_back(at(f, "Player", "Transform", "position", {d.x + 2.2, 0.95, d.z}));
+    script.push_back(at(f + 40, "Player", "Transform", "position", {d.x + 5.0, 0.95, d.z + 3.0}));
+}
+
 // The dispenser of levels 2, 5 and 6 (one mounting: 1.6 m up, its doors' underside 1.09 m above the floor)
 // asked for a cube four times while the first still lies under it: with the doors closed no cube ever
 // rests in them, nor a second in the glass box beside the one it holds.
 TEST_F(OffPathTest, TheDispenserNeverStacksACubeIntoItsDoors) {
-    struct Case {
-        const char* scene;
-        double x, z; // the dispenser; its request pad is 2.2 m east of it
-    };
-    const Case cases[] = {{"Level2Scene", -5.8, -2}, {"Level5Scene", -6.8, -8}, {"Level6Scene", -6.8, -6}};
-    for (const Case& c : cases) {
+    for (const Dispenser& c : kDispensers) {
         SCOPED_TRACE(c.scene);
         json script = json::array();
-        for (int k = 0; k < 4; ++k) {
-            const int f = 150 + k * 200;
-            script.push_back(at(f, "Player", "Transform", "position", {c.x + 2.2, 0.95, c.z}));
-            script.push_back(at(f + 40, "Player", "Transform", "position", {c.x + 5.0, 0.95, c.z + 3.0}));
-        }
+        for (int k = 0; k < 4; ++k)
+            requestCube(script, c, 150 + k * 200);
         dumpEvery(script, 100, 1000, 10);
         const auto lines = play(c.scene, c.scene, script, 1000);
         ASSERT_FALSE(lines.empty());
@@ -574,22 +580,13 @@ TEST_F(OffPathTest, TheDispenserNeverStacksACubeIntoItsDoors) {
 // through the doorway. The doors wait with it there, the random player's checks on, rather than close into
 // it; once the cube below is taken away it drops clear, they close and the next cube is loaded.
 TEST_F(OffPathTest, TheDispenserDoorsWaitForACubeRestingInThem) {
-    struct Case {
-        const char* scene;
-        double x, z; // the dispenser; its request pad is 2.2 m east of it
-    };
-    const Case cases[] = {{"Level2Scene", -5.8, -2}, {"Level5Scene", -6.8, -8}, {"Level6Scene", -6.8, -6}};
-    for (const Case& c : cases) {
+    for (const Dispenser& c : kDispensers) {
         SCOPED_TRACE(c.scene);
         json script = json::array();
-        auto request = [&](int f) {
-            script.push_back(at(f, "Player", "Transform", "position", {c.x + 2.2, 0.95, c.z}));
-            script.push_back(at(f + 40, "Player", "Transform", "position", {c.x + 5.0, 0.95, c.z + 3.0}));
-        };
         // The first cube released lands under the outlet; it is moved aside and the next one released.
-        request(150);
+        requestCube(script, c, 150);
         script.push_back(at(300, "Cube", "Transform", "position", {c.x + 2.0, 0.4, c.z + 2.0}));
-        request(400);
+        requestCube(script, c, 400);
         // Back under the outlet as the doors open: the released cube lands on it.
         script.push_back(at(402, "Cube", "Transform", "position", {c.x, 0.4, c.z}));
         script.push_back(at(402, "Cube", "Transform", "eulerAngles", {0, 0, 0}));
